@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The run command: installs what is missing, builds the client against the library simulator and opens it.
+# The simulator is started on loopback first (when this checkout has it) and stopped when the client closes.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+"$root/scripts/deps.sh"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "lorevane: no display (DISPLAY and WAYLAND_DISPLAY are unset); run this from a desktop session." >&2
+  exit 1
+fi
+
+cmake --preset sim -S "$root" >/dev/null
+cmake --build --preset sim
+
+sim="$root/build/sim/tools/library-sim/lorevane-library-sim"
+sim_pid=
+cleanup() { [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+if [ -x "$sim" ]; then
+  "$sim" --port 18765 &
+  sim_pid=$!
+  echo "Started the library simulator on http://127.0.0.1:18765 (pid $sim_pid); it stops when the client closes."
+fi
+
+[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+echo "Opening Lorevane; close its window (or press Ctrl+C here) to stop."
+"$root/build/sim/src/host/lorevane" "$@"

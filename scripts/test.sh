@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, builds, and runs every test under a virtual display, a private
+# session bus and an unlocked gnome-keyring, in a temporary HOME. Everything it starts it stops again.
+#   scripts/test.sh [preset]        preset: dev (default) or asan; extra ctest arguments after "--"
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+preset=${1:-dev}
+shift || true
+[ "${1:-}" = "--" ] && shift
+
+"$root/scripts/deps.sh"
+
+cmake --preset "$preset" -S "$root" >/dev/null
+cmake --build --preset "$preset"
+
+work=$(mktemp -d /tmp/lorevane-test.XXXXXX)
+cleanup() {
+  [ -n "${keyring_pid:-}" ] && kill "$keyring_pid" 2>/dev/null || true
+  [ -n "${DBUS_SESSION_BUS_PID:-}" ] && kill "$DBUS_SESSION_BUS_PID" 2>/dev/null || true
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/home/.config"
+export XDG_DATA_HOME="$work/home/.local/share" XDG_CACHE_HOME="$work/home/.cache"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+# A virtual display of our own.
+display=99
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$display"
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+
+# A private session bus, and a keyring on it unlocked with a throwaway password.
+eval "$(dbus-launch --sh-syntax)"
+eval "$(printf 'lorevane-test\n' | gnome-keyring-daemon --unlock --components=secrets --daemonize)"
+keyring_pid=${GNOME_KEYRING_PID:-}
+export GNOME_KEYRING_CONTROL
+
+# The web engine as root (CI) needs its sandbox off; no GPU under Xvfb.
+export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu" LIBGL_ALWAYS_SOFTWARE=1
+
+ctest --preset "$preset" --test-dir "$root/build/$preset" "$@"

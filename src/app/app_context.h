@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "core/config.h"
+#include "core/errors.h"
+
+namespace lorevane {
+
+class SecureStore;
+class Preferences;
+class AppDirectories;
+class CaptureGuard;
+class HostResolver;
+class WebViewPlatform;
+class PdfViewerPlatform;
+class UrlLauncher;
+
+// The services a screen may use, handed from the root application to every screen it makes.
+// A service whose selection failed at start-up is absent: asking for it fails when it is used, not before.
+struct LOREVANE_APP_EXPORT AppContext {
+    Config config;
+    SecureStore* secureStore = nullptr;
+    Preferences* preferences = nullptr;
+    AppDirectories* directories = nullptr;
+    CaptureGuard* captureGuard = nullptr;
+    HostResolver* resolver = nullptr;
+    WebViewPlatform* webView = nullptr;
+    PdfViewerPlatform* pdfViewer = nullptr;
+    UrlLauncher* urlLauncher = nullptr;
+
+    template <typename T>
+    static T& require(T* service, const char* name)
+    {
+        if (!service)
+            throw PlatformException(QStringLiteral("channel-error"),
+                                    QStringLiteral("No implementation found for %1").arg(QLatin1String(name)));
+        return *service;
+    }
+    SecureStore& store() const { return require(secureStore, "the secure store"); }
+    Preferences& prefs() const { return require(preferences, "the preferences store"); }
+    AppDirectories& dirs() const { return require(directories, "the application directories"); }
+    CaptureGuard& capture() const { return require(captureGuard, "screen-capture prevention"); }
+    HostResolver& hostResolver() const { return require(resolver, "name resolution"); }
+};
+
+} // namespace lorevane

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/app_export.h"
+
+class QMainWindow;
+
+namespace lorevane {
+
+class MyApp;
+class PlatformRegistry;
+
+// The application library's entry: selects its platform implementations from what the host registered, then
+// runs the root application as the window's content. The window keeps its own frame.
+LOREVANE_APP_EXPORT MyApp* runApp(QMainWindow& window, const PlatformRegistry& registry);
+
+} // namespace lorevane

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "app/app_context.h"
+
+#include <QStringList>
+
+namespace lorevane {
+
+class PlatformRegistry;
+
+// Picks the application's implementations of the web view, the application directories, the preferences store
+// and the URL launcher, in that order, from what the host registered. Each pick is guarded on its own: a failing
+// one writes one log line and leaves its service absent; the next one still runs.
+void selectPlatformImplementations(const PlatformRegistry& registry, AppContext& context);
+
+// The package identifiers in selection order, as they appear in the log line of a failed selection.
+QStringList selectedPackageIds();
+
+} // namespace lorevane

@@ -1,0 +1,112 @@
+#include "app/ui/dialogs.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <QFuture>
+#include <QPromise>
+
+#include <qcoro/qcorofuture.h>
+
+namespace lorevane {
+
+namespace {
+
+class ChoiceDialog : public QDialog {
+public:
+    ChoiceDialog(QWidget* parent, const ChoiceDialogOptions& options)
+        : QDialog(parent)
+        , m_dismissible(options.dismissible)
+    {
+        setObjectName(QStringLiteral("choiceDialog"));
+        setWindowTitle(options.title);
+        setWindowModality(Qt::WindowModal);
+        setAttribute(Qt::WA_DeleteOnClose);
+        setMinimumWidth(320);
+        setMaximumWidth(560);
+
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(24, 24, 24, 16);
+        layout->setSpacing(16);
+        auto* title = new QLabel(options.title, this);
+        title->setObjectName(QStringLiteral("dialogTitle"));
+        QFont f = title->font();
+        f.setPointSizeF(f.pointSizeF() * 1.4);
+        title->setFont(f);
+        auto* text = new QLabel(options.text, this);
+        text->setObjectName(QStringLiteral("dialogText"));
+        text->setWordWrap(true);
+        layout->addWidget(title);
+        layout->addWidget(text);
+
+        auto* row = new QHBoxLayout;
+        row->addStretch();
+        for (int i = 0; i < options.buttons.size(); ++i) {
+            auto* b = new QPushButton(options.buttons[i], this);
+            b->setFlat(true);
+            b->setAutoDefault(false);
+            connect(b, &QPushButton::clicked, this, [this, i] { done(QDialog::Accepted + 1 + i); });
+            row->addWidget(b);
+        }
+        layout->addLayout(row);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape && !m_dismissible) {
+            event->accept();
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    }
+
+private:
+    bool m_dismissible;
+};
+
+} // namespace
+
+QCoro::Task<std::optional<int>> showChoiceDialog(QWidget* over, ChoiceDialogOptions options)
+{
+    auto* dialog = new ChoiceDialog(over ? over->window() : nullptr, options);
+    // The answer arrives either by finished() or, when the window goes away first, by destroyed().
+    auto promise = std::make_shared<QPromise<int>>();
+    promise->start();
+    QFuture<int> future = promise->future();
+    QObject::connect(dialog, &QDialog::finished, [promise](int result) {
+        if (promise->future().isFinished())
+            return;
+        promise->addResult(result);
+        promise->finish();
+    });
+    QObject::connect(dialog, &QObject::destroyed, [promise] {
+        if (promise->future().isFinished())
+            return;
+        promise->addResult(QDialog::Rejected);
+        promise->finish();
+    });
+    dialog->open();
+    const int result = co_await future;
+    // Button i finishes with Accepted + 1 + i; Escape or the close control with Rejected (0).
+    const int index = result - QDialog::Accepted - 1;
+    if (index >= 0 && index < options.buttons.size())
+        co_return index;
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> showExitConfirmation(QWidget* over)
+{
+    ChoiceDialogOptions options;
+    options.title = QStringLiteral("Keluar");
+    options.text = QStringLiteral("Anda yakin ingin keluar?");
+    options.buttons = {QStringLiteral("Tidak"), QStringLiteral("Ya")};
+    const auto answer = co_await showChoiceDialog(over, std::move(options));
+    co_return answer == 1;
+}
+
+} // namespace lorevane

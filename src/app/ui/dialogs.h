@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/app_export.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QWidget;
+
+namespace lorevane {
+
+struct ChoiceDialogOptions {
+    QString title;
+    QString text;
+    QStringList buttons; // left to right
+    // False for dialogs that only a button may close (Escape is ignored).
+    bool dismissible = true;
+};
+
+// Shows a window-modal dialog over `over` and completes when it closes: with the index of the pressed button,
+// or no answer when it was closed any other way (Escape, the window's close control, its parent going away).
+LOREVANE_APP_EXPORT QCoro::Task<std::optional<int>> showChoiceDialog(QWidget* over, ChoiceDialogOptions options);
+
+// The exit confirmation: "Keluar" / "Anda yakin ingin keluar?" with "Tidak" (false) then "Ya" (true).
+// Closing it any other way answers false.
+LOREVANE_APP_EXPORT QCoro::Task<bool> showExitConfirmation(QWidget* over);
+
+} // namespace lorevane

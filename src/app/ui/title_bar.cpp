@@ -1,0 +1,54 @@
+#include "app/ui/title_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStyle>
+#include <QToolButton>
+
+namespace lorevane {
+
+TitleBar::TitleBar(const QString& title, bool showBack, QWidget* parent)
+    : QWidget(parent)
+    , m_title(new QLabel(title, this))
+    , m_layout(new QHBoxLayout(this))
+{
+    setObjectName(QStringLiteral("titleBar"));
+    setAutoFillBackground(true);
+    setFixedHeight(56);
+    m_layout->setContentsMargins(8, 4, 8, 4);
+    m_layout->setSpacing(4);
+    if (showBack) {
+        auto* back = new QToolButton(this);
+        back->setObjectName(QStringLiteral("backButton"));
+        back->setIcon(QIcon(QStringLiteral(":/icons/arrow_back.svg")));
+        back->setIconSize(QSize(24, 24));
+        back->setAutoRaise(true);
+        back->setToolTip(QStringLiteral("Back"));
+        connect(back, &QToolButton::clicked, this, &TitleBar::backClicked);
+        m_layout->addWidget(back);
+    } else {
+        m_layout->addSpacing(8);
+    }
+    m_title->setObjectName(QStringLiteral("titleText"));
+    QFont f = m_title->font();
+    f.setPointSizeF(f.pointSizeF() * 1.5);
+    m_title->setFont(f);
+    m_title->setTextFormat(Qt::PlainText);
+    m_layout->addWidget(m_title, 1);
+}
+
+QToolButton* TitleBar::addAction(const QIcon& icon, const QString& toolTip, const QString& objectName)
+{
+    auto* button = new QToolButton(this);
+    button->setObjectName(objectName);
+    button->setIcon(icon);
+    button->setIconSize(QSize(24, 24));
+    button->setAutoRaise(true);
+    button->setToolTip(toolTip);
+    m_layout->addWidget(button);
+    return button;
+}
+
+QString TitleBar::title() const { return m_title->text(); }
+
+} // namespace lorevane

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+
+namespace lorevane {
+
+// Where failures of work that nobody awaits end up: one warning line through lorevane.shell,
+// "Uncaught asynchronous error: " + the error's (masked) description. Never stops the application.
+void reportUncaughtAsyncError(std::exception_ptr error);
+
+namespace detail {
+template <typename T>
+QCoro::Task<> guardDetached(QCoro::Task<T> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        reportUncaughtAsyncError(std::current_exception());
+    }
+}
+} // namespace detail
+
+// Starts a task without waiting for it. Its failure, if any, is reported once as an uncaught asynchronous error.
+template <typename T>
+void startDetached(QCoro::Task<T>&& task)
+{
+    detail::guardDetached(std::move(task));
+}
+
+} // namespace lorevane

@@ -1,0 +1,38 @@
+#include "core/config.h"
+
+#include "core/build_config.h"
+
+#include <QUrl>
+
+namespace lorevane {
+
+Config::Config(QString libraryOrigin, QString altReaderBaseUrl, QString probeHost)
+    : m_libraryOrigin(std::move(libraryOrigin))
+    , m_altReaderBaseUrl(std::move(altReaderBaseUrl))
+    , m_probeHost(std::move(probeHost))
+{
+    while (m_libraryOrigin.endsWith(u'/'))
+        m_libraryOrigin.chop(1);
+}
+
+Config Config::fromBuild()
+{
+    return Config(QString::fromUtf8(build::kLibraryOrigin), QString::fromUtf8(build::kAltReaderBaseUrl),
+                  QString::fromUtf8(build::kProbeHost));
+}
+
+QString Config::libraryWebHost() const { return QUrl(m_libraryOrigin).host(); }
+QString Config::webAppBaseUrl() const { return m_libraryOrigin + QStringLiteral("/webapp/public"); }
+QString Config::readerBaseUrl() const { return webAppBaseUrl() + QStringLiteral("/reader/"); }
+QString Config::apiBaseUrl() const { return m_libraryOrigin + QStringLiteral("/api25/public/"); }
+QString Config::altReaderHost() const { return QUrl(m_altReaderBaseUrl).host(); }
+
+bool Config::isLibraryWebHost(const QString& host) const
+{
+    if (host.isEmpty())
+        return false;
+    return host.compare(libraryWebHost(), Qt::CaseInsensitive) == 0 ||
+           host.compare(altReaderHost(), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace lorevane

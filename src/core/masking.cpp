@@ -1,0 +1,88 @@
+#include "core/masking.h"
+
+#include <QRegularExpression>
+
+namespace lorevane::masking {
+
+namespace {
+
+const QString kMaskText = QString::fromLatin1(kMask);
+
+// token=… / auth_token=… in a query (also percent-encoded "="), up to the next separator.
+const QRegularExpression& queryTokenPattern()
+{
+    static const QRegularExpression re(QStringLiteral(R"(((?:^|[?&;#]|%26|%3F)(?:auth_)?token(?:=|%3D))([^&#\s"'<>]*))"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+const QRegularExpression& contentPathPattern()
+{
+    static const QRegularExpression re(QStringLiteral(R"((api/get-content/)([^?#\s"'<>]+))"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+const QRegularExpression& jsonTokenPattern()
+{
+    static const QRegularExpression re(QStringLiteral(R"(("(?:auth_)?token"\s*:\s*")((?:[^"\\]|\\.)*)("))"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+const QRegularExpression& bearerPattern()
+{
+    static const QRegularExpression re(QStringLiteral(R"((Bearer\s+)([^\s"',]+))"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// Three Base64url sections whose first one starts like a JSON object header ("{" → "ey").
+const QRegularExpression& jwtPattern()
+{
+    static const QRegularExpression re(QStringLiteral(R"(()(ey[A-Za-z0-9_\-+/=]+\.[A-Za-z0-9_\-+/=]+\.[A-Za-z0-9_\-+/=]*))"));
+    return re;
+}
+
+QString replaceSecondGroup(const QString& text, const QRegularExpression& re)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype last = 0;
+    auto it = re.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (m.capturedLength(2) == 0)
+            continue;
+        out += QStringView(text).mid(last, m.capturedStart(2) - last);
+        out += kMaskText;
+        last = m.capturedEnd(2);
+    }
+    out += QStringView(text).mid(last);
+    return out;
+}
+
+} // namespace
+
+QString maskUrl(const QString& url)
+{
+    return replaceSecondGroup(replaceSecondGroup(url, queryTokenPattern()), contentPathPattern());
+}
+
+QString maskHeader(const QString& name, const QString& value)
+{
+    if (name.compare(QStringLiteral("authorization"), Qt::CaseInsensitive) != 0)
+        return value;
+    const qsizetype space = value.indexOf(u' ');
+    return space < 0 ? kMaskText : value.left(space + 1) + kMaskText;
+}
+
+QString maskText(const QString& text)
+{
+    QString out = replaceSecondGroup(text, jsonTokenPattern());
+    out = replaceSecondGroup(out, bearerPattern());
+    out = maskUrl(out);
+    return replaceSecondGroup(out, jwtPattern());
+}
+
+} // namespace lorevane::masking

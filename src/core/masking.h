@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// The one place where secrets are hidden before a line reaches the log: sign-in tokens and read tokens in
+// addresses, headers and bodies. Every logger of the system passes its text through here.
+namespace lorevane::masking {
+
+inline constexpr const char* kMask = "***";
+
+// Values of the "token" and "auth_token" query parameters, and the read token in an "api/get-content/" path.
+QString maskUrl(const QString& url);
+
+// A header value as it may be logged: "Authorization" keeps only its scheme ("Bearer ***").
+QString maskHeader(const QString& name, const QString& value);
+
+// Everything above applied to free text (bodies, error descriptions): "token"/"auth_token" JSON members,
+// bearer credentials, address parameters and anything shaped like a JSON Web Token.
+QString maskText(const QString& text);
+
+} // namespace lorevane::masking

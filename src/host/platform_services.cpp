@@ -1,0 +1,29 @@
+#include "host/platform_services.h"
+
+#include "platform/capture_guard_native.h"
+#include "platform/desktop_url_launcher.h"
+#include "platform/keychain_secure_store.h"
+#include "platform/platform_registry.h"
+#include "platform/qt_pdf_viewer_platform.h"
+#include "platform/settings_preferences.h"
+#include "platform/standard_app_directories.h"
+#include "platform/system_device_info.h"
+#include "platform/web_engine_platform.h"
+
+namespace lorevane {
+
+void registerPlatformServices(PlatformRegistry& registry, QWidget* window)
+{
+    auto launcher = std::make_unique<DesktopUrlLauncher>();
+    auto pdf = std::make_unique<QtPdfViewerPlatform>(launcher.get());
+    registry.registerService(std::make_unique<SystemDeviceInfo>());
+    registry.registerService(std::make_unique<WebEnginePlatform>());
+    registry.registerService(std::make_unique<KeychainSecureStore>());
+    registry.registerService(std::make_unique<NativeCaptureGuard>(window));
+    registry.registerService(std::make_unique<StandardAppDirectories>());
+    registry.registerService(std::make_unique<SettingsPreferences>());
+    registry.registerService(std::move(pdf));
+    registry.registerService(std::move(launcher));
+}
+
+} // namespace lorevane

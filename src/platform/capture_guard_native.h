@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/capture_guard.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace lorevane {
+
+// Screen-capture prevention for one top-level window, with the operating system's own mechanism:
+// macOS NSWindow sharing type none, Windows display affinity WDA_EXCLUDEFROMCAPTURE, none on Linux.
+class NativeCaptureGuard : public CaptureGuard {
+public:
+    explicit NativeCaptureGuard(QWidget* window) : m_window(window) {}
+
+    QString serviceKey() const override { return QStringLiteral("NativeCaptureGuard"); }
+    QCoro::Task<bool> block() override;
+    QCoro::Task<bool> unblock() override;
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+} // namespace lorevane

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/secure_store.h"
+
+namespace lorevane {
+
+// The secure store on the OS credential store through QtKeychain (Secret Service, Keychain, Credential Manager).
+// Errors other than a missing entry fail the operation; there is no plaintext fallback.
+class KeychainSecureStore : public SecureStore {
+public:
+    explicit KeychainSecureStore(QString serviceName = QStringLiteral("lorevane"));
+
+    QString serviceKey() const override { return QStringLiteral("KeychainSecureStore"); }
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
+    QCoro::Task<bool> containsKey(QString key) override;
+
+private:
+    QString m_service;
+};
+
+} // namespace lorevane

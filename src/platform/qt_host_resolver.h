@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/host_resolver.h"
+
+#include <QObject>
+
+namespace lorevane {
+
+// QHostInfo's asynchronous lookup (IPv4 and IPv6).
+class QtHostResolver : public QObject, public HostResolver {
+public:
+    QCoro::Task<QList<QHostAddress>> lookup(QString hostName) override;
+};
+
+} // namespace lorevane

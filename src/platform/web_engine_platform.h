@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/web_view_platform.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace lorevane {
+
+// Qt WebEngine with one named, disk-backed profile below the application's data location.
+class WebEnginePlatform : public WebViewPlatform {
+public:
+    WebEnginePlatform();
+    ~WebEnginePlatform() override;
+
+    QString serviceKey() const override { return QStringLiteral("WebEnginePlatform"); }
+    // Made on first use; throws PlatformException when the engine cannot make it.
+    QWebEngineProfile* profile() override;
+
+private:
+    std::unique_ptr<QWebEngineProfile> m_profile;
+};
+
+} // namespace lorevane

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/secure_store.h"
+
+#include <QMap>
+
+namespace lorevane::test {
+
+// The secure store in memory, for unit tests. failNext makes the next operation fail like an unavailable store.
+class MemorySecureStore : public SecureStore {
+public:
+    QString serviceKey() const override { return QStringLiteral("MemorySecureStore"); }
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
+    QCoro::Task<bool> containsKey(QString key) override;
+
+    QMap<QString, QString> values;
+    bool unavailable = false;
+    int operations = 0;
+
+private:
+    void check();
+};
+
+} // namespace lorevane::test

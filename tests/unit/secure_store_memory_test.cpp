@@ -1,0 +1,10 @@
+#include "secure_store_contract.h"
+
+#include "support/memory_secure_store.h"
+
+namespace lorevane::test {
+
+INSTANTIATE_TEST_SUITE_P(Memory, SecureStoreContract,
+                         ::testing::Values(SecureStoreFactory([] { return std::make_unique<MemorySecureStore>(); })));
+
+} // namespace lorevane::test

@@ -1,0 +1,163 @@
+// The shell: service selection, the home page's address and screen choice.
+#include "app/in_app_browser.h"
+#include "app/local_pdf_list_page.h"
+#include "app/my_app.h"
+#include "app/my_home_page.h"
+#include "app/service_selection.h"
+#include "app/ui/page_stack.h"
+#include "host/platform_services.h"
+#include "platform/app_directories.h"
+#include "platform/platform_registry.h"
+#include "platform/preferences.h"
+#include "platform/url_launcher.h"
+#include "platform/web_view_platform.h"
+
+#include "support/fake_host_resolver.h"
+#include "support/log_capture.h"
+#include "support/memory_secure_store.h"
+#include "support/task_helpers.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace lorevane;
+
+namespace {
+
+Config testConfig()
+{
+    return Config(QStringLiteral("https://lib.example"), QStringLiteral("https://alt.example/web/public/reader/"),
+                  QStringLiteral("probe.example"));
+}
+
+class BrokenDirectories : public AppDirectories {
+public:
+    QString serviceKey() const override { return QStringLiteral("BrokenDirectories"); }
+    QString documentsDirectory() override
+    {
+        throw PlatformException(QStringLiteral("MissingPlatformDirectory"), QStringLiteral("no data location"));
+    }
+};
+
+TEST(ServiceRegistration, HostRegistersTheEightServicesInOrder)
+{
+    PlatformRegistry registry;
+    QWidget window;
+    registerPlatformServices(registry, &window);
+    EXPECT_EQ(registry.keysInOrder(),
+              QStringList({"SystemDeviceInfo", "WebEnginePlatform", "KeychainSecureStore", "NativeCaptureGuard",
+                           "StandardAppDirectories", "SettingsPreferences", "QtPdfViewerPlatform",
+                           "DesktopUrlLauncher"}));
+}
+
+TEST(ServiceSelection, AFailingSelectionLogsOneLineAndTheRestStillRun)
+{
+    PlatformRegistry real;
+    QWidget window;
+    registerPlatformServices(real, &window);
+
+    // Same services, but the directories replaced by one that fails and the web view not registered at all.
+    PlatformRegistry registry;
+    registry.registerService(std::make_unique<BrokenDirectories>());
+    AppContext context{testConfig()};
+    test::LogCapture log;
+    selectPlatformImplementations(registry, context);
+    const QStringList lines = log.lines("lorevane.shell");
+    ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith("`lorevane_webview` threw an error: "));
+    EXPECT_TRUE(lines[1].startsWith("`lorevane_directories` threw an error: PlatformException(MissingPlatformDirectory"));
+    EXPECT_TRUE(lines[2].startsWith("`lorevane_preferences` threw an error: "));
+    EXPECT_TRUE(lines[3].startsWith("`lorevane_url_launcher` threw an error: "));
+    EXPECT_EQ(context.directories, nullptr);
+
+    AppContext ok{testConfig()};
+    log.clear();
+    selectPlatformImplementations(real, ok);
+    EXPECT_TRUE(log.lines("lorevane.shell").isEmpty());
+    EXPECT_NE(ok.webView, nullptr);
+    EXPECT_NE(ok.directories, nullptr);
+    EXPECT_NE(ok.preferences, nullptr);
+    EXPECT_NE(ok.urlLauncher, nullptr);
+}
+
+class HomePageTest : public ::testing::Test {
+protected:
+    AppContext context() { return AppContext{testConfig(), &store, nullptr, nullptr, nullptr, &resolver}; }
+    test::MemorySecureStore store;
+    test::FakeHostResolver resolver;
+};
+
+TEST_F(HomePageTest, ShowsTheBrowserAtOnceThenFollowsTheProbe)
+{
+    const AppContext ctx = context();
+    resolver.answer = &test::FakeHostResolver::offline;
+    MyHomePage page(ctx, std::nullopt);
+    EXPECT_EQ(page.url(), QStringLiteral("https://lib.example/webapp/public/?os=macos&platform=desktop"));
+    ASSERT_NE(page.browser(), nullptr) << "the browser shows while the first probe runs";
+    EXPECT_EQ(page.browser()->startUrl(), page.url());
+    ASSERT_TRUE(test::waitUntil([&] { return page.bookshelf() != nullptr; }));
+    EXPECT_EQ(page.browser(), nullptr);
+    EXPECT_FALSE(page.isOnline());
+
+    // Back online through a new requested address: recomposed, probed, browser with the new address.
+    resolver.answer = [](const QString&) { return QList<QHostAddress>{QHostAddress("10.1.1.1")}; };
+    page.setRequestedUrl(QStringLiteral("https://lib.example/webapp/public/login?key=k"));
+    EXPECT_NE(page.bookshelf(), nullptr) << "offline page waits for its own probe";
+    ASSERT_TRUE(test::waitUntil([&] { return page.browser() != nullptr; }));
+    EXPECT_EQ(page.browser()->startUrl(),
+              QStringLiteral("https://lib.example/webapp/public/login?key=k&platform=desktop&os=macos"));
+}
+
+TEST_F(HomePageTest, SameRequestedUrlAgainDoesNothing)
+{
+    const AppContext ctx = context();
+    MyHomePage page(ctx, QStringLiteral("https://lib.example/webapp/public/reader/C/0?key=1"));
+    ASSERT_TRUE(test::waitUntil([&] { return resolver.lookups == 1; }));
+    const QString url = page.url();
+    page.setRequestedUrl(QStringLiteral("https://lib.example/webapp/public/reader/C/0?key=1"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resolver.lookups, 1);
+    EXPECT_EQ(page.url(), url);
+
+    page.setRequestedUrl(QStringLiteral("https://lib.example/webapp/public/reader/C/0?key=2"));
+    EXPECT_TRUE(test::waitUntil([&] { return resolver.lookups == 2; }));
+    EXPECT_TRUE(page.browser()->startUrl().contains(QStringLiteral("key=2")));
+}
+
+TEST_F(HomePageTest, AProbeErrorKeepsTheScreenAndIsReported)
+{
+    const AppContext ctx = context();
+    resolver.answer = [](const QString&) -> QList<QHostAddress> { throw Exception(QStringLiteral("resolver broke")); };
+    test::LogCapture log;
+    MyHomePage page(ctx, std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return log.anyContains(QStringLiteral("Uncaught asynchronous error")); }));
+    EXPECT_EQ(log.lines("lorevane.shell").count(QStringLiteral("Uncaught asynchronous error: Exception: resolver broke")), 1);
+    EXPECT_NE(page.browser(), nullptr);
+}
+
+TEST_F(HomePageTest, APageGoneBeforeItsProbeCompletesIsLeftAlone)
+{
+    const AppContext ctx = context();
+    auto* page = new MyHomePage(ctx, std::nullopt);
+    delete page;
+    EXPECT_TRUE(test::waitUntil([&] { return resolver.lookups == 1; }));
+    QCoreApplication::processEvents(); // the late result must not touch the deleted page (ASan catches it)
+}
+
+TEST(MyAppShell, FirstBuildShowsTheHomePageWithTheDefaultAddress)
+{
+    test::MemorySecureStore store;
+    test::FakeHostResolver resolver;
+    MyApp app(AppContext{testConfig(), &store, nullptr, nullptr, nullptr, &resolver});
+    ASSERT_EQ(app.pageStack()->depth(), 1);
+    ASSERT_NE(app.homePage(), nullptr);
+    EXPECT_EQ(app.homePage()->requestedUrl(), std::nullopt);
+    EXPECT_EQ(app.homePage()->url(), QStringLiteral("https://lib.example/webapp/public/?os=macos&platform=desktop"));
+
+    app.setDeepLinkUrl(QStringLiteral("https://lib.example/webapp/public/login?key=x"));
+    EXPECT_EQ(app.homePage()->url(),
+              QStringLiteral("https://lib.example/webapp/public/login?key=x&platform=desktop&os=macos"));
+}
+
+} // namespace
