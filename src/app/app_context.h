@@ -3,6 +3,7 @@
 #include "app/app_export.h"
 #include "core/config.h"
 #include "core/errors.h"
+#include "core/services/book_sync.h"
 
 namespace lorevane {
 
@@ -27,6 +28,9 @@ struct LOREVANE_APP_EXPORT AppContext {
     WebViewPlatform* webView = nullptr;
     PdfViewerPlatform* pdfViewer = nullptr;
     UrlLauncher* urlLauncher = nullptr;
+    // A new synchronisation manager (each with its own API client), and the decryption of one stored book.
+    BookSyncFactory makeBookSync;
+    BookDecryptor decryptBook;
 
     template <typename T>
     static T& require(T* service, const char* name)
@@ -41,6 +45,12 @@ struct LOREVANE_APP_EXPORT AppContext {
     AppDirectories& dirs() const { return require(directories, "the application directories"); }
     CaptureGuard& capture() const { return require(captureGuard, "screen-capture prevention"); }
     HostResolver& hostResolver() const { return require(resolver, "name resolution"); }
+    std::unique_ptr<BookSync> newBookSync() const
+    {
+        if (!makeBookSync)
+            throw PlatformException(QStringLiteral("channel-error"), QStringLiteral("No book store available"));
+        return makeBookSync();
+    }
 };
 
 } // namespace lorevane

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/models/borrow_response.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace lorevane {
+
+// What screens need of a synchronisation manager (BookDownloadManager): start a run, list and clear the store.
+// Screens own their manager and make it through a factory, so tests can hand in a fake.
+class BookSync {
+public:
+    virtual ~BookSync() = default;
+    // One synchronisation run; returns at once when this manager's run is in progress or nobody is signed in.
+    // Failures inside the run are logged, never thrown.
+    virtual QCoro::Task<> startInitialDownload() = 0;
+    // The downloaded-books list (empty when signed out or absent). Fails when the stored list does not parse.
+    virtual QCoro::Task<QList<BorrowItem>> getDownloadedBooks() = 0;
+    // The cover file's path when it exists.
+    virtual QCoro::Task<std::optional<QString>> getLocalCoverFile(QString contentCode) = 0;
+    // Deletes every listed book (file, cover, key, IV) and then the list itself.
+    virtual QCoro::Task<> clearAllBooks() = 0;
+};
+
+using BookSyncFactory = std::function<std::unique_ptr<BookSync>()>;
+
+// Decrypts a stored book into memory (the PDF bytes); fails with the store's errors
+// ("Exception: Encryption keys not found for file: " + code, file-system and decryption errors).
+using BookDecryptor = std::function<QCoro::Task<QByteArray>(QString contentCode)>;
+
+} // namespace lorevane
