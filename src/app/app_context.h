@@ -29,8 +29,8 @@ struct LOREVANE_APP_EXPORT AppContext {
     PdfViewerPlatform* pdfViewer = nullptr;
     UrlLauncher* urlLauncher = nullptr;
     // A new synchronisation manager (each with its own API client), and the decryption of one stored book.
-    BookSyncFactory makeBookSync;
-    BookDecryptor decryptBook;
+    BookSyncFactory makeBookSync = {};
+    BookDecryptor decryptBook = {};
 
     template <typename T>
     static T& require(T* service, const char* name)
