@@ -3,6 +3,7 @@
 #include "app/app_export.h"
 #include "core/config.h"
 #include "core/errors.h"
+#include "core/deep_link_routing.h"
 #include "core/services/book_sync.h"
 
 namespace lorevane {
@@ -31,6 +32,8 @@ struct LOREVANE_APP_EXPORT AppContext {
     // A new synchronisation manager (each with its own API client), and the decryption of one stored book.
     BookSyncFactory makeBookSync = {};
     BookDecryptor decryptBook = {};
+    // Reads the user code of a sign-in token; throws for anything that is not a well-formed token.
+    UserCodeDecoder decodeUserCode = {};
 
     template <typename T>
     static T& require(T* service, const char* name)

@@ -3,6 +3,8 @@
 #include "app/my_app.h"
 #include "app/service_selection.h"
 #include "app/ui/theme.h"
+#include "core/channel/method_channel.h"
+#include "core/services/deep_link_handler.h"
 #include "platform/capture_guard.h"
 #include "platform/pdf_viewer_platform.h"
 #include "platform/platform_registry.h"
@@ -14,7 +16,7 @@
 
 namespace lorevane {
 
-MyApp* runApp(QMainWindow& window, const PlatformRegistry& registry)
+MyApp* runApp(QMainWindow& window, const PlatformRegistry& registry, MethodChannelHub& channels)
 {
     AppContext context{Config::fromBuild()};
     selectPlatformImplementations(registry, context);
@@ -30,7 +32,8 @@ MyApp* runApp(QMainWindow& window, const PlatformRegistry& registry)
         applyTheme(*app);
 
     const QRect frame = window.geometry();
-    auto* root = new MyApp(std::move(context));
+    auto* root = new MyApp(std::move(context),
+                           *channels.applicationEnd(QString::fromLatin1(DeepLinkHandler::kChannelName)));
     window.setCentralWidget(root);
     window.setGeometry(frame);
     return root;

@@ -7,10 +7,12 @@ class QMainWindow;
 namespace lorevane {
 
 class MyApp;
+class MethodChannelHub;
 class PlatformRegistry;
 
 // The application library's entry: selects its platform implementations from what the host registered, then
-// runs the root application as the window's content. The window keeps its own frame.
-LOREVANE_APP_EXPORT MyApp* runApp(QMainWindow& window, const PlatformRegistry& registry);
+// runs the root application as the window's content. The window keeps its own frame. The application takes its
+// end of each channel to the host from channels.
+LOREVANE_APP_EXPORT MyApp* runApp(QMainWindow& window, const PlatformRegistry& registry, MethodChannelHub& channels);
 
 } // namespace lorevane

@@ -1,8 +1,12 @@
 #include "core/build_config.h"
+#include "host/deep_link_provider.h"
 #include "host/main_window.h"
+#include "host/single_instance.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
@@ -17,9 +21,25 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral("Lorevane: the school library's reading client"));
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("link"), QStringLiteral("A lorevane://baca?content=... link to open"),
+                                 QStringLiteral("[link]"));
     parser.process(app);
+    const std::optional<QString> link = lorevane::DeepLinkProvider::linkFromArguments(parser.positionalArguments());
 
-    lorevane::MainWindow window;
+    lorevane::SingleInstance instance;
+    if (instance.handToRunningInstance(link.value_or(QString()))) {
+        std::fprintf(stderr, "Lorevane is already running; %s\n",
+                     link ? "the link was handed to it." : "its window was brought forward.");
+        return 0;
+    }
+    instance.listen();
+
+    lorevane::MainWindow window(link);
+    QObject::connect(&instance, &lorevane::SingleInstance::messageReceived, &window, [&window](const QString& message) {
+        window.bringToFront();
+        if (!message.isEmpty())
+            window.deepLinks().deliver(message);
+    });
     window.show();
     return QApplication::exec();
 }

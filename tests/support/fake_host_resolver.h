@@ -19,14 +19,24 @@ public:
     };
     int lookups = 0;
 
+    // The answer is taken at once and delivered a turn later, so a lookup outliving this resolver is harmless.
     QCoro::Task<QList<QHostAddress>> lookup(QString hostName) override
     {
         ++lookups;
+        QList<QHostAddress> result;
+        std::exception_ptr error;
+        try {
+            result = answer(hostName);
+        } catch (...) {
+            error = std::current_exception();
+        }
         QTimer timer;
         timer.setSingleShot(true);
         timer.start(0);
         co_await timer;
-        co_return answer(hostName);
+        if (error)
+            std::rethrow_exception(error);
+        co_return result;
     }
 
     static QList<QHostAddress> offline(const QString& host)

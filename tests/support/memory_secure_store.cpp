@@ -21,6 +21,8 @@ QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
 QCoro::Task<> MemorySecureStore::write(QString key, QString value)
 {
     check();
+    if (failWrites)
+        throw PlatformException(QStringLiteral("OtherError"), QStringLiteral("the secure store refused the write"));
     values.insert(key, value);
     co_return;
 }

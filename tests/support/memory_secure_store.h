@@ -17,6 +17,7 @@ public:
 
     QMap<QString, QString> values;
     bool unavailable = false;
+    bool failWrites = false; // reads and removes work, writes fail
     int operations = 0;
 
 private:

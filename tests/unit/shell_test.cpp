@@ -1,5 +1,6 @@
 // The shell: service selection, the home page's address and screen choice.
 #include "app/in_app_browser.h"
+#include "core/channel/method_channel.h"
 #include "app/local_pdf_list_page.h"
 #include "app/my_app.h"
 #include "app/my_home_page.h"
@@ -149,15 +150,13 @@ TEST(MyAppShell, FirstBuildShowsTheHomePageWithTheDefaultAddress)
 {
     test::MemorySecureStore store;
     test::FakeHostResolver resolver;
-    MyApp app(AppContext{testConfig(), &store, nullptr, nullptr, nullptr, &resolver});
+    MethodChannelHub channels;
+    MyApp app(AppContext{testConfig(), &store, nullptr, nullptr, nullptr, &resolver},
+              *channels.applicationEnd(QStringLiteral("com.lorevane.edu/deep_links")));
     ASSERT_EQ(app.pageStack()->depth(), 1);
     ASSERT_NE(app.homePage(), nullptr);
     EXPECT_EQ(app.homePage()->requestedUrl(), std::nullopt);
     EXPECT_EQ(app.homePage()->url(), QStringLiteral("https://lib.example/webapp/public/?os=macos&platform=desktop"));
-
-    app.setDeepLinkUrl(QStringLiteral("https://lib.example/webapp/public/login?key=x"));
-    EXPECT_EQ(app.homePage()->url(),
-              QStringLiteral("https://lib.example/webapp/public/login?key=x&platform=desktop&os=macos"));
 }
 
 } // namespace

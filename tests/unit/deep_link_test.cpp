@@ -1,0 +1,318 @@
+// Deep links: the channel handler's states, the routing table, and the root application's handling.
+#include "app/my_app.h"
+#include "app/my_home_page.h"
+#include "core/channel/method_channel.h"
+#include "core/config.h"
+#include "core/deep_link_routing.h"
+#include "core/services/deep_link_handler.h"
+
+#include "support/fake_host_resolver.h"
+#include "support/log_capture.h"
+#include "support/memory_secure_store.h"
+#include "support/recording_book_sync.h"
+#include "support/task_helpers.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace lorevane;
+
+namespace {
+
+const Config config(QStringLiteral("https://lib.example"), QStringLiteral("https://alt.example/web/public/reader/"),
+                    QStringLiteral("probe.example"));
+const QString kChannel = QString::fromLatin1(DeepLinkHandler::kChannelName);
+
+// Tokens of the form "tok-<user code>" decode to their code; anything else fails like a malformed token.
+QString decodeFake(const QString& token)
+{
+    if (!token.startsWith(QStringLiteral("tok-")))
+        throw FormatException(QStringLiteral("Invalid token"));
+    return token.mid(4);
+}
+
+// ---- routing, without any screen -------------------------------------------------------------------------------
+
+TEST(DeepLinkRouting, ReadsOnlyLorevaneBacaLinksWithContent)
+{
+    struct {
+        const char* link;
+        std::optional<QString> content;
+        std::optional<QString> token;
+    } cases[] = {
+        {"lorevane://baca?content=BK1", "BK1", std::nullopt},
+        {"LOREVANE://BACA?content=BK1&token=tok-7", "BK1", "tok-7"},
+        {"lorevane://baca?content=&token=null", "", "null"},
+        {"lorevane://baca?token=tok-1", std::nullopt, std::nullopt},
+        {"lorevane://other?content=BK1", std::nullopt, std::nullopt},
+        {"https://baca?content=BK1", std::nullopt, std::nullopt},
+        {"lorevane://baca?content=A%20B+C", "A B C", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto r = readDeepLink(QUrl(QString::fromLatin1(c.link)));
+        ASSERT_EQ(r.has_value(), c.content.has_value()) << c.link;
+        if (r) {
+            EXPECT_EQ(r->content, *c.content) << c.link;
+            EXPECT_EQ(r->token, c.token) << c.link;
+        }
+    }
+}
+
+TEST(DeepLinkRouting, OutcomeTable)
+{
+    struct {
+        const char* name;
+        std::optional<QString> stored;
+        std::optional<QString> linkToken;
+        DeepLinkRoute route;
+        bool decodeError;
+    } cases[] = {
+        {"nothing stored, no token", std::nullopt, std::nullopt, DeepLinkRoute::SignIn, false},
+        {"nothing stored, token null", std::nullopt, "null", DeepLinkRoute::SignIn, false},
+        {"nothing stored, a token", std::nullopt, "tok-1", DeepLinkRoute::AutoSignIn, false},
+        {"nothing stored, garbage token", std::nullopt, "garbage", DeepLinkRoute::AutoSignIn, false},
+        {"other user", "tok-1", "tok-2", DeepLinkRoute::AutoSignIn, false},
+        {"same user", "tok-1", "tok-1", DeepLinkRoute::Reader, false},
+        {"stored, link without token", "tok-1", std::nullopt, DeepLinkRoute::Reader, true},
+        {"stored, link token null", "tok-1", "null", DeepLinkRoute::Reader, true},
+        {"stored undecodable", "garbage", "tok-2", DeepLinkRoute::Reader, true},
+        {"stored empty", "", "tok-2", DeepLinkRoute::Reader, true},
+    };
+    for (const auto& c : cases) {
+        const auto d = decideDeepLinkRoute(c.stored, {QStringLiteral("C1"), c.linkToken}, decodeFake);
+        EXPECT_EQ(d.route, c.route) << c.name;
+        EXPECT_EQ(d.decodeError.has_value(), c.decodeError) << c.name;
+    }
+}
+
+TEST(DeepLinkRouting, Addresses)
+{
+    const DeepLinkRequest r{QStringLiteral("C 1"), QStringLiteral("tok-9")};
+    EXPECT_EQ(deepLinkAddress(config, DeepLinkRoute::SignIn, r, "K"), "https://lib.example/webapp/public/login?key=K");
+    EXPECT_EQ(deepLinkAddress(config, DeepLinkRoute::Reader, r, "K"),
+              "https://lib.example/webapp/public/reader/C 1/0?key=K");
+    EXPECT_EQ(deepLinkAddress(config, DeepLinkRoute::AutoSignIn, r, "K"),
+              "https://lib.example/webapp/public/autoSignin?key=K&auth_token=tok-9&targetUrl="
+              "https%3A%2F%2Falt.example%2Fweb%2Fpublic%2Freader%2FC 1%2F0");
+}
+
+// ---- the channel handler ---------------------------------------------------------------------------------------
+
+struct HandlerFixture {
+    MethodChannelHub hub;
+    MethodChannel& host = *hub.hostEnd(kChannel);
+    MethodChannel& app = *hub.applicationEnd(kChannel);
+    QList<QUrl> received;
+
+    void answerInitial(std::function<MethodReply()> reply)
+    {
+        host.setMethodCallHandler([reply](QString method, QVariant) -> QCoro::Task<MethodReply> {
+            co_return method == u"getInitialLink" ? reply() : MethodReply::notImplemented();
+        });
+    }
+};
+
+TEST(DeepLinkHandler, PublishesTheInitialLinkAndLaterOnesThenIgnoresOtherMethods)
+{
+    HandlerFixture f;
+    f.answerInitial([] { return MethodReply::success(QStringLiteral("lorevane://baca?content=A")); });
+    DeepLinkHandler handler(f.app);
+    auto sub = handler.deepLinkStream().listen([&](const QUrl& u) { f.received << u; });
+    ASSERT_TRUE(test::waitUntil([&] { return handler.state() == DeepLinkHandler::State::Listening; }));
+    ASSERT_TRUE(test::waitUntil([&] { return f.received.size() == 1; }));
+
+    EXPECT_TRUE(test::await(f.host.invokeMethod("onDeepLink", "lorevane://baca?content=B")).isNull());
+    test::await(f.host.invokeMethod("onDeepLink", "lorevane://baca?content=B"));
+    EXPECT_TRUE(test::await(f.host.invokeMethod("somethingElse", 42)).isNull());
+    EXPECT_THROW(test::await(f.host.invokeMethod("onDeepLink", 42)), PlatformException);
+    ASSERT_TRUE(test::waitUntil([&] { return f.received.size() == 3; }));
+    EXPECT_EQ(f.received[1], f.received[2]) << "the same link twice is published twice";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.received.size(), 3);
+}
+
+TEST(DeepLinkHandler, InitialReplies)
+{
+    struct {
+        const char* name;
+        std::function<MethodReply()> reply;
+        const char* logPrefix;
+    } cases[] = {
+        {"none", [] { return MethodReply::success(); }, nullptr},
+        {"unparseable", [] { return MethodReply::success(QStringLiteral("lorevane://baca?content=%zz token=tok-SECRET")); },
+         "Error parsing deep link: "},
+        {"platform error", [] { return MethodReply::error("E", "no link service"); }, "Error getting initial link: "},
+    };
+    for (const auto& c : cases) {
+        HandlerFixture f;
+        f.answerInitial(c.reply);
+        test::LogCapture log;
+        DeepLinkHandler handler(f.app);
+        auto sub = handler.deepLinkStream().listen([&](const QUrl& u) { f.received << u; });
+        ASSERT_TRUE(test::waitUntil([&] { return handler.state() == DeepLinkHandler::State::Listening; })) << c.name;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(f.received.isEmpty()) << c.name;
+        const QStringList lines = log.lines("lorevane.deeplink");
+        if (c.logPrefix) {
+            ASSERT_EQ(lines.size(), 1) << c.name;
+            EXPECT_TRUE(lines[0].startsWith(QLatin1String(c.logPrefix))) << lines[0].toStdString();
+            EXPECT_FALSE(lines[0].contains(QStringLiteral("SECRET"))) << "a log line never repeats the link";
+        } else {
+            EXPECT_TRUE(lines.isEmpty()) << c.name;
+        }
+    }
+}
+
+TEST(DeepLinkHandler, WithoutAProviderStaysInertAndReportsOnce)
+{
+    HandlerFixture f; // the host end has no handler
+    test::LogCapture log;
+    DeepLinkHandler handler(f.app);
+    ASSERT_TRUE(test::waitUntil([&] { return handler.state() == DeepLinkHandler::State::Inert; }));
+    EXPECT_TRUE(test::waitUntil([&] { return log.anyContains("Uncaught asynchronous error: MissingPluginException"); }));
+    EXPECT_THROW(test::await(f.host.invokeMethod("onDeepLink", "lorevane://baca?content=A")), MissingPluginException);
+}
+
+TEST(DeepLinkHandler, LinksWithoutListenersAreLostAndAfterDisposeAreLogged)
+{
+    HandlerFixture f;
+    f.answerInitial([] { return MethodReply::success(); });
+    DeepLinkHandler handler(f.app);
+    ASSERT_TRUE(test::waitUntil([&] { return handler.state() == DeepLinkHandler::State::Listening; }));
+    test::await(f.host.invokeMethod("onDeepLink", "lorevane://baca?content=early"));
+    auto sub = handler.deepLinkStream().listen([&](const QUrl& u) { f.received << u; });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.received.isEmpty());
+
+    test::LogCapture log;
+    handler.dispose();
+    test::await(f.host.invokeMethod("onDeepLink", "lorevane://baca?content=late"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.received.isEmpty());
+    ASSERT_EQ(log.lines("lorevane.deeplink").size(), 1);
+    EXPECT_TRUE(log.lines("lorevane.deeplink")[0].startsWith("Error parsing deep link: "));
+}
+
+// ---- the root application ---------------------------------------------------------------------------------------
+
+class RootAppTest : public ::testing::Test {
+protected:
+    std::unique_ptr<MyApp> start(std::optional<QString> initialLink = std::nullopt)
+    {
+        host.setMethodCallHandler([initialLink](QString method, QVariant) -> QCoro::Task<MethodReply> {
+            if (method == u"getInitialLink")
+                co_return MethodReply::success(initialLink ? QVariant(*initialLink) : QVariant());
+            co_return MethodReply::notImplemented();
+        });
+        AppContext ctx{config, &store, nullptr, nullptr, nullptr, &resolver};
+        ctx.makeBookSync = test::RecordingBookSync::factory(journal);
+        ctx.decodeUserCode = decodeFake;
+        auto root = std::make_unique<MyApp>(std::move(ctx), app);
+        // Wait until the application listens: a link it ignores then goes through without an error.
+        for (int i = 0; i < 50; ++i) {
+            try {
+                test::await(host.invokeMethod("onDeepLink", "lorevane://ping"));
+                break;
+            } catch (const MissingPluginException&) {
+            }
+        }
+        return root;
+    }
+    QString open(MyApp& root, const QString& link)
+    {
+        QString chosen;
+        auto c = QObject::connect(&root, &MyApp::deepLinkHandled, [&](const QString& a) { chosen = a; });
+        test::await(host.invokeMethod("onDeepLink", link));
+        test::waitUntil([&] { return !chosen.isEmpty(); }, 3000);
+        QObject::disconnect(c);
+        return chosen;
+    }
+
+    MethodChannelHub hub;
+    MethodChannel& host = *hub.hostEnd(kChannel);
+    MethodChannel& app = *hub.applicationEnd(kChannel);
+    test::MemorySecureStore store;
+    test::FakeHostResolver resolver;
+    std::shared_ptr<test::BookSyncJournal> journal = std::make_shared<test::BookSyncJournal>();
+};
+
+TEST_F(RootAppTest, StartUpSynchronisesOnlyWithANonEmptyToken)
+{
+    for (const std::optional<QString>& token : {std::optional<QString>(), std::optional<QString>(""),
+                                               std::optional<QString>("tok-1")}) {
+        journal->calls.clear();
+        store.values.clear();
+        if (token)
+            store.values["auth_token"] = *token;
+        auto root = start();
+        test::waitUntil([&] { return !journal->calls.isEmpty(); }, 300);
+        EXPECT_EQ(journal->calls, token && !token->isEmpty() ? QStringList{"start"} : QStringList{});
+        EXPECT_EQ(root->homePage()->requestedUrl(), std::nullopt);
+    }
+}
+
+TEST_F(RootAppTest, AnInitialLinkReachesTheRouting)
+{
+    auto root = start(QStringLiteral("lorevane://baca?content=BK1"));
+    ASSERT_TRUE(test::waitUntil([&] { return root->deepLinkUrl().has_value(); }));
+    EXPECT_TRUE(root->deepLinkUrl()->startsWith("https://lib.example/webapp/public/login?key="));
+    EXPECT_TRUE(root->homePage()->url().startsWith("https://lib.example/webapp/public/login?key="));
+}
+
+TEST_F(RootAppTest, TheSameSignInLinkTwiceSignsInThenOpensTheReader)
+{
+    auto root = start();
+    const QString first = open(*root, "lorevane://baca?content=BK1&token=tok-7");
+    const QRegularExpression autoSignin(
+        "^https://lib\\.example/webapp/public/autoSignin\\?key=([0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
+        "[0-9a-f]{12})&auth_token=tok-7&targetUrl=https%3A%2F%2Falt\\.example%2Fweb%2Fpublic%2Freader%2FBK1%2F0$");
+    const auto m = autoSignin.match(first);
+    ASSERT_TRUE(m.hasMatch()) << first.toStdString();
+    EXPECT_EQ(store.values.value("auth_token"), "tok-7");
+    EXPECT_EQ(journal->calls, QStringList({"clear", "start"}));
+
+    const QString second = open(*root, "lorevane://baca?content=BK1&token=tok-7");
+    EXPECT_TRUE(second.startsWith("https://lib.example/webapp/public/reader/BK1/0?key=")) << second.toStdString();
+    EXPECT_FALSE(second.contains(m.captured(1))) << "every link gets a new key";
+    EXPECT_EQ(journal->calls, QStringList({"clear", "start"})) << "nothing wiped for the same reader";
+}
+
+TEST_F(RootAppTest, LinksThatAreNotForUsTouchNothing)
+{
+    auto root = start();
+    ASSERT_TRUE(test::waitUntil([&] { return store.operations == 1; })); // the start-up read
+    for (const char* link : {"lorevane://baca?token=tok-1", "lorevane://lihat?content=A", "https://x/?content=A"})
+        test::await(host.invokeMethod("onDeepLink", QString::fromLatin1(link)));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store.operations, 1);
+    EXPECT_EQ(root->deepLinkUrl(), std::nullopt);
+}
+
+TEST_F(RootAppTest, AStoredTokenAndALinkWithoutOneOpenTheReaderAndLogOnce)
+{
+    store.values["auth_token"] = "tok-1";
+    auto root = start();
+    test::LogCapture log;
+    const QString chosen = open(*root, "lorevane://baca?content=");
+    EXPECT_TRUE(chosen.startsWith("https://lib.example/webapp/public/reader//0?key=")) << chosen.toStdString();
+    const QStringList lines = log.lines("lorevane.deeplink");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0], "Error decoding tokens: FormatException: Invalid token");
+}
+
+TEST_F(RootAppTest, AFailedTokenWriteAfterTheWipeStopsTheLink)
+{
+    auto root = start();
+    ASSERT_TRUE(test::waitUntil([&] { return store.operations == 1; }));
+    store.failWrites = true;
+    test::LogCapture log;
+    test::await(host.invokeMethod("onDeepLink", "lorevane://baca?content=A&token=tok-2"));
+    ASSERT_TRUE(test::waitUntil([&] { return log.anyContains("Uncaught asynchronous error"); }));
+    EXPECT_FALSE(log.anyContains("tok-2")) << "no token in the report";
+    EXPECT_EQ(journal->calls, QStringList{"clear"}) << "the books stay wiped and no run starts";
+    EXPECT_EQ(root->deepLinkUrl(), std::nullopt);
+}
+
+} // namespace
