@@ -107,6 +107,8 @@ QCoro::Task<> MyApp::_handleDeepLink(QUrl address)
         qCDebug(lcDeepLink).noquote() << QStringLiteral("Error decoding tokens: ") + masking::maskText(*decision.decodeError);
 
     const QString address2 = deepLinkAddress(s.context.config, decision.route, *request, newUuidV4());
+    static const char* const pages[] = {"the sign-in page", "the automatic sign-in", "the reader page"};
+    qCDebug(lcDeepLink).noquote() << QStringLiteral("Deep link opens ") + QLatin1String(pages[int(decision.route)]);
     if (decision.route == DeepLinkRoute::AutoSignIn) {
         if (s._downloadManager)
             co_await s._downloadManager->clearAllBooks();

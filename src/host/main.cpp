@@ -1,6 +1,7 @@
 #include "core/build_config.h"
 #include "host/deep_link_provider.h"
 #include "host/main_window.h"
+#include "core/logging.h"
 #include "host/single_instance.h"
 
 #include <QApplication>
@@ -32,7 +33,8 @@ int main(int argc, char* argv[])
                      link ? "the link was handed to it." : "its window was brought forward.");
         return 0;
     }
-    instance.listen();
+    if (instance.listen())
+        qCDebug(lcHost).noquote() << QStringLiteral("Listening for links from other launches");
 
     lorevane::MainWindow window(link);
     QObject::connect(&instance, &lorevane::SingleInstance::messageReceived, &window, [&window](const QString& message) {

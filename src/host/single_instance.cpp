@@ -52,20 +52,20 @@ bool SingleInstance::handToRunningInstance(const QString& message, int timeoutMs
 
 bool SingleInstance::listen()
 {
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_path)) {
-        // A socket file left by a client that crashed: nobody answers on it, so it can go.
+    // With user-only access Qt replaces an existing socket file, so ask first whether someone answers on it.
+    {
         QLocalSocket probe;
         probe.connectToServer(m_path);
         if (probe.waitForConnected(500))
             return false;
-        QLocalServer::removeServer(m_path);
-        if (!m_server->listen(m_path)) {
-            qCWarning(lcHost).noquote() << QStringLiteral("Deep links from other launches are unavailable: ") +
-                                                   m_server->errorString();
-            return false;
-        }
+    }
+    QLocalServer::removeServer(m_path); // a socket file left by a client that crashed
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(m_path)) {
+        qCWarning(lcHost).noquote() << QStringLiteral("Deep links from other launches are unavailable: ") +
+                                               m_server->errorString();
+        return false;
     }
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
     return true;

@@ -298,8 +298,8 @@ TEST_F(RootAppTest, AStoredTokenAndALinkWithoutOneOpenTheReaderAndLogOnce)
     const QString chosen = open(*root, "lorevane://baca?content=");
     EXPECT_TRUE(chosen.startsWith("https://lib.example/webapp/public/reader//0?key=")) << chosen.toStdString();
     const QStringList lines = log.lines("lorevane.deeplink");
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_EQ(lines[0], "Error decoding tokens: FormatException: Invalid token");
+    EXPECT_EQ(lines, QStringList({"Error decoding tokens: FormatException: Invalid token",
+                                  "Deep link opens the reader page"}));
 }
 
 TEST_F(RootAppTest, AFailedTokenWriteAfterTheWipeStopsTheLink)
