@@ -43,4 +43,9 @@ export GNOME_KEYRING_CONTROL
 # The web engine as root (CI) needs its sandbox off; no GPU under Xvfb.
 export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu" LIBGL_ALWAYS_SOFTWARE=1
 
+# Sanitizer runs: leaks inside third-party libraries are suppressed, the project's own are not.
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
 ctest --preset "$preset" --test-dir "$root/build/$preset" "$@"
