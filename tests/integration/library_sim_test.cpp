@@ -53,7 +53,8 @@ HttpResult http(QNetworkAccessManager& nam, const HttpRequest& r, int timeoutMs 
     for (const auto& [name, value] : r.headers)
         request.setRawHeader(name, value);
     if (r.maxRedirects > 0) {
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::NoLessSafeRedirectPolicy);
         request.setMaximumRedirectsAllowed(r.maxRedirects);
     } else {
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -62,7 +63,8 @@ HttpResult http(QNetworkAccessManager& nam, const HttpRequest& r, int timeoutMs 
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     if (r.method == "POST")
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArray("application/x-www-form-urlencoded"));
     std::unique_ptr<QNetworkReply> reply(r.method == "POST" ? nam.post(request, r.body) : nam.get(request));
     if (!waitUntil([&] { return reply->isFinished(); }, timeoutMs)) {
         reply->abort();
@@ -83,7 +85,8 @@ HttpResult http(QNetworkAccessManager& nam, const HttpRequest& r, int timeoutMs 
     return result;
 }
 
-HttpResult http(QNetworkAccessManager& nam, const QString& url, QList<QPair<QByteArray, QByteArray>> headers = {})
+HttpResult http(QNetworkAccessManager& nam, const QString& url,
+                QList<QPair<QByteArray, QByteArray>> headers = {})
 {
     HttpRequest r;
     r.url = url;
@@ -102,11 +105,15 @@ HttpResult post(QNetworkAccessManager& nam, const QString& url, QList<QPair<QByt
     return http(nam, r);
 }
 
-QPair<QByteArray, QByteArray> bearer(const QString& token) { return {"Authorization", "Bearer " + token.toUtf8()}; }
+QPair<QByteArray, QByteArray> bearer(const QString& token)
+{
+    return {"Authorization", "Bearer " + token.toUtf8()};
+}
 
 QString b64url(const QByteArray& bytes)
 {
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 QString tokenWithPayload(const QByteArray& payload)
@@ -114,9 +121,15 @@ QString tokenWithPayload(const QByteArray& payload)
     return b64url(R"({"alg":"HS256","typ":"JWT"})") + u'.' + b64url(payload) + u'.' + b64url("not-checked");
 }
 
-ordered_json parse(const QByteArray& body) { return ordered_json::parse(body.toStdString(), nullptr, false); }
+ordered_json parse(const QByteArray& body)
+{
+    return ordered_json::parse(body.toStdString(), nullptr, false);
+}
 
-QString stripped(QString s) { return s.remove(QRegularExpression(QStringLiteral("\\s+"))); }
+QString stripped(QString s)
+{
+    return s.remove(QRegularExpression(QStringLiteral("\\s+")));
+}
 
 // One simulator for the suite; each test starts from the sample state.
 class LibrarySimTest : public ::testing::Test {
@@ -131,7 +144,8 @@ protected:
 
     static LibrarySim& sim() { return *s_sim; }
     QString api(const QString& path) const { return sim().config().apiBaseUrl() + path; }
-    HttpResult get(const QString& url, QList<QPair<QByteArray, QByteArray>> headers = {}, int maxRedirects = 0)
+    HttpResult get(const QString& url, QList<QPair<QByteArray, QByteArray>> headers = {},
+                   int maxRedirects = 0)
     {
         HttpRequest r;
         r.url = url;
@@ -139,7 +153,10 @@ protected:
         r.maxRedirects = maxRedirects;
         return http(m_nam, r);
     }
-    HttpResult borrowList(const QString& reader) { return get(api("api/borrow-list"), {bearer(sim().tokenFor(reader))}); }
+    HttpResult borrowList(const QString& reader)
+    {
+        return get(api("api/borrow-list"), {bearer(sim().tokenFor(reader))});
+    }
     QString readToken(const QString& reader, const QString& code)
     {
         const auto r = get(api("api/read-content/" + code), {bearer(sim().tokenFor(reader))});
@@ -153,7 +170,9 @@ protected:
 
 TEST_F(LibrarySimTest, PrintsItsLoopbackAddressFirstAndStopsWhenItsStdinCloses)
 {
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^http://127\\.0\\.0\\.1:[1-9][0-9]*$")).match(sim().baseUrl()).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^http://127\\.0\\.0\\.1:[1-9][0-9]*$"))
+                    .match(sim().baseUrl())
+                    .hasMatch())
         << sim().baseUrl().toStdString();
     EXPECT_EQ(sim().readerCodes(), (QStringList{"12345", "S-0002", "S-0003"}));
 
@@ -210,12 +229,29 @@ TEST_F(LibrarySimTest, AcceptsOnlyWellFormedTokensOfKnownReaders)
 
 TEST_F(LibrarySimTest, BorrowListCarriesEveryRecordKeyAndFollowsTheLoans)
 {
-    static const std::vector<std::string> keys = {
-        "content_code", "loan_date",     "returning_date", "loan_date_formatted", "returning_date_formatted",
-        "cover",        "title",         "synopsis",       "year",                "isbn",
-        "eisbn",        "type_code",     "sub_type_code",  "category_code",       "sub_category_code",
-        "author_code",  "publisher_code", "author",        "publisher",           "type",
-        "sub_type",     "category",      "sub_category"};
+    static const std::vector<std::string> keys = {"content_code",
+                                                  "loan_date",
+                                                  "returning_date",
+                                                  "loan_date_formatted",
+                                                  "returning_date_formatted",
+                                                  "cover",
+                                                  "title",
+                                                  "synopsis",
+                                                  "year",
+                                                  "isbn",
+                                                  "eisbn",
+                                                  "type_code",
+                                                  "sub_type_code",
+                                                  "category_code",
+                                                  "sub_category_code",
+                                                  "author_code",
+                                                  "publisher_code",
+                                                  "author",
+                                                  "publisher",
+                                                  "type",
+                                                  "sub_type",
+                                                  "category",
+                                                  "sub_category"};
 
     const auto r = borrowList("S-0002");
     ASSERT_EQ(r.status, 200);
@@ -258,7 +294,8 @@ TEST_F(LibrarySimTest, BorrowListCarriesEveryRecordKeyAndFollowsTheLoans)
     sim().setLoans("S-0003", {"EB0007", "EB0008"});
     EXPECT_EQ(codes("S-0003"), (std::vector<std::string>{"EB0007", "EB0008"}));
     EXPECT_THROW(sim().setLoans("S-0003", {"NO-SUCH-BOOK"}), std::runtime_error);
-    EXPECT_EQ(codes("S-0003"), (std::vector<std::string>{"EB0007", "EB0008"})) << "a refused change keeps the loans";
+    EXPECT_EQ(codes("S-0003"), (std::vector<std::string>{"EB0007", "EB0008"}))
+        << "a refused change keeps the loans";
 
     // Borrowing through the web application's API adds to the list.
     const auto borrowed = post(m_nam, api("api/borrow/EB0001"), {bearer(sim().tokenFor("S-0003"))}, {});
@@ -282,7 +319,8 @@ TEST_F(LibrarySimTest, ReadTokenGivesTheBookAsAMultiPagePdfWithText)
     doc.load(&buffer);
     ASSERT_EQ(doc.status(), QPdfDocument::Status::Ready);
     EXPECT_GT(doc.pageCount(), 1);
-    EXPECT_TRUE(stripped(doc.getAllText(0).text()).contains(stripped("Petualangan Si Kancil di Hutan Larangan")));
+    EXPECT_TRUE(
+        stripped(doc.getAllText(0).text()).contains(stripped("Petualangan Si Kancil di Hutan Larangan")));
     EXPECT_FALSE(doc.getAllText(doc.pageCount() - 1).text().trimmed().isEmpty());
 
     // Not lent to this reader, unknown book, unknown read token.
@@ -298,7 +336,8 @@ TEST(LibrarySimReadTokens, ExpireAfterTheirLifetime)
     LibrarySim sim({"--read-token-ttl", "1"});
     QNetworkAccessManager nam;
     nam.setProxy(QNetworkProxy::NoProxy);
-    const auto r = http(nam, sim.config().apiBaseUrl() + "api/read-content/EB0001", {bearer(sim.tokenFor("12345"))});
+    const auto r =
+        http(nam, sim.config().apiBaseUrl() + "api/read-content/EB0001", {bearer(sim.tokenFor("12345"))});
     ASSERT_EQ(r.status, 200);
     const QString token = QString::fromStdString(parse(r.body)["data"]["token"].get<std::string>());
     EXPECT_EQ(http(nam, sim.config().apiBaseUrl() + "api/get-content/" + token).status, 200);
@@ -335,7 +374,8 @@ TEST(LibrarySimBench, GrowsBenchBooksToTheRequestedSizeAsValidPdfs)
     const auto entry = QRegularExpression(QStringLiteral("^xref\\n(\\d+) 1\\n(\\d{10}) 00000 n"))
                            .match(QString::fromLatin1(book.mid(xrefAt, 40)));
     ASSERT_TRUE(entry.hasMatch());
-    EXPECT_TRUE(book.mid(entry.captured(2).toLongLong()).startsWith((entry.captured(1) + " 0 obj").toLatin1()));
+    EXPECT_TRUE(
+        book.mid(entry.captured(2).toLongLong()).startsWith((entry.captured(1) + " 0 obj").toLatin1()));
 
     QBuffer buffer;
     buffer.setData(book);
@@ -352,7 +392,8 @@ TEST(LibrarySimBench, GrowsBenchBooksToTheRequestedSizeAsValidPdfs)
     const QString api = sim.config().apiBaseUrl();
     const auto list = parse(http(nam, api + "api/borrow-list", {bearer(sim.tokenFor("bench"))}).body);
     ASSERT_EQ(list["data"]["borrow_list"].size(), 2u);
-    const auto rt = parse(http(nam, api + "api/read-content/BENCH0002", {bearer(sim.tokenFor("bench"))}).body);
+    const auto rt =
+        parse(http(nam, api + "api/read-content/BENCH0002", {bearer(sim.tokenFor("bench"))}).body);
     const auto content = http(nam, api + "api/get-content/" + QString::fromStdString(rt["data"]["token"]));
     EXPECT_EQ(content.declaredLength, book.size());
     EXPECT_TRUE(content.body == book);
@@ -445,8 +486,9 @@ TEST_F(LibrarySimTest, StallHoldsOneAnswerWithoutBlockingOthers)
     sim().setFault("get-content", "stall");
     QNetworkRequest request{QUrl(api("api/get-content/" + readToken("12345", "EB0001")))};
     std::unique_ptr<QNetworkReply> stalled(m_nam.get(request));
-    ASSERT_TRUE(waitUntil([&] { return stalled->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid(); }))
-        << "the headers come";
+    ASSERT_TRUE(waitUntil([&] {
+        return stalled->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    })) << "the headers come";
     EXPECT_EQ(stalled->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     EXPECT_FALSE(waitUntil([&] { return stalled->isFinished(); }, 1000)) << "the body does not";
 
@@ -456,8 +498,8 @@ TEST_F(LibrarySimTest, StallHoldsOneAnswerWithoutBlockingOthers)
 
     sim().reset();
     EXPECT_TRUE(waitUntil([&] { return stalled->isFinished(); }, 3000)) << "clearing the fault releases it";
-    // The release closes the connection; Qt may resend the request once on such an early close and then get the
-    // whole book, never a part of it.
+    // The release closes the connection; Qt may resend the request once on such an early close and then get
+    // the whole book, never a part of it.
     if (stalled->error() == QNetworkReply::NoError) {
         EXPECT_EQ(stalled->readAll(), sim().bookBytes("EB0001"));
     }
@@ -498,8 +540,10 @@ TEST_F(LibrarySimTest, RequestLogShowsIdentityHeadersButNoSecret)
 {
     const QString token = sim().tokenFor("12345");
     sim().clearRequests();
-    get(api("api/borrow-list"),
-        {bearer(token), {"uuid", "0b7c2f5e-1111-4222-8333-944455556666"}, {"uid2", "12345"}, {"uid", "12345"}});
+    get(api("api/borrow-list"), {bearer(token),
+                                 {"uuid", "0b7c2f5e-1111-4222-8333-944455556666"},
+                                 {"uid2", "12345"},
+                                 {"uid", "12345"}});
     const QString readTok = readToken("12345", "EB0001");
     get(api("api/get-content/" + readTok));
     get(sim().config().webAppBaseUrl() + "/?token=" + token + "&os=macos");
@@ -516,7 +560,8 @@ TEST_F(LibrarySimTest, RequestLogShowsIdentityHeadersButNoSecret)
     EXPECT_TRUE(log[2]["authorization"].isNull());
     EXPECT_TRUE(log[2]["uuid"].isNull() && log[2]["uid2"].isNull() && log[2]["uid"].isNull());
     EXPECT_EQ(log[2]["path"].toString(), "/api25/public/api/get-content/" + LibrarySim::fingerprint(readTok));
-    EXPECT_EQ(log[3]["path"].toString(), "/webapp/public/?token=" + LibrarySim::fingerprint(token) + "&os=macos");
+    EXPECT_EQ(log[3]["path"].toString(),
+              "/webapp/public/?token=" + LibrarySim::fingerprint(token) + "&os=macos");
     EXPECT_EQ(log[4]["authorization"].toString(), "Bearer ");
 
     const QByteArray all = QJsonDocument(sim().control("requests")).toJson();
@@ -582,7 +627,8 @@ TEST_F(LibrarySimTest, SurvivesGarbageOnTheWire)
         QByteArray(4096, '\xAB') + "\r\n\r\n",
         "NOT-HTTP\r\n\r\n",
         "GET /" + QByteArray(20000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
-        "GET /api25/public/api/borrow-list HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer \x01\x02.\xff.\r\n\r\n",
+        "GET /api25/public/api/borrow-list HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer "
+        "\x01\x02.\xff.\r\n\r\n",
     };
     for (const auto& input : inputs) {
         SCOPED_TRACE(input.left(40).toStdString());

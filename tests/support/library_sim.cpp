@@ -30,7 +30,10 @@ QString simBinary()
 #endif
 }
 
-[[noreturn]] void fail(const QString& message) { throw std::runtime_error(message.toStdString()); }
+[[noreturn]] void fail(const QString& message)
+{
+    throw std::runtime_error(message.toStdString());
+}
 
 } // namespace
 
@@ -43,9 +46,9 @@ LibrarySim::LibrarySim(QStringList extraArgs)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     m_process->setProcessEnvironment(env);
     m_process->setProgram(simBinary());
-    m_process->setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"),
-                                        QStringLiteral("--exit-with-parent")} +
-                            extraArgs);
+    m_process->setArguments(
+        QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--exit-with-parent")} +
+        extraArgs);
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->start();
     if (!m_process->waitForStarted(10000))
@@ -69,7 +72,8 @@ LibrarySim::LibrarySim(QStringList extraArgs)
     if (!m_baseUrl.startsWith(QLatin1String("http://127.0.0.1:")) || url.port() <= 0)
         fail(QStringLiteral("library simulator printed an unexpected first line: %1").arg(m_baseUrl));
 
-    const QJsonArray readers = control(QStringLiteral("readers")).object().value(QLatin1String("readers")).toArray();
+    const QJsonArray readers =
+        control(QStringLiteral("readers")).object().value(QLatin1String("readers")).toArray();
     for (const auto& r : readers) {
         const QJsonObject o = r.toObject();
         const QString code = o.value(QLatin1String("code")).toString();
@@ -89,9 +93,15 @@ LibrarySim::~LibrarySim()
     }
 }
 
-QString LibrarySim::baseUrl() const { return m_baseUrl; }
+QString LibrarySim::baseUrl() const
+{
+    return m_baseUrl;
+}
 
-quint16 LibrarySim::port() const { return quint16(QUrl(m_baseUrl).port()); }
+quint16 LibrarySim::port() const
+{
+    return quint16(QUrl(m_baseUrl).port());
+}
 
 lorevane::Config LibrarySim::config() const
 {
@@ -107,11 +117,15 @@ QString LibrarySim::tokenFor(const QString& readerCode) const
     return *it;
 }
 
-QStringList LibrarySim::readerCodes() const { return m_readerCodes; }
+QStringList LibrarySim::readerCodes() const
+{
+    return m_readerCodes;
+}
 
 QByteArray LibrarySim::get(const QString& pathAndQuery, int& status) const
 {
-    const QString target = pathAndQuery.startsWith(u'/') ? pathAndQuery : QStringLiteral("/__sim/") + pathAndQuery;
+    const QString target =
+        pathAndQuery.startsWith(u'/') ? pathAndQuery : QStringLiteral("/__sim/") + pathAndQuery;
     QNetworkRequest request(QUrl(m_baseUrl + target));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = m_network->get(request);
@@ -158,9 +172,15 @@ void LibrarySim::setFault(const QString& route, const QString& kind, int status,
     control(QStringLiteral("fault?") + q.toString(QUrl::FullyEncoded));
 }
 
-void LibrarySim::reset() const { control(QStringLiteral("reset")); }
+void LibrarySim::reset() const
+{
+    control(QStringLiteral("reset"));
+}
 
-void LibrarySim::resetAll() const { control(QStringLiteral("reset?all=1")); }
+void LibrarySim::resetAll() const
+{
+    control(QStringLiteral("reset?all=1"));
+}
 
 void LibrarySim::setOutage(bool on) const
 {
@@ -178,19 +198,23 @@ void LibrarySim::setLoans(const QString& readerCode, const QStringList& contentC
 QList<QJsonObject> LibrarySim::requests() const
 {
     QList<QJsonObject> list;
-    const QJsonArray all = control(QStringLiteral("requests")).object().value(QLatin1String("requests")).toArray();
+    const QJsonArray all =
+        control(QStringLiteral("requests")).object().value(QLatin1String("requests")).toArray();
     for (const auto& e : all)
         list << e.toObject();
     return list;
 }
 
-void LibrarySim::clearRequests() const { control(QStringLiteral("requests?clear=1")); }
+void LibrarySim::clearRequests() const
+{
+    control(QStringLiteral("requests?clear=1"));
+}
 
 QByteArray LibrarySim::bookBytes(const QString& contentCode) const
 {
     int status = 0;
-    QByteArray body = get(QStringLiteral("book?code=") + QString::fromLatin1(QUrl::toPercentEncoding(contentCode)),
-                          status);
+    QByteArray body =
+        get(QStringLiteral("book?code=") + QString::fromLatin1(QUrl::toPercentEncoding(contentCode)), status);
     if (status != 200)
         fail(QStringLiteral("library simulator has no book %1 (status %2)").arg(contentCode).arg(status));
     return body;
@@ -199,7 +223,8 @@ QByteArray LibrarySim::bookBytes(const QString& contentCode) const
 QString LibrarySim::fingerprint(const QString& secret)
 {
     return QStringLiteral("sha256:") +
-           QString::fromLatin1(QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256).toHex().left(12));
+           QString::fromLatin1(
+               QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256).toHex().left(12));
 }
 
 QString LibrarySim::maskedAuthorization(const QString& token)

@@ -22,8 +22,8 @@ namespace lorevane::test {
 // call is a blocking GET on /__sim/... that spins a local event loop; failures throw std::runtime_error.
 class LibrarySim {
 public:
-    // Starts the simulator with --port 0 and extraArgs (e.g. {"--books", "3", "--book-bytes", "4M"}) and waits
-    // for its base address. Throws when the program is missing, exits, or prints no address in time.
+    // Starts the simulator with --port 0 and extraArgs (e.g. {"--books", "3", "--book-bytes", "4M"}) and
+    // waits for its base address. Throws when the program is missing, exits, or prints no address in time.
     explicit LibrarySim(QStringList extraArgs = {});
     ~LibrarySim(); // SIGTERM, then waits for the exit
     LibrarySim(const LibrarySim&) = delete;
@@ -31,25 +31,28 @@ public:
 
     QString baseUrl() const; // "http://127.0.0.1:PORT"
     quint16 port() const;
-    // Origin baseUrl(), second reader host "http://localhost:PORT/web/public/reader/", probe host "localhost".
+    // Origin baseUrl(), second reader host "http://localhost:PORT/web/public/reader/", probe host
+    // "localhost".
     lorevane::Config config() const;
 
-    QString tokenFor(const QString& readerCode) const; // a valid sign-in token of a sample reader; throws if unknown
-    QStringList readerCodes() const;                    // "12345", "S-0002", "S-0003" (+ "bench" with --books)
+    QString
+    tokenFor(const QString& readerCode) const; // a valid sign-in token of a sample reader; throws if unknown
+    QStringList readerCodes() const;           // "12345", "S-0002", "S-0003" (+ "bench" with --books)
 
-    // GET baseUrl + pathAndQuery when it begins with "/", else baseUrl + "/__sim/" + pathAndQuery; the JSON answer.
+    // GET baseUrl + pathAndQuery when it begins with "/", else baseUrl + "/__sim/" + pathAndQuery; the JSON
+    // answer.
     QJsonDocument control(const QString& pathAndQuery) const;
     // route: borrow-list, read-content, get-content, cover, page, borrow. kind: status (with status),
-    // wrong-content-type, oversize-json, truncated, stall, redirect-5, redirect-6, cross-origin-redirect, or none
-    // to clear. count: answers to spoil, -1 until cleared.
+    // wrong-content-type, oversize-json, truncated, stall, redirect-5, redirect-6, cross-origin-redirect, or
+    // none to clear. count: answers to spoil, -1 until cleared.
     void setFault(const QString& route, const QString& kind, int status = 0, int count = -1) const;
     void reset() const;    // all faults off, outage off, stalled answers released
     void resetAll() const; // also loans, sessions, read tokens and the request log as at start
     void setOutage(bool on) const;
     void setLoans(const QString& readerCode, const QStringList& contentCodes) const;
 
-    // The request log, oldest first (control calls are not logged). Keys: seq, time, method, path, route, host,
-    // listener, authorization, uuid, uid2, uid; absent headers are null.
+    // The request log, oldest first (control calls are not logged). Keys: seq, time, method, path, route,
+    // host, listener, authorization, uuid, uid2, uid; absent headers are null.
     QList<QJsonObject> requests() const;
     void clearRequests() const;
 

@@ -1,5 +1,6 @@
-// lorevane-library-sim: the library's web application and JSON API on 127.0.0.1, with generated sample books and
-// fault switches, for the tests, the benchmarks and the demo. The first line on stdout is the base address.
+// lorevane-library-sim: the library's web application and JSON API on 127.0.0.1, with generated sample books
+// and fault switches, for the tests, the benchmarks and the demo. The first line on stdout is the base
+// address.
 #include "sample_library.h"
 #include "sim_server.h"
 #include "sim_state.h"
@@ -67,30 +68,35 @@ int main(int argc, char** argv)
     QGuiApplication::setApplicationName(QStringLiteral("lorevane-library-sim"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("The school library's web application and API on 127.0.0.1, "
-                                                    "for tests and the demo. See tools/library-sim/README.md."));
+    parser.setApplicationDescription(
+        QStringLiteral("The school library's web application and API on 127.0.0.1, "
+                       "for tests and the demo. See tools/library-sim/README.md."));
     parser.addHelpOption();
-    const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1; 0 picks a free one."),
+    const QCommandLineOption portOpt(QStringLiteral("port"),
+                                     QStringLiteral("Port on 127.0.0.1; 0 picks a free one."),
                                      QStringLiteral("N"), QStringLiteral("18765"));
-    const QCommandLineOption parentOpt(QStringLiteral("exit-with-parent"),
-                                       QStringLiteral("Exit when stdin reaches end of file or the parent dies."));
+    const QCommandLineOption parentOpt(
+        QStringLiteral("exit-with-parent"),
+        QStringLiteral("Exit when stdin reaches end of file or the parent dies."));
     const QCommandLineOption booksOpt(QStringLiteral("books"),
                                       QStringLiteral("Add the reader \"bench\" with N borrowed books."),
                                       QStringLiteral("N"), QStringLiteral("0"));
-    const QCommandLineOption bytesOpt(QStringLiteral("book-bytes"),
-                                      QStringLiteral("Grow each bench book to about B bytes (suffix K, M or G)."),
-                                      QStringLiteral("B"), QStringLiteral("0"));
+    const QCommandLineOption bytesOpt(
+        QStringLiteral("book-bytes"),
+        QStringLiteral("Grow each bench book to about B bytes (suffix K, M or G)."), QStringLiteral("B"),
+        QStringLiteral("0"));
     const QCommandLineOption faultOpt(QStringLiteral("fault"),
                                       QStringLiteral("A fault as the control endpoint takes it, e.g. "
                                                      "'route=borrow-list&kind=status&status=401&count=1'. "
                                                      "Repeatable."),
                                       QStringLiteral("QUERY"));
-    const QCommandLineOption outageOpt(QStringLiteral("outage"), QStringLiteral("Start in outage mode (all 503)."));
+    const QCommandLineOption outageOpt(QStringLiteral("outage"),
+                                       QStringLiteral("Start in outage mode (all 503)."));
     const QCommandLineOption ttlOpt(QStringLiteral("read-token-ttl"),
-                                    QStringLiteral("Lifetime of read tokens in seconds."), QStringLiteral("S"),
-                                    QStringLiteral("600"));
-    const QCommandLineOption verboseOpt(QStringLiteral("verbose"),
-                                        QStringLiteral("Write one line per request to stderr (secrets masked)."));
+                                    QStringLiteral("Lifetime of read tokens in seconds."),
+                                    QStringLiteral("S"), QStringLiteral("600"));
+    const QCommandLineOption verboseOpt(
+        QStringLiteral("verbose"), QStringLiteral("Write one line per request to stderr (secrets masked)."));
     parser.addOptions({portOpt, parentOpt, booksOpt, bytesOpt, faultOpt, outageOpt, ttlOpt, verboseOpt});
     parser.process(app);
 

@@ -37,31 +37,37 @@ struct BookSeed {
 };
 
 const BookSeed kBooks[] = {
-    {"EB0001", "Petualangan Si Kancil di Hutan Larangan", "Rina Wulandari", "AUT-0101", "Penerbit Cahaya Ilmu",
-     "PUB-011", 2019, "978-602-7310-01-4", "978-602-7310-51-9", "Fiksi", "FIK", "Cerita Anak", "FIK-ANK",
-     "Si Kancil yang cerdik harus menolong teman-temannya keluar dari hutan larangan sebelum musim hujan tiba.",
+    {"EB0001", "Petualangan Si Kancil di Hutan Larangan", "Rina Wulandari", "AUT-0101",
+     "Penerbit Cahaya Ilmu", "PUB-011", 2019, "978-602-7310-01-4", "978-602-7310-51-9", "Fiksi", "FIK",
+     "Cerita Anak", "FIK-ANK",
+     "Si Kancil yang cerdik harus menolong teman-temannya keluar dari hutan larangan sebelum musim hujan "
+     "tiba.",
      265},
     {"EB0002", "Mengenal Tata Surya Kita", "Agus Prasetyo", "AUT-0102", "Pustaka Nusantara", "PUB-012", 2021,
      "978-623-4410-02-7", "978-623-4410-52-2", "Nonfiksi", "NFK", "Sains", "NFK-SNS",
-     "Perjalanan dari Matahari sampai planet terjauh, dengan gambar dan percobaan sederhana untuk di rumah.", 220},
+     "Perjalanan dari Matahari sampai planet terjauh, dengan gambar dan percobaan sederhana untuk di rumah.",
+     220},
     {"EB0003", "Sejarah Kerajaan-Kerajaan Nusantara", "Made Wirawan", "AUT-0103", "Penerbit Lentera Bangsa",
      "PUB-013", 2018, "978-602-5520-03-1", "978-602-5520-53-6", "Nonfiksi", "NFK", "Sejarah", "NFK-SJR",
      "Kisah kerajaan-kerajaan besar di kepulauan kita, dari pelabuhan dagang sampai candi-candi megah.", 30},
     {"EB0004", "Matematika Ceria untuk Kelas 5", "Nur Aisyah", "AUT-0104", "Penerbit Cahaya Ilmu", "PUB-011",
      2022, "978-623-7011-04-5", nullptr, "Buku Pelajaran", "PLJ", "Matematika", "PLJ-MTK",
-     "Pecahan, bangun ruang dan pengukuran dijelaskan lewat permainan dan soal latihan yang menyenangkan.", 140},
+     "Pecahan, bangun ruang dan pengukuran dijelaskan lewat permainan dan soal latihan yang menyenangkan.",
+     140},
     {"EB0005", "Resep Masakan Nusantara Sederhana", "Yohanes Simanjuntak", "AUT-0105", "Pustaka Nusantara",
      "PUB-012", 2020, "978-623-4410-05-8", "978-623-4410-55-3", "Nonfiksi", "NFK", "Tata Boga", "NFK-TBG",
-     "Dua puluh resep dari berbagai daerah yang bisa dimasak bersama keluarga dengan bahan yang mudah dicari.", 15},
-    {"EB0006", "Geografi Kepulauan Indonesia", "Siti Rahmawati", "AUT-0106", "Penerbit Lentera Bangsa", "PUB-013",
-     2017, "978-602-5520-06-2", nullptr, "Buku Pelajaran", "PLJ", "Geografi", "PLJ-GEO",
+     "Dua puluh resep dari berbagai daerah yang bisa dimasak bersama keluarga dengan bahan yang mudah "
+     "dicari.",
+     15},
+    {"EB0006", "Geografi Kepulauan Indonesia", "Siti Rahmawati", "AUT-0106", "Penerbit Lentera Bangsa",
+     "PUB-013", 2017, "978-602-5520-06-2", nullptr, "Buku Pelajaran", "PLJ", "Geografi", "PLJ-GEO",
      "Gunung, selat, sungai dan musim di negeri kepulauan, lengkap dengan peta dan tugas pengamatan.", 190},
     {"EB0007", "Menulis Cerpen Itu Menyenangkan", "Bambang Sutrisno", "AUT-0107", "Penerbit Cahaya Ilmu",
      "PUB-011", 2023, "978-623-7011-07-6", "978-623-7011-57-1", "Buku Pelajaran", "PLJ", "Bahasa Indonesia",
-     "PLJ-BIN", "Langkah demi langkah menemukan ide, menyusun alur dan menghidupkan tokoh dalam cerita pendek.",
-     320},
-    {"EB0008", "Hikayat Burung Cendrawasih", "Dian Puspitasari", "AUT-0108", "Penerbit Lentera Bangsa", "PUB-013",
-     2016, "978-602-5520-08-6", "978-602-5520-58-1", "Fiksi", "FIK", "Cerita Rakyat", "FIK-RKT",
+     "PLJ-BIN",
+     "Langkah demi langkah menemukan ide, menyusun alur dan menghidupkan tokoh dalam cerita pendek.", 320},
+    {"EB0008", "Hikayat Burung Cendrawasih", "Dian Puspitasari", "AUT-0108", "Penerbit Lentera Bangsa",
+     "PUB-013", 2016, "978-602-5520-08-6", "978-602-5520-58-1", "Fiksi", "FIK", "Cerita Rakyat", "FIK-RKT",
      "Cerita rakyat dari timur tentang burung yang bulunya berkilau dan janji yang harus ditepati.", 45},
 };
 
@@ -114,7 +120,10 @@ std::vector<std::string> makeParagraphs(const Book& book, unsigned seed, int cou
     return paragraphs;
 }
 
-QString htmlEscape(const std::string& s) { return QString::fromStdString(s).toHtmlEscaped(); }
+QString htmlEscape(const std::string& s)
+{
+    return QString::fromStdString(s).toHtmlEscaped();
+}
 
 std::string makePdf(const Book& book)
 {
@@ -167,7 +176,8 @@ std::string makeCover(const Book& book, unsigned hue)
     QFont authorFont(QStringLiteral("DejaVu Sans"));
     authorFont.setPixelSize(20);
     p.setFont(authorFont);
-    p.drawText(QRect(28, 400, 304, 50), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(book.author));
+    p.drawText(QRect(28, 400, 304, 50), Qt::AlignLeft | Qt::AlignVCenter,
+               QString::fromStdString(book.author));
     authorFont.setPixelSize(15);
     p.setFont(authorFont);
     p.drawText(QRect(28, 470, 304, 70), Qt::AlignLeft | Qt::AlignVCenter,

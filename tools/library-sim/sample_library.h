@@ -21,23 +21,23 @@ struct Book {
     std::string authorCode, publisherCode;
     std::string author, publisher;
     std::string type, subType, category, subCategory;
-    std::vector<std::string> paragraphs;     // the body text, also shown by the web reader
+    std::vector<std::string> paragraphs; // the body text, also shown by the web reader
     std::string coverJpeg;
     std::shared_ptr<const PdfContent> pdf;
-    bool inCatalogue = true;                 // bench books stay off the catalogue page
+    bool inCatalogue = true; // bench books stay off the catalogue page
 };
 
 struct Reader {
     std::string code;
     std::string name;
-    bool numericCode = false;                // the sign-in token carries the code as a JSON number
+    bool numericCode = false; // the sign-in token carries the code as a JSON number
     std::vector<std::string> initialLoans;
-    std::string token;                       // the reader's sign-in token for this run
+    std::string token; // the reader's sign-in token for this run
 };
 
 struct LibraryOptions {
-    int benchBooks = 0;                      // > 0: add the reader "bench" with this many loans
-    std::uint64_t benchBookBytes = 0;        // grow each bench book to about this size (0: natural size)
+    int benchBooks = 0;               // > 0: add the reader "bench" with this many loans
+    std::uint64_t benchBookBytes = 0; // grow each bench book to about this size (0: natural size)
 };
 
 // The sample collection, generated once at start (PDFs with QPdfWriter, covers with QPainter: needs a

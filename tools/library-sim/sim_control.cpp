@@ -1,5 +1,5 @@
-// The control endpoints under /__sim/: tests and the product tour switch faults, set loans and read the request
-// log here. The pre-routing check in SimServer has already refused callers other than 127.0.0.1.
+// The control endpoints under /__sim/: tests and the product tour switch faults, set loans and read the
+// request log here. The pre-routing check in SimServer has already refused callers other than 127.0.0.1.
 #include "sim_server.h"
 
 #include "web_pages.h"
@@ -25,16 +25,23 @@ Answer controlJson(int status, const json& body)
     return a;
 }
 
-Answer controlError(int status, const std::string& message) { return controlJson(status, {{"error", message}}); }
+Answer controlError(int status, const std::string& message)
+{
+    return controlJson(status, {{"error", message}});
+}
 
-bool flag(const std::string& v) { return v == "1" || v == "true" || v == "on" || v == "yes"; }
+bool flag(const std::string& v)
+{
+    return v == "1" || v == "true" || v == "on" || v == "yes";
+}
 
 } // namespace
 
 void SimServer::controlRoutes()
 {
     auto on = [this](const std::string& pattern, std::function<Answer(const Request&)> fn) {
-        m_server.Get(pattern, [this, fn](const Request& req, Response& res) { send(res, fn(req), {}, nullptr); });
+        m_server.Get(pattern,
+                     [this, fn](const Request& req, Response& res) { send(res, fn(req), {}, nullptr); });
     };
 
     on(R"(/__sim/?)", [this](const Request&) {

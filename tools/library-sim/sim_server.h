@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sample_library.h"
+#include "sim_http.h"
 #include "sim_state.h"
 
 #include <httplib.h>
@@ -10,23 +11,14 @@
 
 namespace sim {
 
-// One answer before it is written: a text body or a book's bytes, so that faults can change it first.
-struct Answer {
-    int status = 200;
-    std::string contentType;
-    std::string text;
-    std::shared_ptr<const PdfContent> book;
-    httplib::Headers headers;
-};
-
 // The library's side over HTTP on 127.0.0.1: JSON API, covers, web pages, and the loopback-only control
 // endpoints under /__sim/. Routes pass through the fault switches of SimState before and after their answer.
 class SimServer {
 public:
     SimServer(const SampleLibrary& library, SimState& state, bool verbose);
 
-    int bind(int port);      // 0 picks a free port; answers the port, or -1
-    bool listen();           // serves until stop()
+    int bind(int port); // 0 picks a free port; answers the port, or -1
+    bool listen();      // serves until stop()
     void stop();
     bool isRunning() const { return m_server.is_running(); }
     const std::string& origin() const { return m_origin; }

@@ -52,8 +52,9 @@ int SimState::redirectHops(const std::string& kind)
 
 bool SimState::isFaultKind(const std::string& kind)
 {
-    return kind == "status" || kind == "wrong-content-type" || kind == "oversize-json" || kind == "truncated" ||
-           kind == "stall" || kind == "cross-origin-redirect" || redirectHops(kind) > 0;
+    return kind == "status" || kind == "wrong-content-type" || kind == "oversize-json" ||
+           kind == "truncated" || kind == "stall" || kind == "cross-origin-redirect" ||
+           redirectHops(kind) > 0;
 }
 
 std::vector<Loan> SimState::loans(const std::string& reader) const
@@ -90,7 +91,8 @@ bool SimState::setLoans(const std::string& reader, const std::vector<std::string
     for (const auto& c : codes) {
         if (std::any_of(next.begin(), next.end(), [&](const Loan& l) { return l.contentCode == c; }))
             continue;
-        const auto old = std::find_if(loans.begin(), loans.end(), [&](const Loan& l) { return l.contentCode == c; });
+        const auto old =
+            std::find_if(loans.begin(), loans.end(), [&](const Loan& l) { return l.contentCode == c; });
         next.push_back(old != loans.end() ? *old : Loan{c, now});
     }
     loans = std::move(next);
@@ -192,7 +194,8 @@ std::string SimState::configureFault(const std::map<std::string, std::string>& v
                "\" (status, wrong-content-type, oversize-json, truncated, stall, redirect-N, "
                "cross-origin-redirect or none)";
     Fault fault{kind, 0, -1};
-    if (kind == "status" && (!number(value("status"), fault.status) || fault.status < 400 || fault.status > 599))
+    if (kind == "status" &&
+        (!number(value("status"), fault.status) || fault.status < 400 || fault.status > 599))
         return "kind=status needs status=400..599";
     if (kind == "oversize-json" && route != "borrow-list" && route != "read-content" && route != "borrow")
         return "oversize-json applies only to the JSON routes borrow-list, read-content and borrow";
@@ -284,7 +287,8 @@ std::uint64_t SimState::stallEpoch(const std::string& route) const
     return it == m_stallEpochs.end() ? 0 : it->second;
 }
 
-bool SimState::waitWhileStalled(const std::string& route, std::uint64_t epoch, std::chrono::milliseconds slice)
+bool SimState::waitWhileStalled(const std::string& route, std::uint64_t epoch,
+                                std::chrono::milliseconds slice)
 {
     std::unique_lock lock(m_mutex);
     auto released = [&] { return m_stopping || m_stallEpochs[route] != epoch; };

@@ -57,19 +57,19 @@ public:
     enum class GrantCheck { Valid, Unknown, Expired };
     GrantCheck readGrant(const std::string& readToken, ReadGrant& grant) const;
 
-    // Sets or clears one route's fault from named values (route, kind, status, count), as the control endpoint
-    // and the command line give them. Answers an error message, or the empty text on success.
+    // Sets or clears one route's fault from named values (route, kind, status, count), as the control
+    // endpoint and the command line give them. Answers an error message, or the empty text on success.
     std::string configureFault(const std::map<std::string, std::string>& values);
     void setFault(const std::string& route, const Fault& fault);
     void clearFault(const std::string& route);
-    // The fault to apply to one answer of the route, counting it down. A cross-origin redirect is not applied to
-    // a request that already arrived on the second origin.
+    // The fault to apply to one answer of the route, counting it down. A cross-origin redirect is not applied
+    // to a request that already arrived on the second origin.
     std::optional<Fault> takeFault(const std::string& route, bool onSecondOrigin);
     nlohmann::ordered_json faults() const;
     void setOutage(bool on);
     bool outage() const;
-    void resetFaults();                 // faults off, outage off, stalled answers released
-    void resetAll();                    // also loans, sessions, read tokens and the request log as at start
+    void resetFaults(); // faults off, outage off, stalled answers released
+    void resetAll();    // also loans, sessions, read tokens and the request log as at start
 
     // Stalled answers wait until their route's fault is changed or cleared, or the server stops.
     std::uint64_t stallEpoch(const std::string& route) const;

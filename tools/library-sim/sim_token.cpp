@@ -28,7 +28,8 @@ bool isBase64UrlSection(std::string_view s)
     while (!s.empty() && s.back() == '=')
         s.remove_suffix(1);
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+               c == '_';
     });
 }
 
@@ -57,16 +58,17 @@ std::optional<std::string> readerCode(std::string_view token)
     std::size_t start = 0;
     while (true) {
         const auto dot = token.find('.', start);
-        parts.push_back(token.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        parts.push_back(
+            token.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
         if (dot == std::string_view::npos)
             break;
         start = dot + 1;
     }
     if (parts.size() != 3 || !std::all_of(parts.begin(), parts.end(), isBase64UrlSection))
         return std::nullopt;
-    const auto decoded = QByteArray::fromBase64Encoding(QByteArray(parts[1].data(), qsizetype(parts[1].size())),
-                                                        QByteArray::Base64UrlEncoding |
-                                                            QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(
+        QByteArray(parts[1].data(), qsizetype(parts[1].size())),
+        QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     const auto payload = nlohmann::json::parse(decoded.decoded.toStdString(), nullptr, false);

@@ -42,14 +42,16 @@ td, th { text-align: left; padding: 8px; border-bottom: 1px solid #eee; }
 )CSS";
 
 std::string layout(const std::string& title, const Reader* reader, const std::string& body,
-                    const std::string& script = {})
+                   const std::string& script = {})
 {
-    std::string html = "<!DOCTYPE html>\n<html lang=\"id\"><head><meta charset=\"utf-8\">"
-                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-                       "<title>" + escape(title) + " - Perpustakaan Digital Sekolah</title><style>" + kStyle +
-                       "</style></head><body><header><span class=\"brand\">Perpustakaan Digital Sekolah</span>"
-                       "<a href=\"/webapp/public/\">Beranda</a><a href=\"/webapp/public/catalog\">Katalog</a>"
-                       "<a href=\"/webapp/public/bookshelf\">Rak Buku</a>";
+    std::string html =
+        "<!DOCTYPE html>\n<html lang=\"id\"><head><meta charset=\"utf-8\">"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+        "<title>" +
+        escape(title) + " - Perpustakaan Digital Sekolah</title><style>" + kStyle +
+        "</style></head><body><header><span class=\"brand\">Perpustakaan Digital Sekolah</span>"
+        "<a href=\"/webapp/public/\">Beranda</a><a href=\"/webapp/public/catalog\">Katalog</a>"
+        "<a href=\"/webapp/public/bookshelf\">Rak Buku</a>";
     if (reader)
         html += "<a href=\"/webapp/public/logout\">Keluar (" + escape(reader->name) + ")</a>";
     else
@@ -64,8 +66,8 @@ std::string layout(const std::string& title, const Reader* reader, const std::st
 std::string bookCard(const Book& book, const std::string& action)
 {
     return "<div class=\"card\"><img src=\"/covers/" + escape(book.contentCode) + ".jpg\" alt=\"Sampul " +
-           escape(book.title) + "\"><span class=\"title\">" + escape(book.title) + "</span><span class=\"author\">" +
-           escape(book.author) + "</span>" + action + "</div>";
+           escape(book.title) + "\"><span class=\"title\">" + escape(book.title) +
+           "</span><span class=\"author\">" + escape(book.author) + "</span>" + action + "</div>";
 }
 
 std::string readLink(const Book& book)
@@ -95,12 +97,23 @@ std::string escape(std::string_view text)
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -118,7 +131,8 @@ std::string home(const Reader* reader, const std::vector<const Book*>& loans)
     }
     body = "<h1>Halo, " + escape(reader->name) + "!</h1><h2>Buku yang sedang Anda pinjam</h2>";
     if (loans.empty()) {
-        body += "<p class=\"muted\">Anda belum meminjam buku. <a href=\"/webapp/public/catalog\">Lihat katalog</a> "
+        body += "<p class=\"muted\">Anda belum meminjam buku. <a href=\"/webapp/public/catalog\">Lihat "
+                "katalog</a> "
                 "untuk mulai meminjam.</p>";
     } else {
         body += "<div class=\"grid\">";
@@ -131,12 +145,18 @@ std::string home(const Reader* reader, const std::vector<const Book*>& loans)
 
 std::string login(const std::vector<Reader>& readers)
 {
-    std::string body = "<div class=\"panel\"><h1>Masuk</h1><p>Pilih akun anggota untuk masuk:</p><ul class=\"plain\">";
+    std::string body =
+        "<div class=\"panel\"><h1>Masuk</h1><p>Pilih akun anggota untuk masuk:</p><ul class=\"plain\">";
     for (const auto& r : readers) {
         body += "<li><form method=\"post\" action=\"/webapp/public/login\">"
-                "<input type=\"hidden\" name=\"reader\" value=\"" + escape(r.code) + "\">"
-                "<button class=\"btn\" type=\"submit\">Masuk sebagai " + escape(r.name) + "</button> "
-                "<span class=\"muted\">Kode anggota <code>" + escape(r.code) + "</code></span></form></li>";
+                "<input type=\"hidden\" name=\"reader\" value=\"" +
+                escape(r.code) +
+                "\">"
+                "<button class=\"btn\" type=\"submit\">Masuk sebagai " +
+                escape(r.name) +
+                "</button> "
+                "<span class=\"muted\">Kode anggota <code>" +
+                escape(r.code) + "</code></span></form></li>";
     }
     body += "</ul></div>";
     return layout("Masuk", nullptr, body);
@@ -147,7 +167,8 @@ std::string catalogue(const Reader* reader, const std::vector<const Book*>& book
 {
     std::string body = "<h1>Katalog Buku</h1><div id=\"notice\" class=\"notice\"></div>";
     if (!reader)
-        body += "<p class=\"muted\">Silakan <a href=\"/webapp/public/login\">masuk</a> untuk meminjam buku.</p>";
+        body +=
+            "<p class=\"muted\">Silakan <a href=\"/webapp/public/login\">masuk</a> untuk meminjam buku.</p>";
     body += "<div class=\"grid\">";
     for (const Book* b : books) {
         std::string action;
@@ -203,7 +224,8 @@ std::string bookshelf(const Reader* reader, const std::vector<std::string>& down
         for (const auto& code : downloadedCodes) {
             const Book* b = library.book(code);
             body += "<li data-code=\"" + escape(code) + "\"><code>" + escape(code) + "</code> " +
-                    (b ? escape(b->title) : std::string("<span class=\"muted\">(tidak dikenal)</span>")) + "</li>";
+                    (b ? escape(b->title) : std::string("<span class=\"muted\">(tidak dikenal)</span>")) +
+                    "</li>";
         }
         body += "</ul>";
     }
@@ -222,9 +244,9 @@ std::string bookshelf(const Reader* reader, const std::vector<std::string>& down
 
 std::string readerPage(const Reader* reader, const Book& book)
 {
-    std::string body = "<article class=\"panel\"><h1>" + escape(book.title) + "</h1><p class=\"muted\">oleh " +
-                       escape(book.author) + " &middot; " + escape(book.publisher) + ", " +
-                       std::to_string(book.year) + "</p>";
+    std::string body = "<article class=\"panel\"><h1>" + escape(book.title) +
+                       "</h1><p class=\"muted\">oleh " + escape(book.author) + " &middot; " +
+                       escape(book.publisher) + ", " + std::to_string(book.year) + "</p>";
     for (const auto& p : book.paragraphs)
         body += "<p>" + escape(p) + "</p>";
     body += "<p><a class=\"btn outline\" href=\"/webapp/public/\">Kembali ke beranda</a></p></article>";
@@ -233,9 +255,10 @@ std::string readerPage(const Reader* reader, const Book& book)
 
 std::string loggedOut()
 {
-    return layout("Keluar", nullptr,
-                  "<div class=\"panel\"><h1>Anda telah keluar</h1><p>Terima kasih telah membaca. Sampai jumpa "
-                  "lagi!</p><p><a class=\"btn\" href=\"/webapp/public/\">Kembali ke beranda</a></p></div>");
+    return layout(
+        "Keluar", nullptr,
+        "<div class=\"panel\"><h1>Anda telah keluar</h1><p>Terima kasih telah membaca. Sampai jumpa "
+        "lagi!</p><p><a class=\"btn\" href=\"/webapp/public/\">Kembali ke beranda</a></p></div>");
 }
 
 std::string message(int status, const std::string& title, const std::string& text)
@@ -249,11 +272,12 @@ std::string message(int status, const std::string& title, const std::string& tex
 std::string control(const SampleLibrary& library, const nlohmann::ordered_json& faults)
 {
     const bool outage = faults.value("outage", false);
-    std::string body = "<h1>Kendali Simulator</h1><div class=\"panel\"><h2>Gangguan layanan</h2><p>Status: <b>" +
-                       std::string(outage ? "semua halaman dan API menjawab 503" : "normal") +
-                       "</b></p><p><button class=\"btn\" id=\"outage\" data-on=\"" + (outage ? "0" : "1") + "\">" +
-                       (outage ? "Akhiri gangguan" : "Mulai gangguan") +
-                       "</button> <button class=\"btn outline\" id=\"reset\">Hapus semua gangguan</button></p>";
+    std::string body =
+        "<h1>Kendali Simulator</h1><div class=\"panel\"><h2>Gangguan layanan</h2><p>Status: <b>" +
+        std::string(outage ? "semua halaman dan API menjawab 503" : "normal") +
+        "</b></p><p><button class=\"btn\" id=\"outage\" data-on=\"" + (outage ? "0" : "1") + "\">" +
+        (outage ? "Akhiri gangguan" : "Mulai gangguan") +
+        "</button> <button class=\"btn outline\" id=\"reset\">Hapus semua gangguan</button></p>";
     const auto& list = faults.at("faults");
     if (!list.empty()) {
         body += "<table><tr><th>Rute</th><th>Jenis</th><th>Sisa</th></tr>";
@@ -262,8 +286,8 @@ std::string control(const SampleLibrary& library, const nlohmann::ordered_json& 
             if (f.contains("status"))
                 kind += " " + std::to_string(f.at("status").get<int>());
             const int count = f.at("count").get<int>();
-            body += "<tr><td>" + escape(f.at("route").get<std::string>()) + "</td><td>" + escape(kind) + "</td><td>" +
-                    (count < 0 ? std::string("tetap") : std::to_string(count)) + "</td></tr>";
+            body += "<tr><td>" + escape(f.at("route").get<std::string>()) + "</td><td>" + escape(kind) +
+                    "</td><td>" + (count < 0 ? std::string("tetap") : std::to_string(count)) + "</td></tr>";
         }
         body += "</table>";
     }

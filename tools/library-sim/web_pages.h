@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-// The library's web application as plain server-rendered HTML with a little script. Texts are Indonesian, as the
-// readers see them; every value that comes from outside is escaped.
+// The library's web application as plain server-rendered HTML with a little script. Texts are Indonesian, as
+// the readers see them; every value that comes from outside is escaped.
 namespace sim::pages {
 
 std::string escape(std::string_view text);
