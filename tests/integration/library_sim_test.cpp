@@ -168,7 +168,7 @@ protected:
     static inline std::unique_ptr<LibrarySim> s_sim;
 };
 
-TEST_F(LibrarySimTest, PrintsItsLoopbackAddressFirstAndStopsWhenItsStdinCloses)
+TEST_F(LibrarySimTest, PrintsItsLoopbackAddressFirstStopsWhenItsStdinClosesAndRefusesABusyPort)
 {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^http://127\\.0\\.0\\.1:[1-9][0-9]*$"))
                     .match(sim().baseUrl())
@@ -187,6 +187,14 @@ TEST_F(LibrarySimTest, PrintsItsLoopbackAddressFirstAndStopsWhenItsStdinCloses)
     ASSERT_TRUE(p.waitForFinished(5000)) << "still running after its stdin closed";
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
+
+    // A busy port is an error, not a second server sharing it.
+    QProcess busy;
+    busy.start(qEnvironmentVariable("LOREVANE_SIM_BINARY"), {"--port", QString::number(sim().port())});
+    ASSERT_TRUE(busy.waitForFinished(30000));
+    EXPECT_EQ(busy.exitCode(), 1);
+    EXPECT_TRUE(busy.readAllStandardOutput().isEmpty());
+    EXPECT_TRUE(busy.readAllStandardError().contains("cannot listen on 127.0.0.1:"));
 }
 
 TEST_F(LibrarySimTest, AcceptsOnlyWellFormedTokensOfKnownReaders)

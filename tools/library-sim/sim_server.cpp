@@ -135,6 +135,11 @@ SimServer::SimServer(const SampleLibrary& library, SimState& state, bool verbose
     // Web engines keep idle connections open and each one holds a worker: keep plenty, so a stalled answer or
     // a browser's connection pool never starves the API.
     m_server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    // httplib's default also sets SO_REUSEPORT, which lets a second simulator share a busy port unnoticed.
+    m_server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     m_server.set_payload_max_length(1024 * 1024);
     m_server.set_keep_alive_timeout(2);
 
