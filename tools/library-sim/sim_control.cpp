@@ -47,7 +47,13 @@ void SimServer::controlRoutes()
     on(R"(/__sim/?)", [this](const Request&) {
         Answer a;
         a.contentType = "text/html; charset=utf-8";
-        a.text = pages::control(m_library, m_state.faults());
+        std::vector<std::vector<std::string>> loans;
+        for (const auto& r : m_library.readers()) {
+            loans.emplace_back();
+            for (const auto& l : m_state.loans(r.code))
+                loans.back().push_back(l.contentCode);
+        }
+        a.text = pages::control(m_library, m_state.faults(), loans);
         return a;
     });
 

@@ -26,10 +26,13 @@ h2 { color: var(--accent-dark); font-size: 19px; margin: 28px 0 12px; }
 .card .author { color: var(--muted); font-size: 14px; }
 .btn { display: inline-block; background: var(--accent); color: #fff; border: 0; border-radius: 6px;
        padding: 9px 18px; font-size: 15px; cursor: pointer; text-decoration: none; text-align: center; }
+button { font-family: inherit; }
 .btn:hover { background: var(--accent-dark); }
 .btn:disabled, .btn.done { background: #B39DDB; cursor: default; }
 .btn.outline { background: #fff; color: var(--accent); border: 1px solid var(--accent); }
 .panel { background: #fff; border-radius: 10px; padding: 20px 24px; box-shadow: 0 1px 4px rgba(40,20,80,.12); }
+.panel > h1:first-child, .panel > h2:first-child { margin-top: 0; }
+form.account { display: flex; align-items: center; gap: 14px; margin: 0; }
 .notice { background: var(--accent-soft); border-left: 4px solid var(--accent); padding: 10px 14px;
           border-radius: 4px; margin-bottom: 16px; }
 .notice:empty { display: none; }
@@ -148,7 +151,7 @@ std::string login(const std::vector<Reader>& readers)
     std::string body =
         "<div class=\"panel\"><h1>Masuk</h1><p>Pilih akun anggota untuk masuk:</p><ul class=\"plain\">";
     for (const auto& r : readers) {
-        body += "<li><form method=\"post\" action=\"/webapp/public/login\">"
+        body += "<li><form class=\"account\" method=\"post\" action=\"/webapp/public/login\">"
                 "<input type=\"hidden\" name=\"reader\" value=\"" +
                 escape(r.code) +
                 "\">"
@@ -269,7 +272,8 @@ std::string message(int status, const std::string& title, const std::string& tex
                       "</p><p><a class=\"btn\" href=\"/webapp/public/\">Kembali ke beranda</a></p></div>");
 }
 
-std::string control(const SampleLibrary& library, const nlohmann::ordered_json& faults)
+std::string control(const SampleLibrary& library, const nlohmann::ordered_json& faults,
+                    const std::vector<std::vector<std::string>>& loans)
 {
     const bool outage = faults.value("outage", false);
     std::string body =
@@ -292,15 +296,17 @@ std::string control(const SampleLibrary& library, const nlohmann::ordered_json& 
         body += "</table>";
     }
     body += "</div><div class=\"panel\" style=\"margin-top:18px\"><h2>Pembaca contoh</h2><table>"
-            "<tr><th>Kode</th><th>Nama</th><th>Pinjaman awal</th></tr>";
-    for (const auto& r : library.readers()) {
-        std::string loans;
-        for (const auto& c : r.initialLoans)
-            loans += (loans.empty() ? "" : ", ") + c;
-        if (r.initialLoans.size() > 6)
-            loans = std::to_string(r.initialLoans.size()) + " buku";
+            "<tr><th>Kode</th><th>Nama</th><th>Pinjaman saat ini</th></tr>";
+    for (std::size_t i = 0; i < library.readers().size(); ++i) {
+        const Reader& r = library.readers()[i];
+        const auto& codes = i < loans.size() ? loans[i] : std::vector<std::string>{};
+        std::string list;
+        for (const auto& c : codes)
+            list += (list.empty() ? "" : ", ") + c;
+        if (codes.size() > 6)
+            list = std::to_string(codes.size()) + " buku";
         body += "<tr><td><code>" + escape(r.code) + "</code></td><td>" + escape(r.name) + "</td><td>" +
-                escape(loans.empty() ? "-" : loans) + "</td></tr>";
+                escape(list.empty() ? "-" : list) + "</td></tr>";
     }
     body += "</table></div>";
     const std::string script = R"JS(

@@ -25,6 +25,8 @@ std::string bookshelf(const Reader* reader, const std::vector<std::string>& down
 std::string readerPage(const Reader* reader, const Book& book);
 std::string loggedOut();
 std::string message(int status, const std::string& title, const std::string& text);
-std::string control(const SampleLibrary& library, const nlohmann::ordered_json& faults);
+// loans: the current loans of each reader of library.readers(), in the same order.
+std::string control(const SampleLibrary& library, const nlohmann::ordered_json& faults,
+                    const std::vector<std::vector<std::string>>& loans);
 
 } // namespace sim::pages
