@@ -1,13 +1,11 @@
 #include "core/store/atomic_file.h"
 
 #include "core/errors.h"
+#include "core/run_in_background.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 #include <cerrno>
 #include <cstring>
@@ -189,7 +187,7 @@ void writeFileAtomically(const QString& path, QByteArrayView data)
 
 QCoro::Task<> writeFileAtomicallyInBackground(QString path, QByteArray data)
 {
-    co_await QtConcurrent::run([path = std::move(path), data = std::move(data)] { writeFileAtomically(path, data); });
+    return runInBackground([path = std::move(path), data = std::move(data)] { writeFileAtomically(path, data); });
 }
 
 } // namespace lorevane::store

@@ -3,10 +3,9 @@
 #include "core/errors.h"
 #include "core/store/book_cipher.h"
 
-#include <QFile>
-#include <QtConcurrent/QtConcurrentRun>
+#include "core/run_in_background.h"
 
-#include <qcoro/qcorofuture.h>
+#include <QFile>
 
 namespace lorevane::store {
 
@@ -70,14 +69,13 @@ QByteArray decryptBookFileToMemory(const QString& path, const BookKeys& keys)
 
 QCoro::Task<QByteArray> decryptBookFile(QString path, BookKeys keys)
 {
-    co_return co_await QtConcurrent::run(
-        [path = std::move(path), keys = std::move(keys)] { return decryptBookFileToMemory(path, keys); });
+    return runInBackground([path = std::move(path), keys = std::move(keys)] { return decryptBookFileToMemory(path, keys); });
 }
 
 QCoro::Task<QByteArray> decryptBookFile(QString path, QString keyBase64, QString ivBase64)
 {
-    BookKeys keys = BookKeys::fromBase64(keyBase64, ivBase64);
-    co_return co_await decryptBookFile(std::move(path), std::move(keys));
+    QCoro::Task<QByteArray> decryption = decryptBookFile(std::move(path), BookKeys::fromBase64(keyBase64, ivBase64));
+    co_return co_await std::move(decryption);
 }
 
 } // namespace lorevane::store

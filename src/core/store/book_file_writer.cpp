@@ -121,7 +121,8 @@ QCoro::Task<> BookFileWriter::write(QByteArray bytes)
         dispatchBatch();
 
     while (m_queuedBytes > kMaxQueuedBytes) {
-        co_await QFuture<void>(m_inFlight.front().first);
+        QFuture<void> oldest = m_inFlight.front().first;
+        co_await oldest;
         popFinished();
     }
 }
@@ -140,7 +141,8 @@ QCoro::Task<> BookFileWriter::finish()
 
     std::exception_ptr error;
     try {
-        co_await QFuture<void>(m_tail);
+        QFuture<void> last = m_tail;
+        co_await last;
     } catch (...) {
         error = std::current_exception();
     }
@@ -163,7 +165,8 @@ QCoro::Task<> BookFileWriter::abort()
     m_batch.clear();
     m_batchBytes = 0;
     try {
-        co_await QFuture<void>(m_tail);
+        QFuture<void> last = m_tail;
+        co_await last;
     } catch (...) {
         // The writer is being thrown away; an earlier failure changes nothing about that.
     }
@@ -185,7 +188,8 @@ QCoro::Task<qint64> streamReplyInto(QNetworkReply& reply, BookFileWriter& writer
         if (reply.isFinished())
             break;
         // Resumes on new data, on an error and when the reply finishes.
-        co_await qCoro(reply).waitForReadyRead(-1);
+        auto device = qCoro(reply);
+        co_await device.waitForReadyRead(-1);
     }
     co_return total;
 }
