@@ -141,21 +141,42 @@ TEST(ByteTextCodec, DecodesMalformedInputByMaximalSubparts)
     }
 }
 
-TEST(ByteTextCodec, PiecesNeverChangeTheResultOnRandomInput)
+std::vector<qsizetype> randomCuts(qsizetype size, QRandomGenerator& gen)
 {
-    // Random bytes hold every kind of damage; a mostly-valid mix keeps the machine inside sequences too.
-    const QByteArray noise = test::randomBytes(20'000, 11);
-    const QByteArray mixed = test::plaintextOf(test::randomBytes(5'000, 12)) + hex("f09f9880e282ac") + noise.left(97);
-    QRandomGenerator gen(13);
-    for (const QByteArray& in : {noise, mixed}) {
-        const QByteArray whole = decodeInPieces(in, {});
-        for (int round = 0; round < 50; ++round) {
-            std::vector<qsizetype> cuts;
-            for (qsizetype at = gen.bounded(1, 9); at < in.size(); at += gen.bounded(1, 700))
-                cuts.push_back(at);
-            ASSERT_EQ(decodeInPieces(in, cuts), whole) << "round " << round;
-        }
+    std::vector<qsizetype> cuts;
+    for (qsizetype at = gen.bounded(1, 9); at < size; at += gen.bounded(1, 700))
+        cuts.push_back(at);
+    return cuts;
+}
+
+TEST(ByteTextCodec, DamageAmongLongRunsOfGoodTextIsReplacedInPlace)
+{
+    // Good text (what the book format makes) of random lengths, so that the damage falls anywhere in an
+    // eight-byte word or a block, and the damaged cases above between the runs. Good text never starts with a
+    // continuation byte and ends complete, so each case decodes as it does alone: the expected output is known
+    // without running a decoder.
+    QRandomGenerator gen(21);
+    QByteArray in, expected;
+    for (int round = 0; round < 400; ++round) {
+        const QByteArray book = test::randomBytes(gen.bounded(0, 600), gen.generate());
+        in += test::plaintextOf(book);
+        expected += book;
+        const auto& c = decodeCases[gen.bounded(int(std::size(decodeCases)))];
+        in += hex(c.in);
+        expected += hex(c.out);
     }
+    EXPECT_TRUE(decodeInPieces(in, {}) == expected);
+    for (int round = 0; round < 20; ++round)
+        ASSERT_TRUE(decodeInPieces(in, randomCuts(in.size(), gen)) == expected) << "round " << round;
+}
+
+TEST(ByteTextCodec, PiecesNeverChangeTheResultOnNoise)
+{
+    const QByteArray noise = test::randomBytes(20'000, 11);
+    const QByteArray whole = decodeInPieces(noise, {});
+    QRandomGenerator gen(13);
+    for (int round = 0; round < 50; ++round)
+        ASSERT_EQ(decodeInPieces(noise, randomCuts(noise.size(), gen)), whole) << "round " << round;
 }
 
 // --- Keys ---

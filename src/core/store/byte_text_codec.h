@@ -30,6 +30,9 @@ public:
     qsizetype finish(char* out);
 
 private:
+    // One byte through the general machine; answers 1 when it was consumed, 0 when it must be given again.
+    qsizetype step(std::uint8_t b, char*& out);
+
     std::uint32_t m_codePoint = 0;
     int m_needed = 0;
     std::uint8_t m_lower = 0x80;
