@@ -54,11 +54,23 @@ double peakRssMiB()
 #endif
 }
 
-void reportThroughput(qint64 bytes, const QElapsedTimer& timer)
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void reportThroughput(qint64 bytes, const QElapsedTimer& timer, double cpuAtStart)
 {
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    const double cpu = cpuSeconds() - cpuAtStart;
+    const double mib = double(bytes) / (1024.0 * 1024.0);
     report(QStringLiteral("seconds"), seconds, 3);
-    report(QStringLiteral("MiB/s"), double(bytes) / (1024.0 * 1024.0) / seconds);
+    report(QStringLiteral("cpu seconds"), cpu, 3);
+    report(QStringLiteral("MiB/s"), mib / seconds);
+    report(QStringLiteral("MiB per cpu second"), mib / cpu);
     report(QStringLiteral("peak RSS MiB"), peakRssMiB());
 }
 

@@ -28,7 +28,11 @@ void report(const QString& name, double value, int decimals = 1);
 // Peak resident set size of this process so far, in MiB.
 double peakRssMiB();
 
-// Reports "seconds", "MiB/s" (bytes over the elapsed time) and "peak RSS MiB".
-void reportThroughput(qint64 bytes, const QElapsedTimer& timer);
+// CPU time of the whole process so far (every thread, user and system), in seconds.
+double cpuSeconds();
+
+// Reports "seconds", "cpu seconds" (all threads), "MiB/s" (bytes over the elapsed time), "MiB per cpu second"
+// (the same over the CPU time: steadier on a machine that others share) and "peak RSS MiB".
+void reportThroughput(qint64 bytes, const QElapsedTimer& timer, double cpuAtStart);
 
 } // namespace lorevane::bench

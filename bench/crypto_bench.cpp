@@ -46,6 +46,7 @@ QCoro::Task<> encrypt(QString inPath, QString outPath, BookKeys keys)
     if (!in.open(QIODevice::ReadOnly))
         throw FileSystemException(QStringLiteral("Cannot open file (%1)").arg(in.errorString()), inPath);
 
+    const double cpuAtStart = cpuSeconds();
     QElapsedTimer timer;
     timer.start();
     store::BookFileWriter writer(outPath, keys);
@@ -61,7 +62,7 @@ QCoro::Task<> encrypt(QString inPath, QString outPath, BookKeys keys)
 
     report(QStringLiteral("bytes in"), QString::number(writer.bytesWritten()));
     report(QStringLiteral("bytes out"), QString::number(QFile(outPath).size()));
-    reportThroughput(writer.bytesWritten(), timer);
+    reportThroughput(writer.bytesWritten(), timer, cpuAtStart);
 }
 
 void decryptToFile(const QString& inPath, const QString& outPath, const BookKeys& keys)
@@ -69,6 +70,7 @@ void decryptToFile(const QString& inPath, const QString& outPath, const BookKeys
     QFile out(outPath);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw FileSystemException(QStringLiteral("Cannot open file (%1)").arg(out.errorString()), outPath);
+    const double cpuAtStart = cpuSeconds();
     QElapsedTimer timer;
     timer.start();
     qint64 written = 0;
@@ -80,18 +82,19 @@ void decryptToFile(const QString& inPath, const QString& outPath, const BookKeys
     out.close();
     report(QStringLiteral("bytes in"), QString::number(QFile(inPath).size()));
     report(QStringLiteral("bytes out"), QString::number(written));
-    reportThroughput(QFile(inPath).size(), timer);
+    reportThroughput(written, timer, cpuAtStart);
 }
 
 QCoro::Task<> decryptInMemory(QString inPath, std::optional<QString> outPath, BookKeys keys)
 {
+    const double cpuAtStart = cpuSeconds();
     QElapsedTimer timer;
     timer.start();
     const QByteArray book = co_await store::decryptBookFile(inPath, keys);
     const qint64 fileSize = QFile(inPath).size();
     report(QStringLiteral("bytes in"), QString::number(fileSize));
     report(QStringLiteral("bytes out"), QString::number(book.size()));
-    reportThroughput(fileSize, timer);
+    reportThroughput(book.size(), timer, cpuAtStart);
     if (outPath) {
         QFile out(*outPath);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(book) != book.size())

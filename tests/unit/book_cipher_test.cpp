@@ -223,6 +223,30 @@ TEST(BookKeys, RefusesStoredTextsThatAreNotKeys)
     }
 }
 
+// --- The keystream ---
+
+TEST(BookKeystream, StartsAnywhereAsIfItHadRunFromTheStart)
+{
+    const QByteArray ivs[] = {
+        hex("fffffffffffffffffffffffffffffffd"), // the 128-bit counter wraps to zero after three blocks
+        hex("0123456789abcdef01234567fffffffe"), // a carry out of the low 32 bits
+        hex("00000000000000000000000000000000"),
+    };
+    for (const QByteArray& iv : ivs) {
+        SCOPED_TRACE(iv.toHex().toStdString());
+        const BookKeys keys = BookKeys::fromBytes(fixedKeys.key(), iv);
+        QByteArray whole(256, '\0');
+        BookKeystream(keys, 0).apply(whole.data(), whole.size());
+        // The counter as the openssl command counts it.
+        EXPECT_EQ(whole, test::opensslCtr("-e", QByteArray(256, '\0'), keys));
+        for (qint64 offset : {1, 15, 16, 17, 47, 48, 63, 200}) {
+            QByteArray part(whole.size() - offset, '\0');
+            BookKeystream(keys, offset).apply(part.data(), part.size());
+            EXPECT_EQ(part, whole.mid(offset)) << "from " << offset;
+        }
+    }
+}
+
 // --- The file format ---
 
 struct FormatCase {

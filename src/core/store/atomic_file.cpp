@@ -34,6 +34,12 @@ int writeSome(int fd, const char* data, qint64 size)
 {
     return _write(fd, data, unsigned(size > (1 << 30) ? (1 << 30) : size));
 }
+int writeSomeAt(int fd, qint64 offset, const char* data, qint64 size)
+{
+    if (_lseeki64(fd, offset, SEEK_SET) < 0)
+        return -1;
+    return writeSome(fd, data, size);
+}
 bool syncFile(int fd)
 {
     return _commit(fd) == 0;
@@ -64,6 +70,10 @@ int openNew(const QString& path)
 int writeSome(int fd, const char* data, qint64 size)
 {
     return int(::write(fd, data, size_t(size > (1 << 30) ? (1 << 30) : size)));
+}
+int writeSomeAt(int fd, qint64 offset, const char* data, qint64 size)
+{
+    return int(::pwrite(fd, data, size_t(size > (1 << 30) ? (1 << 30) : size), off_t(offset)));
 }
 bool syncFile(int fd)
 {
@@ -146,6 +156,34 @@ void AtomicFile::write(const char* data, qint64 size)
         data += n;
         size -= n;
     }
+}
+
+void AtomicFile::writeAt(qint64 offset, const char* data, qint64 size)
+{
+    Q_ASSERT(isOpen());
+    [[maybe_unused]] const qint64 start = offset;
+#ifdef Q_OS_WIN
+    std::lock_guard lock(m_seekMutex);
+#endif
+    while (size > 0) {
+        const int n = writeSomeAt(m_fd, offset, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            throw FileSystemException(
+                QStringLiteral("Cannot write file (%1)").arg(QString::fromLocal8Bit(std::strerror(error))),
+                m_tempPath);
+        }
+        data += n;
+        offset += n;
+        size -= n;
+    }
+#ifdef Q_OS_LINUX
+    // Start writing this range to disk now, without waiting for it: otherwise a whole book of dirty pages
+    // piles up and commit()'s sync has to write all of it at the end.
+    ::sync_file_range(m_fd, start, offset - start, SYNC_FILE_RANGE_WRITE);
+#endif
 }
 
 void AtomicFile::commit()

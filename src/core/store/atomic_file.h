@@ -5,6 +5,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#ifdef Q_OS_WIN
+#include <mutex>
+#endif
+
 namespace lorevane::store {
 
 // Replaces a file so that a crash or power loss leaves either the old content or the new one, never a mix or
@@ -12,8 +16,9 @@ namespace lorevane::store {
 // target, and then the directory itself is synced so that the rename is on disk too (QSaveFile stops short of
 // that last step).
 //
-// Blocking file I/O: use it off the UI thread. One thread at a time; it may move between threads between calls.
-// Every failure throws FileSystemException and discards the temporary file; the target stays as it was.
+// Blocking file I/O: use it off the UI thread. One thread at a time, except writeAt() (see there); it may move
+// between threads between calls. A failing write, commit or open throws FileSystemException and discards the
+// temporary file; the target stays as it was.
 class AtomicFile {
 public:
     explicit AtomicFile(QString targetPath);
@@ -29,6 +34,11 @@ public:
     // Appends to the temporary file, opening it first when needed.
     void write(const char* data, qint64 size);
 
+    // Writes at offset of the temporary file, which must be open. Several threads may call this at once for
+    // ranges that do not overlap; unlike write(), a failure leaves the temporary file for the caller to
+    // discard once no other writeAt() is running.
+    void writeAt(qint64 offset, const char* data, qint64 size);
+
     // Syncs the temporary file, renames it over the target and syncs the directory.
     void commit();
 
@@ -41,6 +51,9 @@ public:
 
 private:
     [[noreturn]] void fail(const QString& what, int error, const QString& path);
+#ifdef Q_OS_WIN
+    std::mutex m_seekMutex; // Windows has no pwrite: seek and write go together
+#endif
 
     QString m_targetPath;
     QString m_tempPath;

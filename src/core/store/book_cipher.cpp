@@ -4,6 +4,7 @@
 
 #include <openssl/evp.h>
 
+#include <array>
 #include <cstring>
 
 namespace lorevane::store {
@@ -12,72 +13,83 @@ namespace {
 
 constexpr int kBlock = 16;
 
-} // namespace
-
-// Counter mode is the same keystream both ways, so one encrypting context serves for either direction.
-struct CipherContext {
-    explicit CipherContext(const BookKeys& keys)
-        : ctx(EVP_CIPHER_CTX_new())
-    {
-        if (!ctx || EVP_EncryptInit_ex(ctx, EVP_aes_256_ctr(), nullptr,
-                                       reinterpret_cast<const unsigned char*>(keys.key().constData()),
-                                       reinterpret_cast<const unsigned char*>(keys.iv().constData())) != 1) {
-            EVP_CIPHER_CTX_free(ctx);
-            throw Exception(QStringLiteral("The AES-256-CTR cipher could not be set up"));
-        }
-    }
-    ~CipherContext() { EVP_CIPHER_CTX_free(ctx); }
-    CipherContext(const CipherContext&) = delete;
-    CipherContext& operator=(const CipherContext&) = delete;
-
-    // XORs data[0..size) with the next keystream bytes, in place.
-    void apply(char* data, qsizetype size)
-    {
-        auto* p = reinterpret_cast<unsigned char*>(data);
-        // EVP takes int lengths; pieces are far smaller, but do not depend on it.
-        while (size > 0) {
-            const int n = size > (1 << 30) ? (1 << 30) : int(size);
-            int written = 0;
-            if (EVP_EncryptUpdate(ctx, p, &written, p, n) != 1 || written != n)
-                throw Exception(QStringLiteral("AES-256-CTR failed"));
-            p += n;
-            size -= n;
-        }
-    }
-
-    EVP_CIPHER_CTX* ctx;
-};
-
-BookEncryptor::BookEncryptor(const BookKeys& keys)
-    : m_cipher(std::make_unique<CipherContext>(keys))
+// IV + blocks, as 128-bit big-endian numbers, wrapping.
+std::array<unsigned char, kBlock> counterBlockAt(const QByteArray& iv, quint64 blocks)
 {
+    std::array<unsigned char, kBlock> counter{};
+    std::memcpy(counter.data(), iv.constData(), kBlock);
+    unsigned carry = 0;
+    for (int i = kBlock - 1; i >= 0; --i) {
+        const unsigned sum = counter[i] + unsigned(blocks & 0xFF) + carry;
+        counter[i] = static_cast<unsigned char>(sum);
+        carry = sum >> 8;
+        blocks >>= 8;
+    }
+    return counter;
 }
 
-BookEncryptor::~BookEncryptor() = default;
+} // namespace
 
-void BookEncryptor::update(QByteArrayView bookBytes, QByteArray& out)
+struct BookKeystream::Context {
+    EVP_CIPHER_CTX* ctx = nullptr;
+    ~Context() { EVP_CIPHER_CTX_free(ctx); }
+};
+
+BookKeystream::BookKeystream(const BookKeys& keys, qint64 plaintextOffset)
+    : m_context(std::make_unique<Context>())
 {
-    Q_ASSERT(!m_finished);
+    Q_ASSERT(plaintextOffset >= 0);
+    const auto counter = counterBlockAt(keys.iv(), quint64(plaintextOffset) / kBlock);
+    m_context->ctx = EVP_CIPHER_CTX_new();
+    if (!m_context->ctx
+        || EVP_EncryptInit_ex(m_context->ctx, EVP_aes_256_ctr(), nullptr,
+                              reinterpret_cast<const unsigned char*>(keys.key().constData()), counter.data()) != 1)
+        throw Exception(QStringLiteral("The AES-256-CTR cipher could not be set up"));
+    // Into the block: use up the keystream bytes before the offset.
+    char skip[kBlock] = {};
+    apply(skip, plaintextOffset % kBlock);
+}
+
+BookKeystream::~BookKeystream() = default;
+
+void BookKeystream::apply(char* data, qsizetype size)
+{
+    auto* p = reinterpret_cast<unsigned char*>(data);
+    // EVP takes int lengths; pieces are far smaller, but do not depend on it.
+    while (size > 0) {
+        const int n = size > (1 << 30) ? (1 << 30) : int(size);
+        int written = 0;
+        if (EVP_EncryptUpdate(m_context->ctx, p, &written, p, n) != 1 || written != n)
+            throw Exception(QStringLiteral("AES-256-CTR failed"));
+        p += n;
+        size -= n;
+    }
+}
+
+qint64 plaintextSize(QByteArrayView bookBytes)
+{
+    return bookBytes.size() + qint64(countHighBytes(bookBytes.data(), bookBytes.size()));
+}
+
+void encryptBookPiece(const BookKeys& keys, qint64 plaintextOffset, QByteArrayView bookBytes, QByteArray& out)
+{
     const qsizetype start = out.size();
     out.resize(start + 2 * bookBytes.size());
     const qsizetype written = expandBytesToUtf8(bookBytes.data(), bookBytes.size(), out.data() + start);
     out.resize(start + written);
-    m_cipher->apply(out.data() + start, written);
-    m_plaintextSize += written;
+    BookKeystream(keys, plaintextOffset).apply(out.data() + start, written);
 }
 
-void BookEncryptor::finish(QByteArray& out)
+QByteArray encryptedPadding(const BookKeys& keys, qint64 plaintextSize)
 {
-    Q_ASSERT(!m_finished);
-    m_finished = true;
-    const int k = kBlock - int(m_plaintextSize % kBlock); // 1..16: a whole block when P is already aligned
-    const qsizetype start = out.size();
-    out.append(k, char(k));
-    m_cipher->apply(out.data() + start, k);
+    const int k = kBlock - int(plaintextSize % kBlock); // 1..16: a whole block when P is already aligned
+    QByteArray padding(k, char(k));
+    BookKeystream(keys, plaintextSize).apply(padding.data(), k);
+    return padding;
 }
 
 BookDecryptor::BookDecryptor(const BookKeys& keys)
-    : m_cipher(std::make_unique<CipherContext>(keys))
+    : m_keystream(keys, 0)
 {
 }
 
@@ -95,7 +107,7 @@ void BookDecryptor::update(QByteArrayView fileBytes, QByteArray& out)
     m_scratch.resize(held + fileBytes.size());
     std::memcpy(m_scratch.data(), m_held.constData(), size_t(held));
     std::memcpy(m_scratch.data() + held, fileBytes.data(), size_t(fileBytes.size()));
-    m_cipher->apply(m_scratch.data() + held, fileBytes.size());
+    m_keystream.apply(m_scratch.data() + held, fileBytes.size());
 
     const qsizetype keep = m_scratch.size() < kBlock ? m_scratch.size() : kBlock;
     const qsizetype ready = m_scratch.size() - keep;

@@ -8,37 +8,41 @@
 
 #include <memory>
 
-// The encrypted book file, one piece at a time. For a book B the file is AES-256-CTR(key, IV) of P + padding,
-// where P is B with each byte taken as a character and encoded as UTF-8 and the padding is PKCS#7 to 16 bytes;
-// the counter block starts at the IV and counts as one 128-bit big-endian number. The file holds nothing else.
+// The encrypted book file. For a book B the file is AES-256-CTR(key, IV) of P + padding, where P is B with each
+// byte taken as a character and encoded as UTF-8, the padding is PKCS#7 to 16 bytes, and the counter block
+// starts at the IV and counts as one 128-bit big-endian number, wrapping to zero. The file holds nothing else.
 //
-// Neither class keeps more than one piece: memory does not grow with the book. Both are used from one thread at
-// a time (any thread).
+// Counter mode lets any piece of P be encrypted on its own once its offset in P is known, so a book can be
+// encrypted in pieces on several threads. Nothing here keeps more than the piece at hand.
 namespace lorevane::store {
 
-struct CipherContext;
-
-class BookEncryptor {
+// The keystream of one book from a given offset of P on. One thread at a time.
+class BookKeystream {
 public:
-    explicit BookEncryptor(const BookKeys& keys);
-    ~BookEncryptor();
-    BookEncryptor(const BookEncryptor&) = delete;
-    BookEncryptor& operator=(const BookEncryptor&) = delete;
+    // Positioned at plaintextOffset: its counter block is IV + plaintextOffset / 16.
+    BookKeystream(const BookKeys& keys, qint64 plaintextOffset);
+    ~BookKeystream();
+    BookKeystream(const BookKeystream&) = delete;
+    BookKeystream& operator=(const BookKeystream&) = delete;
 
-    // Appends to out the file bytes for the next bytes of the book.
-    void update(QByteArrayView bookBytes, QByteArray& out);
-    // Appends the encrypted padding, 1 to 16 bytes. Nothing may follow.
-    void finish(QByteArray& out);
-
-    // Bytes of P so far (the file is this plus the padding).
-    qint64 plaintextSize() const { return m_plaintextSize; }
+    // XORs data with the next size keystream bytes, in place.
+    void apply(char* data, qsizetype size);
 
 private:
-    std::unique_ptr<CipherContext> m_cipher;
-    qint64 m_plaintextSize = 0;
-    bool m_finished = false;
+    struct Context;
+    std::unique_ptr<Context> m_context;
 };
 
+// P's length for these book bytes: one byte each, two for each byte of 0x80 or more.
+qint64 plaintextSize(QByteArrayView bookBytes);
+
+// Appends to out the file bytes for bookBytes, whose P starts at plaintextOffset. Any thread.
+void encryptBookPiece(const BookKeys& keys, qint64 plaintextOffset, QByteArrayView bookBytes, QByteArray& out);
+
+// The file's last 1 to 16 bytes: the encrypted padding of a P of plaintextSize bytes. Any thread.
+QByteArray encryptedPadding(const BookKeys& keys, qint64 plaintextSize);
+
+// Reads the file back a piece at a time. One thread at a time (any thread).
 class BookDecryptor {
 public:
     explicit BookDecryptor(const BookKeys& keys);
@@ -59,7 +63,7 @@ public:
 private:
     void decodeInto(const char* plain, qsizetype size, QByteArray& out);
 
-    std::unique_ptr<CipherContext> m_cipher;
+    BookKeystream m_keystream;
     Utf8LowByteDecoder m_decoder;
     QByteArray m_held; // decrypted bytes not yet known to be P rather than padding (at most one block)
     QByteArray m_scratch;

@@ -1,51 +1,75 @@
 #include "core/store/book_file_writer.h"
 
 #include "core/errors.h"
+#include "core/run_in_background.h"
 #include "core/store/atomic_file.h"
 #include "core/store/book_cipher.h"
 
 #include <QNetworkReply>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace lorevane::store {
 
-// What the worker jobs share. Jobs run one after another (each is chained to the one before), so nothing here
-// is touched by two threads at once; only `cancelled` is read while the UI thread may set it.
+// What the writer and its batch jobs share. The jobs write disjoint ranges of the temporary file at once; the
+// file is opened, discarded and committed under the mutex, and discarded only when no job is running.
 struct BookFileWriter::Shared {
     Shared(const QString& target, const BookKeys& keys)
-        : file(target)
-        , encryptor(keys)
+        : keys(keys)
+        , file(target)
     {
     }
 
+    void openFile()
+    {
+        std::lock_guard lock(mutex);
+        file.open();
+    }
+
+    void discardFile()
+    {
+        std::lock_guard lock(mutex);
+        file.discard();
+    }
+
+    // From the writer's thread: no more work; the temporary file goes now, or when the last running job ends.
+    void cancel()
+    {
+        cancelled = true;
+        if (running == 0)
+            discardFile();
+    }
+
+    // Around every job, so that a cancel that came while jobs ran is carried out by the last of them.
+    void jobStarted() { ++running; }
+    void jobEnded()
+    {
+        if (--running == 0 && cancelled)
+            discardFile();
+    }
+
+    const BookKeys keys;
+    std::mutex mutex;
     AtomicFile file;
-    BookEncryptor encryptor;
-    QByteArray out; // ciphertext of one batch, reused
     std::atomic<bool> cancelled{false};
+    std::atomic<int> running{0};
 };
 
 BookFileWriter::BookFileWriter(QString targetPath, const BookKeys& keys)
     : m_targetPath(std::move(targetPath))
     , m_shared(std::make_shared<Shared>(m_targetPath, keys))
-    , m_tail(QtFuture::makeReadyFuture())
 {
 }
 
 BookFileWriter::~BookFileWriter()
 {
-    if (m_state == State::Finished)
-        return;
-    m_shared->cancelled = true;
-    if (m_tail.isFinished()) {
-        m_shared->file.discard();
-    } else {
-        // Jobs are still running: the temporary file goes once they are done, without holding up this thread.
-        m_tail.then(QtFuture::Launch::Async, [shared = m_shared](QFuture<void>) { shared->file.discard(); });
-    }
+    if (m_state != State::Finished)
+        m_shared->cancel();
 }
 
 void BookFileWriter::requireOpen() const
@@ -56,62 +80,83 @@ void BookFileWriter::requireOpen() const
         throw Exception(QStringLiteral("The book file writer for %1 is closed").arg(m_targetPath));
 }
 
-QFuture<void> BookFileWriter::enqueue(std::function<void(Shared&)> work)
-{
-    // Each job takes the one before as its argument, so it runs even after a failure and passes that failure on
-    // without touching the file again.
-    m_tail = m_tail.then(QtFuture::Launch::Async,
-                         [shared = m_shared, work = std::move(work)](QFuture<void> previous) {
-                             try {
-                                 previous.waitForFinished(); // finished already; rethrows its failure
-                                 if (shared->cancelled)
-                                     shared->file.discard();
-                                 else
-                                     work(*shared);
-                             } catch (...) {
-                                 shared->file.discard();
-                                 throw;
-                             }
-                         });
-    return m_tail;
-}
-
 void BookFileWriter::dispatchBatch()
 {
     if (m_batch.isEmpty())
         return;
-    QFuture<void> job = enqueue([batch = std::move(m_batch)](Shared& s) {
-        s.out.clear();
-        for (const QByteArray& piece : batch)
-            s.encryptor.update(piece, s.out);
-        s.file.write(s.out.constData(), s.out.size());
-    });
-    m_inFlight.emplace_back(job, m_batchBytes);
+    qint64 plaintextBytes = 0;
+    for (const QByteArray& piece : std::as_const(m_batch))
+        plaintextBytes += plaintextSize(piece);
+    const qint64 offset = m_plaintextSize;
+    m_plaintextSize += plaintextBytes;
+
+    m_shared->jobStarted();
+    // The job reports its failure as its result: QtConcurrent would wrap a thrown error in QUnhandledException.
+    QFuture<std::exception_ptr> job =
+        QtConcurrent::run([shared = m_shared, batch = std::move(m_batch), offset, plaintextBytes] {
+            std::exception_ptr error;
+            try {
+                if (!shared->cancelled) {
+                    QByteArray out;
+                    out.reserve(plaintextBytes);
+                    qint64 at = offset;
+                    for (const QByteArray& piece : batch) {
+                        const qsizetype before = out.size();
+                        encryptBookPiece(shared->keys, at, piece, out);
+                        at += out.size() - before;
+                    }
+                    shared->openFile();
+                    shared->file.writeAt(offset, out.constData(), out.size());
+                }
+            } catch (...) {
+                error = std::current_exception();
+            }
+            shared->jobEnded();
+            return error;
+        });
+    m_inFlight.push_back({job, m_batchBytes});
     m_queuedBytes += m_batchBytes;
     m_batch = {};
     m_batchBytes = 0;
 }
 
-void BookFileWriter::popFinished()
+void BookFileWriter::fail(std::exception_ptr error)
 {
-    while (!m_inFlight.empty() && m_inFlight.front().first.isFinished()) {
-        QFuture<void> job = m_inFlight.front().first;
-        m_queuedBytes -= m_inFlight.front().second;
+    m_error = error;
+    m_state = State::Failed;
+    m_shared->cancel();
+}
+
+void BookFileWriter::takeFinished()
+{
+    while (!m_inFlight.empty() && m_inFlight.front().job.isFinished()) {
+        const std::exception_ptr error = m_inFlight.front().job.result();
+        m_queuedBytes -= m_inFlight.front().bytes;
         m_inFlight.pop_front();
-        try {
-            job.waitForFinished();
-        } catch (...) {
-            m_error = std::current_exception();
-            m_state = State::Failed;
-            throw;
+        if (error) {
+            fail(error);
+            std::rethrow_exception(error);
         }
+    }
+}
+
+// Waits for every batch job; sets firstError to the first failure among them.
+QCoro::Task<> BookFileWriter::drain(std::exception_ptr& firstError)
+{
+    while (!m_inFlight.empty()) {
+        QFuture<std::exception_ptr> job = m_inFlight.front().job;
+        const std::exception_ptr error = co_await job;
+        m_queuedBytes -= m_inFlight.front().bytes;
+        m_inFlight.pop_front();
+        if (error && !firstError)
+            firstError = error;
     }
 }
 
 QCoro::Task<> BookFileWriter::write(QByteArray bytes)
 {
     requireOpen();
-    popFinished();
+    takeFinished();
     if (bytes.isEmpty())
         co_return;
     m_bytesIn += bytes.size();
@@ -121,9 +166,9 @@ QCoro::Task<> BookFileWriter::write(QByteArray bytes)
         dispatchBatch();
 
     while (m_queuedBytes > kMaxQueuedBytes) {
-        QFuture<void> oldest = m_inFlight.front().first;
+        QFuture<std::exception_ptr> oldest = m_inFlight.front().job;
         co_await oldest;
-        popFinished();
+        takeFinished();
     }
 }
 
@@ -132,25 +177,25 @@ QCoro::Task<> BookFileWriter::finish()
     requireOpen();
     m_state = State::Finishing;
     dispatchBatch();
-    enqueue([](Shared& s) {
-        s.out.clear();
-        s.encryptor.finish(s.out);
-        s.file.write(s.out.constData(), s.out.size());
-        s.file.commit();
-    });
-
     std::exception_ptr error;
-    try {
-        QFuture<void> last = m_tail;
-        co_await last;
-    } catch (...) {
-        error = std::current_exception();
+    co_await drain(error);
+    if (!error) {
+        // The padding closes the file; sync and rename follow on a worker, since both can take a while.
+        QCoro::Task<> closing = runInBackground([shared = m_shared, size = m_plaintextSize] {
+            const QByteArray padding = encryptedPadding(shared->keys, size);
+            std::lock_guard lock(shared->mutex);
+            shared->file.open();
+            shared->file.writeAt(size, padding.constData(), padding.size());
+            shared->file.commit();
+        });
+        try {
+            co_await std::move(closing);
+        } catch (...) {
+            error = std::current_exception();
+        }
     }
-    m_inFlight.clear();
-    m_queuedBytes = 0;
     if (error) {
-        m_error = error;
-        m_state = State::Failed;
+        fail(error);
         std::rethrow_exception(error);
     }
     m_state = State::Finished;
@@ -160,19 +205,14 @@ QCoro::Task<> BookFileWriter::abort()
 {
     if (m_state == State::Finished)
         co_return;
+    if (m_state != State::Failed)
+        m_state = State::Aborted;
     m_shared->cancelled = true;
-    m_state = State::Aborted;
     m_batch.clear();
     m_batchBytes = 0;
-    try {
-        QFuture<void> last = m_tail;
-        co_await last;
-    } catch (...) {
-        // The writer is being thrown away; an earlier failure changes nothing about that.
-    }
-    m_inFlight.clear();
-    m_queuedBytes = 0;
-    m_shared->file.discard(); // every job is done, so this thread may touch the file
+    std::exception_ptr ignored; // an earlier failure changes nothing: everything goes
+    co_await drain(ignored);
+    m_shared->cancel();
 }
 
 QCoro::Task<qint64> streamReplyInto(QNetworkReply& reply, BookFileWriter& writer)

@@ -11,23 +11,27 @@
 
 #include <deque>
 #include <exception>
-#include <functional>
 #include <memory>
 
 class QNetworkReply;
 
 namespace lorevane::store {
 
-// Streams one book into its encrypted book file while the book arrives. Pieces are expanded, encrypted and
-// written in the order given, on a worker thread, into a temporary file beside the target; finish() adds the
-// padding and puts the file in place atomically (see AtomicFile). Until then the target is untouched, and a
-// writer that is aborted, fails or is destroyed unfinished removes its temporary file.
+// Streams one book into its encrypted book file while the book arrives. The pieces are expanded, encrypted and
+// written on worker threads into a temporary file beside the target; finish() adds the padding and puts the
+// file in place atomically (see AtomicFile). Until then the target is untouched, and a writer that is aborted,
+// fails or is destroyed unfinished leaves no temporary file behind.
 //
-// Memory stays bounded whatever the book's size: at most a few MiB are queued for the worker, and write() waits
-// while the worker is behind. Used from the thread that made it (the UI thread); await each call before the next.
+// The pieces are handed over in batches. A batch's place in the file is fixed when it is handed over (the
+// length of what went before is counted on the calling thread), so batches are encrypted and written in
+// parallel and the result is the same as in order.
+//
+// Memory stays bounded whatever the book's size: at most a few MiB wait for the workers, and write() waits
+// while they are behind. Used from the thread that made it (the UI thread); await each call before the next,
+// and keep the writer alive while a call is awaited.
 class BookFileWriter {
 public:
-    static constexpr qint64 kBatchBytes = 512 * 1024;      // pieces are handed to the worker in batches this big
+    static constexpr qint64 kBatchBytes = 512 * 1024;          // pieces go to a worker in batches this big
     static constexpr qint64 kMaxQueuedBytes = 8 * 1024 * 1024; // write() waits above this
 
     BookFileWriter(QString targetPath, const BookKeys& keys);
@@ -35,9 +39,9 @@ public:
     BookFileWriter(const BookFileWriter&) = delete;
     BookFileWriter& operator=(const BookFileWriter&) = delete;
 
-    // Queues the next bytes of the book. Completes at once unless too much is queued. Throws the failure of any
-    // earlier step (FileSystemException when the temporary file cannot be made or written), and Exception when
-    // the writer was already finished or aborted.
+    // Queues the next bytes of the book. Completes at once unless too much is queued. Throws the failure of an
+    // earlier batch (FileSystemException when the temporary file cannot be made or written), and Exception
+    // when the writer was already finished or aborted.
     QCoro::Task<> write(QByteArray bytes);
 
     // Writes what is queued and the padding, syncs, and replaces the target. On failure the target stays as it
@@ -54,20 +58,25 @@ public:
 private:
     struct Shared;
     enum class State { Open, Finishing, Finished, Aborted, Failed };
+    struct Batch {
+        QFuture<std::exception_ptr> job;
+        qint64 bytes;
+    };
 
     void requireOpen() const;
     void dispatchBatch();
-    QFuture<void> enqueue(std::function<void(Shared&)> work);
-    void popFinished();
+    void takeFinished();
+    void fail(std::exception_ptr error);
+    QCoro::Task<> drain(std::exception_ptr& firstError);
 
     QString m_targetPath;
     std::shared_ptr<Shared> m_shared;
-    QFuture<void> m_tail;
-    std::deque<std::pair<QFuture<void>, qint64>> m_inFlight;
+    std::deque<Batch> m_inFlight;
     qint64 m_queuedBytes = 0;
     QList<QByteArray> m_batch;
     qint64 m_batchBytes = 0;
     qint64 m_bytesIn = 0;
+    qint64 m_plaintextSize = 0; // P's length so far: where the next batch goes
     State m_state = State::Open;
     std::exception_ptr m_error;
 };

@@ -1,5 +1,6 @@
 #include "core/store/byte_text_codec.h"
 
+#include <QtAlgorithms>
 #include <QtEndian>
 
 #include <cstring>
@@ -98,6 +99,17 @@ char* decodeOwnText(const char* p, qsizetype size, char* out)
 }
 
 } // namespace
+
+qsizetype countHighBytes(const char* in, qsizetype size)
+{
+    qsizetype count = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8)
+        count += qPopulationCount(loadWord(in + i) & kHigh);
+    for (; i < size; ++i)
+        count += static_cast<std::uint8_t>(in[i]) >> 7;
+    return count;
+}
 
 qsizetype expandBytesToUtf8(const char* in, qsizetype size, char* out)
 {

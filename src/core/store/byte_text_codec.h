@@ -9,6 +9,9 @@
 // each UTF-16 code unit is kept as its low eight bits. For bytes that went the first way this is the identity.
 namespace lorevane::store {
 
+// The number of bytes of 0x80 or more: what the UTF-8 form adds to the length.
+qsizetype countHighBytes(const char* in, qsizetype size);
+
 // Writes the UTF-8 form of in[0..size) to out, which must have room for 2 * size bytes; answers the bytes
 // written. A byte below 0x80 stays as it is, any other becomes 0xC2 or 0xC3 and a continuation byte.
 qsizetype expandBytesToUtf8(const char* in, qsizetype size, char* out);
