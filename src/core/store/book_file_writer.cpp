@@ -93,12 +93,14 @@ void BookFileWriter::dispatchBatch()
     m_shared->jobStarted();
     // The job reports its failure as its result: QtConcurrent would wrap a thrown error in QUnhandledException.
     QFuture<std::exception_ptr> job =
-        QtConcurrent::run([shared = m_shared, batch = std::move(m_batch), offset, plaintextBytes] {
+        QtConcurrent::run([shared = m_shared, batch = std::move(m_batch), batchBytes = m_batchBytes, offset] {
             std::exception_ptr error;
             try {
                 if (!shared->cancelled) {
-                    QByteArray out;
-                    out.reserve(plaintextBytes);
+                    // Each pool thread keeps its buffer: a fresh one per batch costs a page fault per 4 KiB.
+                    thread_local QByteArray out;
+                    out.resize(0);
+                    out.reserve(2 * batchBytes); // room for the expansion of every piece
                     qint64 at = offset;
                     for (const QByteArray& piece : batch) {
                         const qsizetype before = out.size();

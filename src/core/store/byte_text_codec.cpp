@@ -1,8 +1,8 @@
 #include "core/store/byte_text_codec.h"
 
-#include <QtAlgorithms>
 #include <QtEndian>
 
+#include <array>
 #include <cstring>
 
 namespace lorevane::store {
@@ -102,49 +102,56 @@ char* decodeOwnText(const char* p, qsizetype size, char* out)
 
 qsizetype countHighBytes(const char* in, qsizetype size)
 {
+    // Each byte lane of acc counts the high bytes of its lane (up to 255 words at a time); the lanes are then
+    // added up by halves.
+    constexpr std::uint64_t kLanePairs = 0x00FF00FF00FF00FFULL;
     qsizetype count = 0;
     qsizetype i = 0;
-    for (; i + 8 <= size; i += 8)
-        count += qPopulationCount(loadWord(in + i) & kHigh);
+    while (i + 8 <= size) {
+        std::uint64_t acc = 0;
+        for (int words = 0; words < 255 && i + 8 <= size; ++words, i += 8)
+            acc += (loadWord(in + i) & kHigh) >> 7;
+        const std::uint64_t pairs = (acc & kLanePairs) + ((acc >> 8) & kLanePairs);
+        count += qsizetype((pairs * 0x0001000100010001ULL) >> 48);
+    }
     for (; i < size; ++i)
         count += static_cast<std::uint8_t>(in[i]) >> 7;
     return count;
 }
 
+namespace {
+
+// The UTF-8 form of every byte value, padded to two bytes (an ASCII byte's second byte is never used).
+constexpr auto kUtf8OfByte = [] {
+    std::array<std::array<char, 2>, 256> table{};
+    for (int b = 0; b < 256; ++b)
+        table[b] = b < 0x80 ? std::array<char, 2>{char(b), 0}
+                            : std::array<char, 2>{char(0xC0 | (b >> 6)), char(0x80 | (b & 0x3F))};
+    return table;
+}();
+
+} // namespace
+
 qsizetype expandBytesToUtf8(const char* in, qsizetype size, char* out)
 {
     char* const start = out;
     qsizetype i = 0;
-    // Eight bytes at a time, without a branch per byte: compressed streams are half high bytes in no order.
-    // Each byte stores two candidates (its first and second UTF-8 byte); the output moves on by one or two, so
-    // an ASCII byte's second candidate is overwritten by the next byte's first.
-    for (; i + 8 <= size; i += 8) {
-        const std::uint64_t w = loadWord(in + i);
-        const std::uint64_t high = w & kHigh;
-        if (high == 0) { // a run of text
+    while (i < size) {
+        // Text parts of a PDF run long in ASCII: copy those by words.
+        while (i + 8 <= size && (loadWord(in + i) & kHigh) == 0) {
             std::memcpy(out, in + i, 8);
             out += 8;
-            continue;
+            i += 8;
         }
-        const std::uint64_t isHigh = (high >> 7) * 0xFF;
-        const std::uint64_t first = (w & ~isHigh) | ((0xC0C0C0C0C0C0C0C0ULL | ((w >> 6) & 0x0303030303030303ULL)) & isHigh);
-        const std::uint64_t second = kHigh | (w & 0x3F3F3F3F3F3F3F3FULL);
-        const std::uint64_t advance = kOnes + (high >> 7);
-        const std::uint64_t ends = advance * kOnes; // byte k: output bytes of input bytes 0..k (at most 16)
-        const std::uint64_t starts = ends - advance;
-        for (int k = 0; k < 8; ++k) {
-            char* at = out + ((starts >> (8 * k)) & 0xFF);
-            at[0] = char(first >> (8 * k));
-            at[1] = char(second >> (8 * k));
+        // Compressed streams are half high bytes in no order, which a branch per byte would mispredict: each
+        // byte stores two bytes from the table and the output moves on by one or two, so an ASCII byte's
+        // second byte is overwritten by what follows.
+        const qsizetype end = i + 64 < size ? i + 64 : size;
+        for (; i < end; ++i) {
+            const auto b = static_cast<std::uint8_t>(in[i]);
+            std::memcpy(out, kUtf8OfByte[b].data(), 2);
+            out += 1 + (b >> 7);
         }
-        out += ends >> 56;
-    }
-    for (; i < size; ++i) {
-        const auto b = static_cast<std::uint8_t>(in[i]);
-        const unsigned high = b >> 7;
-        out[0] = char(high ? (0xC0 | (b >> 6)) : b);
-        out[1] = char(0x80 | (b & 0x3F));
-        out += 1 + high;
     }
     return out - start;
 }
