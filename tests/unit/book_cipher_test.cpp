@@ -9,6 +9,7 @@
 #include "core/store/book_file_writer.h"
 #include "core/store/book_keys.h"
 #include "core/store/byte_text_codec.h"
+#include "core/store/own_text_kernels.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -177,6 +178,37 @@ TEST(ByteTextCodec, PiecesNeverChangeTheResultOnNoise)
     QRandomGenerator gen(13);
     for (int round = 0; round < 50; ++round)
         ASSERT_EQ(decodeInPieces(noise, randomCuts(noise.size(), gen)), whole) << "round " << round;
+}
+
+TEST(ByteTextCodec, BothFastPathsAgreeAndStayInsideTheirBuffer)
+{
+    // The decoder takes the SSSE3 path where the CPU has it; the portable one serves everywhere else and is
+    // held against it here, block by block, on good text and on text with one byte changed.
+    const detail::OwnTextKernel ssse3 = detail::ssse3OwnTextKernel();
+    if (!ssse3)
+        GTEST_SKIP() << "this CPU has no SSSE3";
+    const QByteArray book = test::randomBytes(4096, 32);
+    const QByteArray p = test::plaintextOf(book);
+    QRandomGenerator gen(31);
+    int decoded = 0;
+    for (int round = 0; round < 5000; ++round) {
+        const qsizetype from = gen.bounded(p.size());
+        const qsizetype size = gen.bounded(qMin<qsizetype>(300, p.size() - from) + 1);
+        QByteArray block = p.mid(from, size);
+        if (round % 3 == 0 && size > 0)
+            block[gen.bounded(size)] = char(gen.bounded(256));
+        QByteArray a(size + 16, 'Z'), b(size + 16, 'Z');
+        char* endA = detail::decodeOwnTextPortable(block.constData(), size, a.data());
+        char* endB = ssse3(block.constData(), size, b.data());
+        ASSERT_EQ(endA == nullptr, endB == nullptr) << "round " << round;
+        ASSERT_EQ(a.mid(size), QByteArray(16, 'Z')) << "round " << round;
+        ASSERT_EQ(b.mid(size), QByteArray(16, 'Z')) << "round " << round;
+        if (endA) {
+            ASSERT_EQ(a.left(endA - a.data()), b.left(endB - b.data())) << "round " << round;
+            ++decoded;
+        }
+    }
+    EXPECT_GT(decoded, 1000); // most blocks are good text: the comparison is not an empty one
 }
 
 // --- Keys ---

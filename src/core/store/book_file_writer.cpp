@@ -129,17 +129,28 @@ void BookFileWriter::fail(std::exception_ptr error)
     m_shared->cancel();
 }
 
-void BookFileWriter::takeFinished()
+std::exception_ptr BookFileWriter::takeFinished()
 {
+    std::exception_ptr first;
     while (!m_inFlight.empty() && m_inFlight.front().job.isFinished()) {
         const std::exception_ptr error = m_inFlight.front().job.result();
         m_queuedBytes -= m_inFlight.front().bytes;
         m_inFlight.pop_front();
-        if (error) {
-            fail(error);
-            std::rethrow_exception(error);
-        }
+        if (error && !first)
+            first = error;
     }
+    return first;
+}
+
+// After a failed batch: stops the others, waits for them, and only then reports, so that the temporary file is
+// gone by the time the caller hears of the failure.
+QCoro::Task<> BookFileWriter::failAfterDraining(std::exception_ptr error)
+{
+    m_shared->cancelled = true;
+    std::exception_ptr ignored;
+    co_await drain(ignored);
+    fail(error);
+    std::rethrow_exception(error);
 }
 
 // Waits for every batch job; sets firstError to the first failure among them.
@@ -158,7 +169,8 @@ QCoro::Task<> BookFileWriter::drain(std::exception_ptr& firstError)
 QCoro::Task<> BookFileWriter::write(QByteArray bytes)
 {
     requireOpen();
-    takeFinished();
+    if (std::exception_ptr error = takeFinished())
+        co_await failAfterDraining(error);
     if (bytes.isEmpty())
         co_return;
     m_bytesIn += bytes.size();
@@ -170,7 +182,8 @@ QCoro::Task<> BookFileWriter::write(QByteArray bytes)
     while (m_queuedBytes > kMaxQueuedBytes) {
         QFuture<std::exception_ptr> oldest = m_inFlight.front().job;
         co_await oldest;
-        takeFinished();
+        if (std::exception_ptr error = takeFinished())
+            co_await failAfterDraining(error);
     }
 }
 

@@ -40,8 +40,8 @@ public:
     BookFileWriter& operator=(const BookFileWriter&) = delete;
 
     // Queues the next bytes of the book. Completes at once unless too much is queued. Throws the failure of an
-    // earlier batch (FileSystemException when the temporary file cannot be made or written), and Exception
-    // when the writer was already finished or aborted.
+    // earlier batch (FileSystemException when the temporary file cannot be made or written), once the temporary
+    // file is gone; and Exception when the writer was already finished or aborted.
     QCoro::Task<> write(QByteArray bytes);
 
     // Writes what is queued and the padding, syncs, and replaces the target. On failure the target stays as it
@@ -65,8 +65,9 @@ private:
 
     void requireOpen() const;
     void dispatchBatch();
-    void takeFinished();
+    std::exception_ptr takeFinished();
     void fail(std::exception_ptr error);
+    QCoro::Task<> failAfterDraining(std::exception_ptr error);
     QCoro::Task<> drain(std::exception_ptr& firstError);
 
     QString m_targetPath;

@@ -1,102 +1,20 @@
 #include "core/store/byte_text_codec.h"
 
-#include <QtEndian>
+#include "core/store/byte_words.h"
+#include "core/store/own_text_kernels.h"
 
 #include <array>
 #include <cstring>
 
 namespace lorevane::store {
 
+using namespace detail;
+
 namespace {
 
 constexpr char kReplacementLowByte = char(0xFD); // U+FFFD
 
 constexpr qsizetype kBlock = 256;
-
-inline bool isPairLead(char c)
-{
-    return (static_cast<std::uint8_t>(c) & 0xFE) == 0xC2;
-}
-
-// Byte-wise operations on eight bytes at once; byte k of a word is the one at address + k.
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-
-inline std::uint64_t loadWord(const char* p)
-{
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return qFromLittleEndian(w);
-}
-
-// 0x80 in each byte of x that is zero, 0 in the others (exact: no carry crosses a byte).
-inline std::uint64_t zeroBytes(std::uint64_t x)
-{
-    return ~(((x & kLow7) + kLow7) | x | kLow7);
-}
-
-// 0x80 in each byte that is 0xC2 or 0xC3.
-inline std::uint64_t pairLeads(std::uint64_t w)
-{
-    return zeroBytes((w ^ 0xC2C2C2C2C2C2C2C2ULL) & 0xFEFEFEFEFEFEFEFEULL);
-}
-
-// Decodes a block that holds what our own files hold: ASCII, and 0xC2/0xC3 each followed by one continuation
-// byte. Answers the new end of out, or nullptr when the block holds anything else (out's content is then
-// garbage and the caller decodes the block the general way). The block must not start with a continuation
-// byte.
-//
-// No branch per byte: the high bytes of a compressed stream come in no order, and mispredicted branches would
-// cost more than the work. Eight bytes are classified at once; then every byte stores its candidate and the
-// output moves on, except at a lead byte, whose candidate the following continuation byte overwrites.
-char* decodeOwnText(const char* p, qsizetype size, char* out)
-{
-    std::uint64_t bad = 0;
-    std::uint64_t prev = 0; // the byte before the current word, in the lowest byte
-    qsizetype j = 0;
-    for (; j + 8 <= size; j += 8) {
-        const std::uint64_t w = loadWord(p + j);
-        const std::uint64_t high = w & kHigh;
-        if (high == 0 && !(prev & 0x80)) { // plain ASCII, after a character that is complete
-            std::memcpy(out, p + j, 8);
-            out += 8;
-            prev = w >> 56;
-            continue;
-        }
-        const std::uint64_t before = (w << 8) | prev; // byte k holds byte k - 1
-        const std::uint64_t continuation = high & ~(w << 1) & kHigh;
-        const std::uint64_t lead = pairLeads(w);
-        // Each byte is ASCII, a lead, or a continuation; and a continuation exactly where a lead went before.
-        bad |= ((~high & kHigh) | lead | continuation) ^ kHigh;
-        bad |= continuation ^ pairLeads(before);
-        const std::uint64_t takePair = (continuation >> 7) * 0xFF;
-        const std::uint64_t paired = ((before & 0x0303030303030303ULL) << 6) | (w & 0x3F3F3F3F3F3F3F3FULL);
-        const std::uint64_t value = (paired & takePair) | (w & ~takePair);
-        // Byte k goes to out + the number of non-lead bytes before it (a running sum by multiplication), so the
-        // eight stores do not wait for one another.
-        const std::uint64_t advance = (~lead & kHigh) >> 7;
-        const std::uint64_t ends = advance * kOnes;
-        const std::uint64_t starts = ends - advance;
-        for (int k = 0; k < 8; ++k)
-            out[(starts >> (8 * k)) & 0xFF] = char(value >> (8 * k));
-        out += ends >> 56;
-        prev = w >> 56;
-    }
-    for (; j < size; ++j) {
-        const std::uint64_t c = static_cast<std::uint8_t>(p[j]);
-        const std::uint64_t continuation = (c & 0xC0) == 0x80;
-        const std::uint64_t lead = (c & 0xFE) == 0xC2;
-        bad |= std::uint64_t(continuation != std::uint64_t((prev & 0xFE) == 0xC2));
-        bad |= std::uint64_t(!((c < 0x80) | continuation | lead));
-        const std::uint64_t takePair = 0 - continuation;
-        *out = char(((((prev & 0x03) << 6) | (c & 0x3F)) & takePair) | (c & ~takePair));
-        out += 1 - lead;
-        prev = c;
-    }
-    // A lead byte at the very end has to wait for the next piece.
-    return bad == 0 && (prev & 0xFE) != 0xC2 ? out : nullptr;
-}
 
 } // namespace
 
@@ -208,6 +126,7 @@ inline qsizetype Utf8LowByteDecoder::step(std::uint8_t b, char*& out)
 
 qsizetype Utf8LowByteDecoder::decode(const char* in, qsizetype size, char* out)
 {
+    static const detail::OwnTextKernel kernel = detail::bestOwnTextKernel();
     char* const start = out;
     qsizetype i = 0;
     while (i < size) {
@@ -216,7 +135,7 @@ qsizetype Utf8LowByteDecoder::decode(const char* in, qsizetype size, char* out)
             // A block must not end between a lead byte and its continuation.
             const qsizetype end = isPairLead(in[stop - 1]) ? stop - 1 : stop;
             if (end > i) {
-                if (char* next = decodeOwnText(in + i, end - i, out)) {
+                if (char* next = kernel(in + i, end - i, out)) {
                     out = next;
                     i = end;
                     continue;
