@@ -1,0 +1,81 @@
+#include "core/store/book_file_reader.h"
+
+#include "core/errors.h"
+#include "core/store/book_cipher.h"
+
+#include "core/run_in_background.h"
+
+#include <QFile>
+
+namespace lorevane::store {
+
+namespace {
+
+constexpr qint64 kReadPiece = 1024 * 1024;
+
+void openForReading(QFile& file)
+{
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemException(QStringLiteral("Cannot open file (%1)").arg(file.errorString()), file.fileName());
+}
+
+// Feeds the file to decryptor a piece at a time; after each piece, onOutput sees what came out.
+template <typename OnOutput>
+void decryptPieces(QFile& file, BookDecryptor& decryptor, QByteArray& out, OnOutput onOutput)
+{
+    QByteArray piece(kReadPiece, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(piece.data(), piece.size());
+        if (n < 0)
+            throw FileSystemException(QStringLiteral("Cannot read file (%1)").arg(file.errorString()),
+                                      file.fileName());
+        if (n == 0)
+            break;
+        decryptor.update(QByteArrayView(piece.constData(), n), out);
+        onOutput();
+    }
+    decryptor.finish(out);
+    onOutput();
+}
+
+} // namespace
+
+void decryptBookFileTo(const QString& path, const BookKeys& keys, const std::function<void(QByteArrayView)>& sink)
+{
+    QFile file(path);
+    openForReading(file);
+    BookDecryptor decryptor(keys);
+    QByteArray out;
+    decryptPieces(file, decryptor, out, [&] {
+        if (!out.isEmpty())
+            sink(out);
+        out.clear();
+    });
+}
+
+QByteArray decryptBookFileToMemory(const QString& path, const BookKeys& keys)
+{
+    QFile file(path);
+    openForReading(file);
+    BookDecryptor decryptor(keys);
+    QByteArray book;
+    // The book is never longer than the file. Reserving that much costs address space only: the pages that the
+    // book does not reach are never touched.
+    book.reserve(file.size() + 16);
+    decryptPieces(file, decryptor, book, [] {});
+    book.squeeze();
+    return book;
+}
+
+QCoro::Task<QByteArray> decryptBookFile(QString path, BookKeys keys)
+{
+    return runInBackground([path = std::move(path), keys = std::move(keys)] { return decryptBookFileToMemory(path, keys); });
+}
+
+QCoro::Task<QByteArray> decryptBookFile(QString path, QString keyBase64, QString ivBase64)
+{
+    QCoro::Task<QByteArray> decryption = decryptBookFile(std::move(path), BookKeys::fromBase64(keyBase64, ivBase64));
+    co_return co_await std::move(decryption);
+}
+
+} // namespace lorevane::store

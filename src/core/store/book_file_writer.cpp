@@ -1,0 +1,252 @@
+#include "core/store/book_file_writer.h"
+
+#include "core/errors.h"
+#include "core/run_in_background.h"
+#include "core/store/atomic_file.h"
+#include "core/store/book_cipher.h"
+
+#include <QNetworkReply>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcoronetworkreply.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace lorevane::store {
+
+// What the writer and its batch jobs share. The jobs write disjoint ranges of the temporary file at once; the
+// file is opened, discarded and committed under the mutex, and discarded only when no job is running.
+struct BookFileWriter::Shared {
+    Shared(const QString& target, const BookKeys& keys)
+        : keys(keys)
+        , file(target)
+    {
+    }
+
+    void openFile()
+    {
+        std::lock_guard lock(mutex);
+        file.open();
+    }
+
+    void discardFile()
+    {
+        std::lock_guard lock(mutex);
+        file.discard();
+    }
+
+    // From the writer's thread: no more work; the temporary file goes now, or when the last running job ends.
+    void cancel()
+    {
+        cancelled = true;
+        if (running == 0)
+            discardFile();
+    }
+
+    // Around every job, so that a cancel that came while jobs ran is carried out by the last of them.
+    void jobStarted() { ++running; }
+    void jobEnded()
+    {
+        if (--running == 0 && cancelled)
+            discardFile();
+    }
+
+    const BookKeys keys;
+    std::mutex mutex;
+    AtomicFile file;
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> running{0};
+};
+
+BookFileWriter::BookFileWriter(QString targetPath, const BookKeys& keys)
+    : m_targetPath(std::move(targetPath))
+    , m_shared(std::make_shared<Shared>(m_targetPath, keys))
+{
+}
+
+BookFileWriter::~BookFileWriter()
+{
+    if (m_state != State::Finished)
+        m_shared->cancel();
+}
+
+void BookFileWriter::requireOpen() const
+{
+    if (m_error)
+        std::rethrow_exception(m_error);
+    if (m_state != State::Open)
+        throw Exception(QStringLiteral("The book file writer for %1 is closed").arg(m_targetPath));
+}
+
+void BookFileWriter::dispatchBatch()
+{
+    if (m_batch.isEmpty())
+        return;
+    qint64 plaintextBytes = 0;
+    for (const QByteArray& piece : std::as_const(m_batch))
+        plaintextBytes += plaintextSize(piece);
+    const qint64 offset = m_plaintextSize;
+    m_plaintextSize += plaintextBytes;
+
+    m_shared->jobStarted();
+    // The job reports its failure as its result: QtConcurrent would wrap a thrown error in QUnhandledException.
+    QFuture<std::exception_ptr> job =
+        QtConcurrent::run([shared = m_shared, batch = std::move(m_batch), batchBytes = m_batchBytes, offset] {
+            std::exception_ptr error;
+            try {
+                if (!shared->cancelled) {
+                    // Each pool thread keeps its buffer: a fresh one per batch costs a page fault per 4 KiB.
+                    thread_local QByteArray out;
+                    out.resize(0);
+                    out.reserve(2 * batchBytes); // room for the expansion of every piece
+                    qint64 at = offset;
+                    for (const QByteArray& piece : batch) {
+                        const qsizetype before = out.size();
+                        encryptBookPiece(shared->keys, at, piece, out);
+                        at += out.size() - before;
+                    }
+                    shared->openFile();
+                    shared->file.writeAt(offset, out.constData(), out.size());
+                }
+            } catch (...) {
+                error = std::current_exception();
+            }
+            shared->jobEnded();
+            return error;
+        });
+    m_inFlight.push_back({job, m_batchBytes});
+    m_queuedBytes += m_batchBytes;
+    m_batch = {};
+    m_batchBytes = 0;
+}
+
+void BookFileWriter::fail(std::exception_ptr error)
+{
+    m_error = error;
+    m_state = State::Failed;
+    m_shared->cancel();
+}
+
+std::exception_ptr BookFileWriter::takeFinished()
+{
+    std::exception_ptr first;
+    while (!m_inFlight.empty() && m_inFlight.front().job.isFinished()) {
+        const std::exception_ptr error = m_inFlight.front().job.result();
+        m_queuedBytes -= m_inFlight.front().bytes;
+        m_inFlight.pop_front();
+        if (error && !first)
+            first = error;
+    }
+    return first;
+}
+
+// After a failed batch: stops the others, waits for them, and only then reports, so that the temporary file is
+// gone by the time the caller hears of the failure.
+QCoro::Task<> BookFileWriter::failAfterDraining(std::exception_ptr error)
+{
+    m_shared->cancelled = true;
+    std::exception_ptr ignored;
+    co_await drain(ignored);
+    fail(error);
+    std::rethrow_exception(error);
+}
+
+// Waits for every batch job; sets firstError to the first failure among them.
+QCoro::Task<> BookFileWriter::drain(std::exception_ptr& firstError)
+{
+    while (!m_inFlight.empty()) {
+        QFuture<std::exception_ptr> job = m_inFlight.front().job;
+        const std::exception_ptr error = co_await job;
+        m_queuedBytes -= m_inFlight.front().bytes;
+        m_inFlight.pop_front();
+        if (error && !firstError)
+            firstError = error;
+    }
+}
+
+QCoro::Task<> BookFileWriter::write(QByteArray bytes)
+{
+    requireOpen();
+    if (std::exception_ptr error = takeFinished())
+        co_await failAfterDraining(error);
+    if (bytes.isEmpty())
+        co_return;
+    m_bytesIn += bytes.size();
+    m_batchBytes += bytes.size();
+    m_batch.append(std::move(bytes));
+    if (m_batchBytes >= kBatchBytes)
+        dispatchBatch();
+
+    while (m_queuedBytes > kMaxQueuedBytes) {
+        QFuture<std::exception_ptr> oldest = m_inFlight.front().job;
+        co_await oldest;
+        if (std::exception_ptr error = takeFinished())
+            co_await failAfterDraining(error);
+    }
+}
+
+QCoro::Task<> BookFileWriter::finish()
+{
+    requireOpen();
+    m_state = State::Finishing;
+    dispatchBatch();
+    std::exception_ptr error;
+    co_await drain(error);
+    if (!error) {
+        // The padding closes the file; sync and rename follow on a worker, since both can take a while.
+        QCoro::Task<> closing = runInBackground([shared = m_shared, size = m_plaintextSize] {
+            const QByteArray padding = encryptedPadding(shared->keys, size);
+            std::lock_guard lock(shared->mutex);
+            shared->file.open();
+            shared->file.writeAt(size, padding.constData(), padding.size());
+            shared->file.commit();
+        });
+        try {
+            co_await std::move(closing);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    if (error) {
+        fail(error);
+        std::rethrow_exception(error);
+    }
+    m_state = State::Finished;
+}
+
+QCoro::Task<> BookFileWriter::abort()
+{
+    if (m_state == State::Finished)
+        co_return;
+    if (m_state != State::Failed)
+        m_state = State::Aborted;
+    m_shared->cancelled = true;
+    m_batch.clear();
+    m_batchBytes = 0;
+    std::exception_ptr ignored; // an earlier failure changes nothing: everything goes
+    co_await drain(ignored);
+    m_shared->cancel();
+}
+
+QCoro::Task<qint64> streamReplyInto(QNetworkReply& reply, BookFileWriter& writer)
+{
+    qint64 total = 0;
+    for (;;) {
+        if (reply.bytesAvailable() > 0) {
+            QByteArray piece = reply.readAll();
+            total += piece.size();
+            co_await writer.write(std::move(piece));
+            continue;
+        }
+        if (reply.isFinished())
+            break;
+        // Resumes on new data, on an error and when the reply finishes.
+        auto device = qCoro(reply);
+        co_await device.waitForReadyRead(-1);
+    }
+    co_return total;
+}
+
+} // namespace lorevane::store

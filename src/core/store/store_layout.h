@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// Where every piece of the local book store lives: secure-store keys, the preferences key and the file paths
+// below the documents directory D. Keys take any content code as it is; a path refuses a code that cannot be
+// one component of a file name.
+namespace lorevane::store {
+
+// Secure-store key of the reader's sign-in token.
+QString authTokenKey();
+// Secure-store keys of one book's AES key and IV (standard Base64 texts).
+QString encryptKeyKey(const QString& contentCode);
+QString encryptIvKey(const QString& contentCode);
+
+// Preferences key of the downloaded-books list (JSON array of borrow records).
+QString downloadedBooksKey();
+
+// Throws Exception ("Invalid content code for a file name: ...") when contentCode holds "/" or a NUL character.
+// The empty code is allowed and gives the names ".enc" and ".jpg".
+void requireFileNameSafe(const QString& contentCode);
+
+// D + "/" + code + ".enc": the encrypted book file. Throws like requireFileNameSafe.
+QString bookFilePath(const QString& documentsDir, const QString& contentCode);
+// D + "/covers": the directory of the cover images.
+QString coversDirectoryPath(const QString& documentsDir);
+// D + "/covers/" + code + ".jpg": a book's cover, whatever its image format. Throws like requireFileNameSafe.
+QString coverFilePath(const QString& documentsDir, const QString& contentCode);
+// D + "/" + code + ".pdf": the decrypted copy that earlier versions left beside the book. Nothing writes it any
+// more; it is named here so that pruning and clearing can delete it. Throws like requireFileNameSafe.
+QString legacyDecryptedCopyPath(const QString& documentsDir, const QString& contentCode);
+
+} // namespace lorevane::store

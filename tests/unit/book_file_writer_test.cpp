@@ -1,0 +1,263 @@
+// Crash safety and cleanup of the book file writer and the atomic replace it is built on, and the hand-over
+// of a network reply's body.
+#include "cipher_test_support.h"
+#include "support/task_helpers.h"
+
+#include "core/errors.h"
+#include "core/store/atomic_file.h"
+#include "core/store/book_file_reader.h"
+#include "core/store/book_file_writer.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace lorevane;
+using namespace lorevane::store;
+using lorevane::test::await;
+using lorevane::test::entriesOf;
+using lorevane::test::waitUntil;
+
+namespace {
+
+const QByteArray oldBook = "the book as it was before";
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+class BookFileWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(oldBook);
+    }
+
+    // The directory holds the target with its old content and nothing else.
+    void expectUntouched()
+    {
+        EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("BK-1.enc")});
+        EXPECT_EQ(readFile(target), oldBook);
+    }
+
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("BK-1.enc"));
+    const BookKeys keys = BookKeys::generate();
+    const QByteArray book = test::randomBytes(3 * 1024 * 1024 + 11, 42);
+};
+
+void writeInPieces(BookFileWriter& writer, const QByteArray& bytes, qsizetype piece = 64 * 1024)
+{
+    for (qsizetype at = 0; at < bytes.size(); at += piece)
+        await(writer.write(bytes.mid(at, piece)));
+}
+
+TEST_F(BookFileWriterTest, FinishReplacesTheTargetWholeAndLeavesNothingElse)
+{
+    BookFileWriter writer(target, keys);
+    writeInPieces(writer, book);
+    // Before finish() the book goes to one temporary file beside the target; the target is the old one.
+    EXPECT_TRUE(waitUntil([&] { return entriesOf(dir.path()).size() == 2; }));
+    EXPECT_EQ(readFile(target), oldBook);
+
+    await(writer.finish());
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("BK-1.enc")});
+    EXPECT_EQ(writer.bytesWritten(), book.size());
+    EXPECT_TRUE(decryptBookFileToMemory(target, keys) == book);
+    EXPECT_EQ(QFile(target).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+
+    EXPECT_THROW(await(writer.write("more")), Exception);
+    EXPECT_THROW(await(writer.finish()), Exception);
+    await(writer.abort()); // after finish: nothing to undo
+    EXPECT_TRUE(decryptBookFileToMemory(target, keys) == book);
+}
+
+TEST_F(BookFileWriterTest, AbortedOrDroppedWritersLeaveTheOldFile)
+{
+    {
+        BookFileWriter writer(target, keys);
+        writeInPieces(writer, book);
+        await(writer.abort());
+        expectUntouched();
+        EXPECT_THROW(await(writer.write("more")), Exception);
+        EXPECT_THROW(await(writer.finish()), Exception);
+    }
+    {
+        BookFileWriter writer(target, keys);
+        await(writer.abort()); // before anything was written
+    }
+    expectUntouched();
+    {
+        // Dropped while the worker may still be busy: the temporary file goes once the worker is done.
+        BookFileWriter writer(target, keys);
+        writeInPieces(writer, book);
+    }
+    EXPECT_TRUE(waitUntil([&] { return entriesOf(dir.path()).size() == 1; }));
+    expectUntouched();
+}
+
+// Makes every write past `bytes` fail with EFBIG for this process while alive.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int);
+};
+
+TEST_F(BookFileWriterTest, AFailedWriteLeavesTheOldFileAndReportsTheError)
+{
+    BookFileWriter writer(target, keys);
+    bool failed = false;
+    {
+        FileSizeLimit limit(256 * 1024);
+        try {
+            writeInPieces(writer, book);
+            await(writer.finish());
+        } catch (const FileSystemException& e) {
+            failed = true;
+            EXPECT_TRUE(e.description().contains(QStringLiteral("Cannot write file"))) << e.description().toStdString();
+        }
+    }
+    EXPECT_TRUE(failed);
+    expectUntouched();
+    // The failure sticks: nothing more is accepted.
+    EXPECT_THROW(await(writer.write("more")), FileSystemException);
+    EXPECT_THROW(await(writer.finish()), FileSystemException);
+    await(writer.abort());
+    expectUntouched();
+}
+
+TEST_F(BookFileWriterTest, AMissingDirectoryFailsWithoutCreatingAnything)
+{
+    const QString elsewhere = dir.filePath(QStringLiteral("gone/BK-2.enc"));
+    BookFileWriter writer(elsewhere, keys);
+    EXPECT_THROW(
+        {
+            await(writer.write("%PDF"));
+            await(writer.finish());
+        },
+        FileSystemException);
+    expectUntouched();
+}
+
+TEST_F(BookFileWriterTest, AtomicWritesReplaceOrLeaveTheTarget)
+{
+    writeFileAtomically(target, "new content");
+    EXPECT_EQ(readFile(target), QByteArray("new content"));
+    await(writeFileAtomicallyInBackground(target, oldBook));
+    expectUntouched();
+
+    // A target that cannot be replaced (a directory that is not empty): the temporary file is gone again.
+    const QString blocked = dir.filePath(QStringLiteral("blocked"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("blocked/inside")));
+    EXPECT_THROW(writeFileAtomically(blocked, "x"), FileSystemException);
+    EXPECT_EQ(entriesOf(dir.path()), (QStringList{QStringLiteral("BK-1.enc"), QStringLiteral("blocked")}));
+
+    // Errors from the worker thread arrive as themselves.
+    EXPECT_THROW(await(writeFileAtomicallyInBackground(dir.filePath(QStringLiteral("gone/list.json")), "[]")),
+                 FileSystemException);
+}
+
+// Serves one GET with body, in pieces; when cutAt is set, closes the connection after that many body bytes.
+class PieceServer : public QObject {
+public:
+    PieceServer(QByteArray body, qsizetype cutAt = -1)
+        : m_body(std::move(body))
+        , m_cutAt(cutAt < 0 ? m_body.size() : cutAt)
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* socket = m_server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                m_request += socket->readAll();
+                if (m_request.contains("\r\n\r\n") && !m_started) {
+                    m_started = true;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\nContent-Length: " +
+                                  QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n");
+                    sendNext(socket);
+                }
+            });
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/content").arg(m_server.serverPort())); }
+
+private:
+    void sendNext(QTcpSocket* socket)
+    {
+        const qsizetype piece = qMin<qsizetype>(100'000, m_cutAt - m_sent);
+        socket->write(m_body.mid(m_sent, piece));
+        m_sent += piece;
+        if (m_sent < m_cutAt)
+            QTimer::singleShot(0, socket, [this, socket] { sendNext(socket); });
+        else
+            socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QByteArray m_body;
+    qsizetype m_cutAt;
+    qsizetype m_sent = 0;
+    QByteArray m_request;
+    bool m_started = false;
+};
+
+TEST_F(BookFileWriterTest, AReplysBodyStreamsIntoTheFile)
+{
+    PieceServer server(book);
+    QNetworkAccessManager nam;
+    std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(server.url())));
+    reply->setReadBufferSize(kReplyReadBufferSize);
+
+    BookFileWriter writer(target, keys);
+    EXPECT_EQ(await(streamReplyInto(*reply, writer)), book.size());
+    ASSERT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
+    await(writer.finish());
+    EXPECT_TRUE(decryptBookFileToMemory(target, keys) == book);
+}
+
+TEST_F(BookFileWriterTest, ABrokenDownloadIsNotCommitted)
+{
+    PieceServer server(book, 1024 * 1024);
+    QNetworkAccessManager nam;
+    std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(server.url())));
+    reply->setReadBufferSize(kReplyReadBufferSize);
+    {
+        BookFileWriter writer(target, keys);
+        const qint64 received = await(streamReplyInto(*reply, writer));
+        EXPECT_LT(received, book.size());
+        EXPECT_NE(reply->error(), QNetworkReply::NoError);
+        // The caller sees the error and drops the writer without finishing it.
+    }
+    EXPECT_TRUE(waitUntil([&] { return entriesOf(dir.path()).size() == 1; }));
+    expectUntouched();
+}
+
+} // namespace
