@@ -1,0 +1,64 @@
+#include "core/http/body_decoding.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <exception>
+
+namespace lorevane::http {
+
+namespace {
+
+struct ParseResult {
+    Json value;
+    std::exception_ptr error;
+};
+
+ParseResult parseCaught(const QByteArray& body)
+{
+    ParseResult result;
+    try {
+        result.value = parseJsonText(body);
+    } catch (...) {
+        result.error = std::current_exception();
+    }
+    return result;
+}
+
+} // namespace
+
+bool isJsonContentType(QByteArrayView contentType)
+{
+    const qsizetype semicolon = contentType.indexOf(';');
+    const QByteArray mediaType =
+        (semicolon < 0 ? contentType : contentType.first(semicolon)).toByteArray().trimmed().toLower();
+    if (mediaType == "application/json" || mediaType == "text/json")
+        return true;
+    const qsizetype slash = mediaType.indexOf('/');
+    return slash > 0 && mediaType.sliced(slash + 1).endsWith("+json");
+}
+
+QString decodeUtf8Lenient(QByteArrayView bytes) { return QString::fromUtf8(bytes); }
+
+QCoro::Task<ResponseBody> decodeBody(ResponseType type, QByteArray contentType, QByteArray body,
+                                     qint64 declaredLength, qint64 offThreadThreshold)
+{
+    if (type == ResponseType::Bytes)
+        co_return ResponseBody(std::move(body));
+    if (!isJsonContentType(contentType))
+        co_return ResponseBody(decodeUtf8Lenient(body));
+    if (body.isEmpty())
+        co_return ResponseBody();
+
+    const qint64 size = declaredLength >= 0 ? declaredLength : body.size();
+    if (size < offThreadThreshold)
+        co_return ResponseBody(parseJsonText(body));
+
+    ParseResult result = co_await QtConcurrent::run([body] { return parseCaught(body); });
+    if (result.error)
+        std::rethrow_exception(result.error);
+    co_return ResponseBody(std::move(result.value));
+}
+
+} // namespace lorevane::http
