@@ -59,15 +59,17 @@ public:
         return watch;
     }
 
+    // Trivially destructible on purpose: GCC 12 destroys an awaiter temporary twice when the coroutine suspends,
+    // so it must not own anything (the request's frame keeps the watch alive).
     struct Awaiter {
-        std::shared_ptr<ReplyWatch> watch;
+        ReplyWatch* watch;
         bool await_ready() noexcept { return std::exchange(watch->m_pending, false); }
         void await_suspend(std::coroutine_handle<> handle) noexcept { watch->m_waiting = handle; }
         void await_resume() noexcept {}
     };
 
     // Completes at once when something happened since the last call, else at the next event.
-    Awaiter next() { return Awaiter{shared_from_this()}; }
+    Awaiter next() { return Awaiter{this}; }
 
     // The consumer's own time does not count as network inactivity.
     void pauseTimer()
@@ -344,7 +346,7 @@ QCoro::Task<HttpResponse> ApiClient::send(QString urlText, ResponseType type, Ch
                         throw cancelled(current);
                 }
                 m_logger.response(first, response, bodyText);
-                co_return response;
+                co_return std::move(response);
             }
 
             bool decoded = false;

@@ -5,6 +5,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <exception>
+#include <memory>
 
 namespace lorevane::http {
 
@@ -15,13 +16,15 @@ struct ParseResult {
     std::exception_ptr error;
 };
 
-ParseResult parseCaught(const QByteArray& body)
+// Shared, because QFuture hands out copies of its result and a deep copy of a large document on the UI thread
+// would undo the point of parsing elsewhere.
+std::shared_ptr<ParseResult> parseCaught(const QByteArray& body)
 {
-    ParseResult result;
+    auto result = std::make_shared<ParseResult>();
     try {
-        result.value = parseJsonText(body);
+        result->value = parseJsonText(body);
     } catch (...) {
-        result.error = std::current_exception();
+        result->error = std::current_exception();
     }
     return result;
 }
@@ -55,10 +58,13 @@ QCoro::Task<ResponseBody> decodeBody(ResponseType type, QByteArray contentType, 
     if (size < offThreadThreshold)
         co_return ResponseBody(parseJsonText(body));
 
-    ParseResult result = co_await QtConcurrent::run([body] { return parseCaught(body); });
-    if (result.error)
-        std::rethrow_exception(result.error);
-    co_return ResponseBody(std::move(result.value));
+    // The future is named before it is awaited: GCC 12 destroys a capturing lambda temporary inside a co_await
+    // expression twice.
+    QFuture<std::shared_ptr<ParseResult>> parsing = QtConcurrent::run(parseCaught, body);
+    const std::shared_ptr<ParseResult> result = co_await parsing;
+    if (result->error)
+        std::rethrow_exception(result->error);
+    co_return ResponseBody(std::move(result->value));
 }
 
 } // namespace lorevane::http
