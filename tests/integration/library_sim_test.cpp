@@ -1,0 +1,653 @@
+// The library simulator over real HTTP: its address line, the bearer-token rules, the borrow list, books and
+// covers, the fault switches, the request log and the web pages that the client watches.
+#include "support/library_sim.h"
+#include "support/task_helpers.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QPdfDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+using lorevane::test::LibrarySim;
+using lorevane::test::waitUntil;
+using ordered_json = nlohmann::ordered_json;
+
+namespace {
+
+struct HttpResult {
+    int status = 0;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QByteArray body;
+    QByteArray contentType;
+    qint64 declaredLength = -1;
+    QUrl finalUrl;
+    QByteArray location;
+    QByteArray setCookie;
+};
+
+struct HttpRequest {
+    QString url;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray method = "GET";
+    QByteArray body;
+    int maxRedirects = 0; // 0: redirects are answers, not followed
+};
+
+HttpResult http(QNetworkAccessManager& nam, const HttpRequest& r, int timeoutMs = 20000)
+{
+    QNetworkRequest request{QUrl(r.url)};
+    for (const auto& [name, value] : r.headers)
+        request.setRawHeader(name, value);
+    if (r.maxRedirects > 0) {
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setMaximumRedirectsAllowed(r.maxRedirects);
+    } else {
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    }
+    // Sessions are the tests' business: the cookie jar neither adds nor keeps cookies.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    if (r.method == "POST")
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArray("application/x-www-form-urlencoded"));
+    std::unique_ptr<QNetworkReply> reply(r.method == "POST" ? nam.post(request, r.body) : nam.get(request));
+    if (!waitUntil([&] { return reply->isFinished(); }, timeoutMs)) {
+        reply->abort();
+        ADD_FAILURE() << "no answer from " << r.url.toStdString();
+        return {};
+    }
+    HttpResult result;
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.error = reply->error();
+    result.body = reply->readAll();
+    result.contentType = reply->rawHeader("Content-Type");
+    result.declaredLength = reply->header(QNetworkRequest::ContentLengthHeader).isValid()
+                                ? reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()
+                                : -1;
+    result.finalUrl = reply->url();
+    result.location = reply->rawHeader("Location");
+    result.setCookie = reply->rawHeader("Set-Cookie");
+    return result;
+}
+
+HttpResult http(QNetworkAccessManager& nam, const QString& url,
+                QList<QPair<QByteArray, QByteArray>> headers = {})
+{
+    HttpRequest r;
+    r.url = url;
+    r.headers = std::move(headers);
+    return http(nam, r);
+}
+
+HttpResult post(QNetworkAccessManager& nam, const QString& url, QList<QPair<QByteArray, QByteArray>> headers,
+                const QByteArray& body)
+{
+    HttpRequest r;
+    r.url = url;
+    r.headers = std::move(headers);
+    r.method = "POST";
+    r.body = body;
+    return http(nam, r);
+}
+
+QPair<QByteArray, QByteArray> bearer(const QString& token)
+{
+    return {"Authorization", "Bearer " + token.toUtf8()};
+}
+
+QString b64url(const QByteArray& bytes)
+{
+    return QString::fromLatin1(
+        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString tokenWithPayload(const QByteArray& payload)
+{
+    return b64url(R"({"alg":"HS256","typ":"JWT"})") + u'.' + b64url(payload) + u'.' + b64url("not-checked");
+}
+
+ordered_json parse(const QByteArray& body)
+{
+    return ordered_json::parse(body.toStdString(), nullptr, false);
+}
+
+QString stripped(QString s)
+{
+    return s.remove(QRegularExpression(QStringLiteral("\\s+")));
+}
+
+// One simulator for the suite; each test starts from the sample state.
+class LibrarySimTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_sim = std::make_unique<LibrarySim>(); }
+    static void TearDownTestSuite() { s_sim.reset(); }
+    void SetUp() override
+    {
+        m_nam.setProxy(QNetworkProxy::NoProxy);
+        sim().resetAll();
+    }
+
+    static LibrarySim& sim() { return *s_sim; }
+    QString api(const QString& path) const { return sim().config().apiBaseUrl() + path; }
+    HttpResult get(const QString& url, QList<QPair<QByteArray, QByteArray>> headers = {},
+                   int maxRedirects = 0)
+    {
+        HttpRequest r;
+        r.url = url;
+        r.headers = std::move(headers);
+        r.maxRedirects = maxRedirects;
+        return http(m_nam, r);
+    }
+    HttpResult borrowList(const QString& reader)
+    {
+        return get(api("api/borrow-list"), {bearer(sim().tokenFor(reader))});
+    }
+    QString readToken(const QString& reader, const QString& code)
+    {
+        const auto r = get(api("api/read-content/" + code), {bearer(sim().tokenFor(reader))});
+        EXPECT_EQ(r.status, 200) << r.body.toStdString();
+        return QString::fromStdString(parse(r.body)["data"]["token"].get<std::string>());
+    }
+
+    QNetworkAccessManager m_nam;
+    static inline std::unique_ptr<LibrarySim> s_sim;
+};
+
+TEST_F(LibrarySimTest, PrintsItsLoopbackAddressFirstStopsWhenItsStdinClosesAndRefusesABusyPort)
+{
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^http://127\\.0\\.0\\.1:[1-9][0-9]*$"))
+                    .match(sim().baseUrl())
+                    .hasMatch())
+        << sim().baseUrl().toStdString();
+    EXPECT_EQ(sim().readerCodes(), (QStringList{"12345", "S-0002", "S-0003"}));
+
+    QProcess p;
+    p.start(qEnvironmentVariable("LOREVANE_SIM_BINARY"), {"--port", "0", "--exit-with-parent"});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil([&] { return p.canReadLine(); }, 30000));
+    const QString line = QString::fromUtf8(p.readLine()).trimmed();
+    EXPECT_TRUE(line.startsWith("http://127.0.0.1:")) << line.toStdString();
+    EXPECT_NE(line, sim().baseUrl()) << "port 0 picks a free port for each process";
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(5000)) << "still running after its stdin closed";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+
+    // A busy port is an error, not a second server sharing it.
+    QProcess busy;
+    busy.start(qEnvironmentVariable("LOREVANE_SIM_BINARY"), {"--port", QString::number(sim().port())});
+    ASSERT_TRUE(busy.waitForFinished(30000));
+    EXPECT_EQ(busy.exitCode(), 1);
+    EXPECT_TRUE(busy.readAllStandardOutput().isEmpty());
+    EXPECT_TRUE(busy.readAllStandardError().contains("cannot listen on 127.0.0.1:"));
+}
+
+TEST_F(LibrarySimTest, AcceptsOnlyWellFormedTokensOfKnownReaders)
+{
+    const QString header = b64url(R"({"alg":"HS256"})");
+    const struct {
+        const char* what;
+        std::optional<QString> authorization;
+        int status;
+    } cases[] = {
+        {"no header", std::nullopt, 401},
+        {"empty bearer", QStringLiteral("Bearer "), 401},
+        {"another scheme", "Basic " + sim().tokenFor("12345"), 401},
+        {"two sections", QStringLiteral("Bearer abc.def"), 401},
+        {"four sections", "Bearer " + sim().tokenFor("12345") + ".x", 401},
+        {"payload not Base64url", "Bearer " + header + ".%%%.sig", 401},
+        {"payload not JSON", "Bearer " + header + u'.' + b64url("not json") + ".sig", 401},
+        {"no user code", "Bearer " + tokenWithPayload(R"({"data":{"user":{}}})"), 401},
+        {"code not text or integer", "Bearer " + tokenWithPayload(R"({"data":{"user":{"code":1.5}}})"), 401},
+        {"unknown reader", "Bearer " + tokenWithPayload(R"({"data":{"user":{"code":"S-9999"}}})"), 401},
+        {"numeric code", "Bearer " + tokenWithPayload(R"({"data":{"user":{"code":12345}}})"), 200},
+        {"numeric code as text", "Bearer " + tokenWithPayload(R"({"data":{"user":{"code":"12345"}}})"), 200},
+        {"text code", "Bearer " + tokenWithPayload(R"({"data":{"user":{"code":"S-0002"}}})"), 200},
+        {"issued token of a reader without loans", "Bearer " + sim().tokenFor("S-0003"), 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<QPair<QByteArray, QByteArray>> headers;
+        if (c.authorization)
+            headers.append({"Authorization", c.authorization->toUtf8()});
+        const auto r = get(api("api/borrow-list"), headers);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.contentType, "application/json");
+        if (c.status == 401) {
+            EXPECT_EQ(parse(r.body), (ordered_json{{"code", 401}, {"message", "Unauthorized"}}));
+        }
+    }
+    EXPECT_EQ(get(api("api/read-content/EB0001")).status, 401);
+}
+
+TEST_F(LibrarySimTest, BorrowListCarriesEveryRecordKeyAndFollowsTheLoans)
+{
+    static const std::vector<std::string> keys = {"content_code",
+                                                  "loan_date",
+                                                  "returning_date",
+                                                  "loan_date_formatted",
+                                                  "returning_date_formatted",
+                                                  "cover",
+                                                  "title",
+                                                  "synopsis",
+                                                  "year",
+                                                  "isbn",
+                                                  "eisbn",
+                                                  "type_code",
+                                                  "sub_type_code",
+                                                  "category_code",
+                                                  "sub_category_code",
+                                                  "author_code",
+                                                  "publisher_code",
+                                                  "author",
+                                                  "publisher",
+                                                  "type",
+                                                  "sub_type",
+                                                  "category",
+                                                  "sub_category"};
+
+    const auto r = borrowList("S-0002");
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(r.contentType, "application/json");
+    const ordered_json body = parse(r.body);
+    EXPECT_EQ(body["code"], 200);
+    EXPECT_EQ(body["message"], "OK");
+    const auto& list = body["data"]["borrow_list"];
+    ASSERT_EQ(list.size(), 3u);
+    bool sawNullEisbn = false, sawTextEisbn = false;
+    for (const auto& item : list) {
+        std::vector<std::string> itemKeys;
+        for (const auto& [k, v] : item.items())
+            itemKeys.push_back(k);
+        EXPECT_EQ(itemKeys, keys);
+        EXPECT_TRUE(item["year"].is_number_integer());
+        for (const auto& k : keys)
+            if (k != "year" && k != "eisbn") {
+                EXPECT_TRUE(item[k].is_string()) << k;
+            }
+        sawNullEisbn |= item["eisbn"].is_null();
+        sawTextEisbn |= item["eisbn"].is_string();
+        const std::string code = item["content_code"];
+        EXPECT_EQ(item["cover"], sim().baseUrl().toStdString() + "/covers/" + code + ".jpg");
+    }
+    EXPECT_TRUE(sawNullEisbn && sawTextEisbn) << "the sample has both forms of the only nullable field";
+    EXPECT_EQ(list[0]["content_code"], "EB0003");
+
+    EXPECT_TRUE(parse(borrowList("S-0003").body)["data"]["borrow_list"].empty());
+
+    auto codes = [&](const QString& reader) {
+        const ordered_json answer = parse(borrowList(reader).body);
+        std::vector<std::string> out;
+        for (const auto& item : answer["data"]["borrow_list"])
+            out.push_back(item["content_code"]);
+        return out;
+    };
+    sim().setLoans("S-0003", {"EB0006", "EB0007"});
+    EXPECT_EQ(codes("S-0003"), (std::vector<std::string>{"EB0006", "EB0007"}));
+    sim().setLoans("S-0003", {"EB0007", "EB0008"});
+    EXPECT_EQ(codes("S-0003"), (std::vector<std::string>{"EB0007", "EB0008"}));
+    EXPECT_THROW(sim().setLoans("S-0003", {"NO-SUCH-BOOK"}), std::runtime_error);
+    EXPECT_EQ(codes("S-0003"), (std::vector<std::string>{"EB0007", "EB0008"}))
+        << "a refused change keeps the loans";
+
+    // Borrowing through the web application's API adds to the list.
+    const auto borrowed = post(m_nam, api("api/borrow/EB0001"), {bearer(sim().tokenFor("S-0003"))}, {});
+    EXPECT_EQ(borrowed.status, 200);
+    EXPECT_EQ(codes("S-0003"), (std::vector<std::string>{"EB0007", "EB0008", "EB0001"}));
+}
+
+TEST_F(LibrarySimTest, ReadTokenGivesTheBookAsAMultiPagePdfWithText)
+{
+    const QString token = readToken("12345", "EB0001");
+    EXPECT_GE(token.size(), 20);
+    const auto r = get(api("api/get-content/" + token));
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(r.contentType, "application/pdf");
+    EXPECT_EQ(r.body, sim().bookBytes("EB0001"));
+
+    QBuffer buffer;
+    buffer.setData(r.body);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument doc;
+    doc.load(&buffer);
+    ASSERT_EQ(doc.status(), QPdfDocument::Status::Ready);
+    EXPECT_GT(doc.pageCount(), 1);
+    EXPECT_TRUE(
+        stripped(doc.getAllText(0).text()).contains(stripped("Petualangan Si Kancil di Hutan Larangan")));
+    EXPECT_FALSE(doc.getAllText(doc.pageCount() - 1).text().trimmed().isEmpty());
+
+    // Not lent to this reader, unknown book, unknown read token.
+    EXPECT_EQ(get(api("api/read-content/EB0008"), {bearer(sim().tokenFor("12345"))}).status, 404);
+    EXPECT_EQ(get(api("api/read-content/NOPE"), {bearer(sim().tokenFor("12345"))}).status, 404);
+    const auto unknown = get(api("api/get-content/not-a-token"));
+    EXPECT_EQ(unknown.status, 404);
+    EXPECT_EQ(parse(unknown.body)["code"], 404);
+}
+
+TEST(LibrarySimReadTokens, ExpireAfterTheirLifetime)
+{
+    LibrarySim sim({"--read-token-ttl", "1"});
+    QNetworkAccessManager nam;
+    nam.setProxy(QNetworkProxy::NoProxy);
+    const auto r =
+        http(nam, sim.config().apiBaseUrl() + "api/read-content/EB0001", {bearer(sim.tokenFor("12345"))});
+    ASSERT_EQ(r.status, 200);
+    const QString token = QString::fromStdString(parse(r.body)["data"]["token"].get<std::string>());
+    EXPECT_EQ(http(nam, sim.config().apiBaseUrl() + "api/get-content/" + token).status, 200);
+    waitUntil([] { return false; }, 1500);
+    EXPECT_EQ(http(nam, sim.config().apiBaseUrl() + "api/get-content/" + token).status, 403);
+}
+
+TEST_F(LibrarySimTest, CoversAreJpegImages)
+{
+    const auto r = get(sim().baseUrl() + "/covers/EB0002.jpg");
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(r.contentType, "image/jpeg");
+    EXPECT_TRUE(r.body.startsWith("\xFF\xD8\xFF"));
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(r.body, "JPG"));
+    EXPECT_GT(image.height(), image.width());
+    EXPECT_EQ(get(sim().baseUrl() + "/covers/NOPE.jpg").status, 404);
+}
+
+TEST(LibrarySimBench, GrowsBenchBooksToTheRequestedSizeAsValidPdfs)
+{
+    constexpr qint64 target = 3 * 1024 * 1024;
+    LibrarySim sim({"--books", "2", "--book-bytes", "3M"});
+    ASSERT_TRUE(sim.readerCodes().contains("bench"));
+    const QByteArray book = sim.bookBytes("BENCH0002");
+    EXPECT_NEAR(double(book.size()), double(target), 16.0);
+
+    // The added cross-reference section must point exactly at its object and be found from the end.
+    const auto startxref = QRegularExpression(QStringLiteral("startxref\\s+(\\d+)\\s+%%EOF\\s*$"))
+                               .match(QString::fromLatin1(book.right(64)));
+    ASSERT_TRUE(startxref.hasMatch());
+    const qint64 xrefAt = startxref.captured(1).toLongLong();
+    ASSERT_TRUE(book.mid(xrefAt, 5) == "xref\n");
+    const auto entry = QRegularExpression(QStringLiteral("^xref\\n(\\d+) 1\\n(\\d{10}) 00000 n"))
+                           .match(QString::fromLatin1(book.mid(xrefAt, 40)));
+    ASSERT_TRUE(entry.hasMatch());
+    EXPECT_TRUE(
+        book.mid(entry.captured(2).toLongLong()).startsWith((entry.captured(1) + " 0 obj").toLatin1()));
+
+    QBuffer buffer;
+    buffer.setData(book);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument doc;
+    doc.load(&buffer);
+    ASSERT_EQ(doc.status(), QPdfDocument::Status::Ready);
+    EXPECT_GE(doc.pageCount(), 1);
+    EXPECT_TRUE(doc.getAllText(0).text().contains("Bacaan Uji Beban"));
+
+    // The API serves the same bytes to the bench reader.
+    QNetworkAccessManager nam;
+    nam.setProxy(QNetworkProxy::NoProxy);
+    const QString api = sim.config().apiBaseUrl();
+    const auto list = parse(http(nam, api + "api/borrow-list", {bearer(sim.tokenFor("bench"))}).body);
+    ASSERT_EQ(list["data"]["borrow_list"].size(), 2u);
+    const auto rt =
+        parse(http(nam, api + "api/read-content/BENCH0002", {bearer(sim.tokenFor("bench"))}).body);
+    const auto content = http(nam, api + "api/get-content/" + QString::fromStdString(rt["data"]["token"]));
+    EXPECT_EQ(content.declaredLength, book.size());
+    EXPECT_TRUE(content.body == book);
+}
+
+TEST_F(LibrarySimTest, StatusFaultsCountDownAndResetClearsThem)
+{
+    sim().setFault("borrow-list", "status", 503, 1);
+    const auto first = borrowList("12345");
+    EXPECT_EQ(first.status, 503);
+    EXPECT_EQ(parse(first.body), (ordered_json{{"code", 503}, {"message", "Service Unavailable"}}));
+    EXPECT_EQ(borrowList("12345").status, 200) << "a one-shot fault spoils one answer";
+
+    sim().setFault("read-content", "status", 401);
+    EXPECT_EQ(get(api("api/read-content/EB0001"), {bearer(sim().tokenFor("12345"))}).status, 401);
+    EXPECT_EQ(get(api("api/read-content/EB0001"), {bearer(sim().tokenFor("12345"))}).status, 401);
+    EXPECT_EQ(borrowList("12345").status, 200) << "faults are per route";
+    sim().reset();
+    EXPECT_EQ(get(api("api/read-content/EB0001"), {bearer(sim().tokenFor("12345"))}).status, 200);
+
+    EXPECT_THROW(sim().setFault("nowhere", "status", 500), std::runtime_error);
+    EXPECT_THROW(sim().setFault("cover", "status", 200), std::runtime_error);
+    EXPECT_THROW(sim().setFault("cover", "explode"), std::runtime_error);
+}
+
+TEST_F(LibrarySimTest, BodyFaultsChangeTypeSizeOrCompleteness)
+{
+    const ordered_json normal = parse(borrowList("12345").body);
+
+    sim().setFault("borrow-list", "wrong-content-type", 0, 1);
+    const auto html = borrowList("12345");
+    EXPECT_EQ(html.contentType, "text/html; charset=utf-8");
+    EXPECT_EQ(parse(html.body), normal);
+
+    sim().setFault("borrow-list", "oversize-json", 0, 1);
+    const auto big = borrowList("12345");
+    EXPECT_GT(big.declaredLength, 51200);
+    EXPECT_EQ(big.declaredLength, big.body.size());
+    const ordered_json padded = parse(big.body);
+    EXPECT_EQ(padded["data"], normal["data"]);
+
+    sim().setFault("get-content", "truncated", 0, 1);
+    const auto cut = get(api("api/get-content/" + readToken("12345", "EB0002")));
+    EXPECT_NE(cut.error, QNetworkReply::NoError);
+    EXPECT_LT(cut.body.size(), cut.declaredLength);
+}
+
+TEST_F(LibrarySimTest, RedirectChainsAndTheCrossOriginHop)
+{
+    sim().setFault("borrow-list", "redirect-5", 0, 1);
+    const auto five = get(api("api/borrow-list"), {bearer(sim().tokenFor("12345"))}, 5);
+    EXPECT_EQ(five.status, 200);
+    EXPECT_EQ(five.error, QNetworkReply::NoError);
+    EXPECT_EQ(QUrlQuery(five.finalUrl).queryItemValue("__sim_hop"), "5");
+
+    sim().setFault("borrow-list", "redirect-6", 0, 1);
+    const auto six = get(api("api/borrow-list"), {bearer(sim().tokenFor("12345"))}, 5);
+    EXPECT_EQ(six.error, QNetworkReply::TooManyRedirectsError);
+
+    // The hop lands on http://localhost:PORT, and the log shows what reached it.
+    sim().clearRequests();
+    sim().setFault("borrow-list", "cross-origin-redirect");
+    const auto moved = get(api("api/borrow-list"), {bearer(sim().tokenFor("12345"))}, 5);
+    EXPECT_EQ(moved.status, 200);
+    EXPECT_EQ(moved.finalUrl.host(), "localhost");
+    const auto log = sim().requests();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log[0]["host"].toString(), QStringLiteral("127.0.0.1:%1").arg(sim().port()));
+    EXPECT_EQ(log[1]["host"].toString(), QStringLiteral("localhost:%1").arg(sim().port()));
+    EXPECT_EQ(log[1]["path"].toString(), "/api25/public/api/borrow-list");
+    EXPECT_EQ(log[1]["authorization"].toString(), LibrarySim::maskedAuthorization(sim().tokenFor("12345")));
+}
+
+TEST_F(LibrarySimTest, OutageAnswers503EverywhereButTheControlEndpoints)
+{
+    sim().setOutage(true);
+    EXPECT_EQ(borrowList("12345").status, 503);
+    EXPECT_EQ(get(sim().baseUrl() + "/covers/EB0001.jpg").status, 503);
+    const auto page = get(sim().config().webAppBaseUrl() + "/");
+    EXPECT_EQ(page.status, 503);
+    EXPECT_TRUE(page.contentType.startsWith("text/html"));
+    EXPECT_EQ(sim().control("outage").object()["outage"].toBool(), true);
+    sim().setOutage(false);
+    EXPECT_EQ(borrowList("12345").status, 200);
+    EXPECT_EQ(get(sim().config().webAppBaseUrl() + "/").status, 200);
+}
+
+TEST_F(LibrarySimTest, StallHoldsOneAnswerWithoutBlockingOthers)
+{
+    sim().setFault("get-content", "stall");
+    QNetworkRequest request{QUrl(api("api/get-content/" + readToken("12345", "EB0001")))};
+    std::unique_ptr<QNetworkReply> stalled(m_nam.get(request));
+    ASSERT_TRUE(waitUntil([&] {
+        return stalled->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    })) << "the headers come";
+    EXPECT_EQ(stalled->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    EXPECT_FALSE(waitUntil([&] { return stalled->isFinished(); }, 1000)) << "the body does not";
+
+    QNetworkAccessManager other;
+    other.setProxy(QNetworkProxy::NoProxy);
+    EXPECT_EQ(http(other, api("api/borrow-list"), {bearer(sim().tokenFor("12345"))}).status, 200);
+
+    sim().reset();
+    EXPECT_TRUE(waitUntil([&] { return stalled->isFinished(); }, 3000)) << "clearing the fault releases it";
+    // The release closes the connection; Qt may resend the request once on such an early close and then get
+    // the whole book, never a part of it.
+    if (stalled->error() == QNetworkReply::NoError) {
+        EXPECT_EQ(stalled->readAll(), sim().bookBytes("EB0001"));
+    }
+}
+
+TEST(LibrarySimShutdown, StopsPromptlyWhileAnAnswerStalls)
+{
+    auto sim = std::make_unique<LibrarySim>();
+    sim->setFault("cover", "stall");
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, sim->port());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write("GET /covers/EB0001.jpg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(waitUntil([&] { return socket.bytesAvailable() > 0; }, 5000));
+    EXPECT_TRUE(socket.readAll().startsWith("HTTP/1.1 200"));
+
+    QElapsedTimer timer;
+    timer.start();
+    sim.reset();
+    EXPECT_LT(timer.elapsed(), 3000);
+}
+
+TEST_F(LibrarySimTest, ControlEndpointsRefuseOtherLoopbackAddresses)
+{
+    QTcpSocket socket;
+    if (!socket.bind(QHostAddress(QStringLiteral("127.0.0.2"))))
+        GTEST_SKIP() << "cannot bind 127.0.0.2 here";
+    socket.connectToHost(QHostAddress::LocalHost, sim().port());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write("GET /__sim/readers HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 5000));
+    const QByteArray answer = socket.readAll();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 403")) << answer.left(80).toStdString();
+    EXPECT_FALSE(answer.contains("token"));
+}
+
+TEST_F(LibrarySimTest, RequestLogShowsIdentityHeadersButNoSecret)
+{
+    const QString token = sim().tokenFor("12345");
+    sim().clearRequests();
+    get(api("api/borrow-list"), {bearer(token),
+                                 {"uuid", "0b7c2f5e-1111-4222-8333-944455556666"},
+                                 {"uid2", "12345"},
+                                 {"uid", "12345"}});
+    const QString readTok = readToken("12345", "EB0001");
+    get(api("api/get-content/" + readTok));
+    get(sim().config().webAppBaseUrl() + "/?token=" + token + "&os=macos");
+    get(api("api/borrow-list"), {{"Authorization", "Bearer "}});
+
+    const auto log = sim().requests();
+    ASSERT_EQ(log.size(), 5);
+    EXPECT_EQ(log[0]["method"].toString(), "GET");
+    EXPECT_EQ(log[0]["route"].toString(), "borrow-list");
+    EXPECT_EQ(log[0]["authorization"].toString(), LibrarySim::maskedAuthorization(token));
+    EXPECT_EQ(log[0]["uuid"].toString(), "0b7c2f5e-1111-4222-8333-944455556666");
+    EXPECT_EQ(log[0]["uid2"].toString(), "12345");
+    EXPECT_EQ(log[0]["uid"].toString(), "12345");
+    EXPECT_TRUE(log[2]["authorization"].isNull());
+    EXPECT_TRUE(log[2]["uuid"].isNull() && log[2]["uid2"].isNull() && log[2]["uid"].isNull());
+    EXPECT_EQ(log[2]["path"].toString(), "/api25/public/api/get-content/" + LibrarySim::fingerprint(readTok));
+    EXPECT_EQ(log[3]["path"].toString(),
+              "/webapp/public/?token=" + LibrarySim::fingerprint(token) + "&os=macos");
+    EXPECT_EQ(log[4]["authorization"].toString(), "Bearer ");
+
+    const QByteArray all = QJsonDocument(sim().control("requests")).toJson();
+    EXPECT_FALSE(all.contains(token.toUtf8()));
+    EXPECT_FALSE(all.contains(readTok.toUtf8()));
+}
+
+TEST_F(LibrarySimTest, WebPagesSignInBorrowListAndSignOut)
+{
+    const QString web = sim().config().webAppBaseUrl();
+    const auto login = get(web + "/login?key=abc&platform=desktop&os=macos");
+    ASSERT_EQ(login.status, 200);
+    EXPECT_TRUE(login.contentType.startsWith("text/html"));
+    for (const char* name : {"Budi Santoso", "Ani Lestari", "Rudi Hartono"})
+        EXPECT_TRUE(login.body.contains(name)) << name;
+
+    // Signing in leads to the home address carrying the token, and opens a session.
+    const auto signIn = post(m_nam, web + "/login", {}, "reader=S-0002");
+    EXPECT_EQ(signIn.status, 302);
+    EXPECT_EQ(QUrl(web + "/").resolved(QUrl(QString::fromUtf8(signIn.location))).toString(),
+              web + "/?token=" + sim().tokenFor("S-0002"));
+    const QByteArray session = signIn.setCookie.left(signIn.setCookie.indexOf(';'));
+    ASSERT_TRUE(session.startsWith("lv_session="));
+    EXPECT_TRUE(get(web + "/", {{"Cookie", session}}).body.contains("Halo, Ani Lestari!"));
+
+    // The catalogue borrows through the API and marks the loan with a history update.
+    const auto catalogue = get(web + "/catalog", {{"Cookie", session}});
+    EXPECT_TRUE(catalogue.body.contains("history.pushState"));
+    EXPECT_TRUE(catalogue.body.contains("is_borrow=1"));
+    EXPECT_TRUE(catalogue.body.contains("/api25/public/api/borrow/"));
+
+    const auto shelf = get(web + "/bookshelf?downloaded_books=EB0003%2CEB0004");
+    EXPECT_TRUE(shelf.body.contains("data-code=\"EB0003\"") && shelf.body.contains("data-code=\"EB0004\""));
+
+    // Automatic sign-in sets the session and goes to the second host's reader; foreign targets go home.
+    const QString target = sim().config().altReaderBaseUrl() + "EB0003/0";
+    const auto autoSignIn = get(web + "/autoSignin?key=k&auth_token=" + sim().tokenFor("12345") +
+                                "&targetUrl=" + QUrl::toPercentEncoding(target));
+    EXPECT_EQ(autoSignIn.status, 302);
+    EXPECT_EQ(autoSignIn.location, target.toUtf8());
+    EXPECT_TRUE(autoSignIn.setCookie.startsWith("lv_session="));
+    const auto foreign = get(web + "/autoSignin?key=k&auth_token=" + sim().tokenFor("12345") +
+                             "&targetUrl=" + QUrl::toPercentEncoding("https://elsewhere.example/"));
+    EXPECT_EQ(foreign.location, "/webapp/public/");
+
+    for (const QString& reader : {web + "/reader/EB0003/0?key=k", target}) {
+        const auto page = get(reader);
+        EXPECT_EQ(page.status, 200) << reader.toStdString();
+        EXPECT_TRUE(page.body.contains("Sejarah Kerajaan-Kerajaan Nusantara")) << reader.toStdString();
+    }
+    EXPECT_EQ(get(web + "/reader/NOPE/0").status, 404);
+    EXPECT_EQ(get(web).location, "/webapp/public/") << "the base address without its slash redirects home";
+
+    const auto logout = get(web + "/logout", {{"Cookie", session}});
+    EXPECT_EQ(logout.status, 200);
+    EXPECT_TRUE(logout.setCookie.contains("Max-Age=0"));
+    EXPECT_FALSE(get(web + "/", {{"Cookie", session}}).body.contains("Halo,")) << "the session is gone";
+}
+
+TEST_F(LibrarySimTest, SurvivesGarbageOnTheWire)
+{
+    const QByteArray inputs[] = {
+        QByteArray(4096, '\xAB') + "\r\n\r\n",
+        "NOT-HTTP\r\n\r\n",
+        "GET /" + QByteArray(20000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
+        "GET /api25/public/api/borrow-list HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer "
+        "\x01\x02.\xff.\r\n\r\n",
+    };
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.left(40).toStdString());
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, sim().port());
+        ASSERT_TRUE(socket.waitForConnected(5000));
+        socket.write(input);
+        waitUntil([&] { return socket.bytesAvailable() > 0; }, 3000);
+        EXPECT_TRUE(socket.readAll().startsWith("HTTP/1.1 4"));
+    }
+    EXPECT_EQ(borrowList("12345").status, 200);
+}
+
+} // namespace

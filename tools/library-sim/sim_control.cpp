@@ -1,0 +1,155 @@
+// The control endpoints under /__sim/: tests and the product tour switch faults, set loans and read the
+// request log here. The pre-routing check in SimServer has already refused callers other than 127.0.0.1.
+#include "sim_server.h"
+
+#include "web_pages.h"
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+
+namespace sim {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+using httplib::Request;
+using httplib::Response;
+
+Answer controlJson(int status, const json& body)
+{
+    Answer a;
+    a.status = status;
+    a.contentType = "application/json";
+    a.text = body.dump();
+    return a;
+}
+
+Answer controlError(int status, const std::string& message)
+{
+    return controlJson(status, {{"error", message}});
+}
+
+bool flag(const std::string& v)
+{
+    return v == "1" || v == "true" || v == "on" || v == "yes";
+}
+
+} // namespace
+
+void SimServer::controlRoutes()
+{
+    auto on = [this](const std::string& pattern, std::function<Answer(const Request&)> fn) {
+        m_server.Get(pattern,
+                     [this, fn](const Request& req, Response& res) { send(res, fn(req), {}, nullptr); });
+    };
+
+    on(R"(/__sim/?)", [this](const Request&) {
+        Answer a;
+        a.contentType = "text/html; charset=utf-8";
+        std::vector<std::vector<std::string>> loans;
+        for (const auto& r : m_library.readers()) {
+            loans.emplace_back();
+            for (const auto& l : m_state.loans(r.code))
+                loans.back().push_back(l.contentCode);
+        }
+        a.text = pages::control(m_library, m_state.faults(), loans);
+        return a;
+    });
+
+    on("/__sim/readers", [this](const Request&) {
+        json list = json::array();
+        for (const auto& r : m_library.readers()) {
+            json loans = json::array();
+            for (const auto& l : m_state.loans(r.code))
+                loans.push_back(l.contentCode);
+            list.push_back({{"code", r.code},
+                            {"name", r.name},
+                            {"numeric_code", r.numericCode},
+                            {"token", r.token},
+                            {"loans", std::move(loans)}});
+        }
+        return controlJson(200, {{"readers", std::move(list)}});
+    });
+
+    on("/__sim/fault", [this](const Request& req) {
+        std::map<std::string, std::string> values;
+        for (const char* name : {"route", "kind", "status", "count"})
+            if (req.has_param(name))
+                values[name] = req.get_param_value(name);
+        const std::string error = m_state.configureFault(values);
+        if (!error.empty())
+            return controlError(400, error);
+        return controlJson(200, m_state.faults());
+    });
+
+    on("/__sim/faults", [this](const Request&) { return controlJson(200, m_state.faults()); });
+
+    on("/__sim/reset", [this](const Request& req) {
+        const bool all = flag(req.get_param_value("all"));
+        if (all)
+            m_state.resetAll();
+        else
+            m_state.resetFaults();
+        return controlJson(200, {{"ok", true}, {"all", all}});
+    });
+
+    on("/__sim/outage", [this](const Request& req) {
+        if (req.has_param("on"))
+            m_state.setOutage(flag(req.get_param_value("on")));
+        return controlJson(200, {{"outage", m_state.outage()}});
+    });
+
+    on("/__sim/loans", [this](const Request& req) {
+        const std::string reader = req.get_param_value("reader");
+        if (!m_library.reader(reader))
+            return controlError(400, "unknown reader \"" + reader + "\"");
+        if (req.has_param("set")) {
+            std::vector<std::string> codes;
+            const std::string list = req.get_param_value("set");
+            std::size_t start = 0;
+            while (start <= list.size()) {
+                auto end = list.find(',', start);
+                if (end == std::string::npos)
+                    end = list.size();
+                if (end > start)
+                    codes.push_back(list.substr(start, end - start));
+                start = end + 1;
+            }
+            std::string error;
+            if (!m_state.setLoans(reader, codes, error))
+                return controlError(400, error);
+        }
+        json loans = json::array();
+        for (const auto& l : m_state.loans(reader))
+            loans.push_back(l.contentCode);
+        return controlJson(200, {{"reader", reader}, {"loans", std::move(loans)}});
+    });
+
+    on("/__sim/requests", [this](const Request& req) {
+        if (flag(req.get_param_value("clear")))
+            return controlJson(200, {{"cleared", m_state.clearRequests()}});
+        return controlJson(200, {{"requests", m_state.requests()}});
+    });
+
+    on("/__sim/book", [this](const Request& req) {
+        const Book* b = m_library.book(req.get_param_value("code"));
+        if (!b)
+            return controlError(404, "unknown content code");
+        Answer a;
+        a.contentType = "application/pdf";
+        a.book = b->pdf;
+        return a;
+    });
+
+    on(R"(/__sim/.*)", [](const Request&) { return controlError(404, "unknown control endpoint"); });
+
+    // Anything else is not part of the library.
+    auto notFound = [this](const Request&, Response& res) {
+        send(res, controlJson(404, {{"code", 404}, {"message", "Not Found"}}), {}, nullptr);
+    };
+    m_server.Get(".*", notFound);
+    m_server.Post(".*", notFound);
+}
+
+} // namespace sim
