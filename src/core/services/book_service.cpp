@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/http/http_errors.h"
+#include "core/http/redirect_policy.h"
 #include "core/secure_uuid.h"
 #include "core/services/jwt_service.h"
 #include "platform/secure_store.h"
@@ -63,10 +64,12 @@ QCoro::Task<BorrowResponse> BookService::getBorrowList()
             co_await _client->get(apiBaseUrl + QStringLiteral("api/borrow-list"), http::ResponseType::Json);
         co_return BorrowResponse::fromJson(requireJsonObject(response, "The borrow list"));
     } catch (const http::BadResponseException& e) {
-        if (e.statusCode() != 401)
+        // A 401 from another origin (after a redirect) comes from a server that never saw the token, so it says
+        // nothing about the token.
+        if (e.statusCode() != 401 || !http::sameOrigin(e.response().url, QUrl(apiBaseUrl)))
             throw;
     }
-    // Only status 401 gets here: the stored token is no longer accepted.
+    // Only status 401 from the API gets here: the stored token is no longer accepted.
     ensureAlive(alive);
     co_await _storage.remove(kAuthTokenKey);
     throw Exception(QStringLiteral("Unauthorized access"));

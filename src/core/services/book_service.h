@@ -30,8 +30,9 @@ public:
     BookService& operator=(const BookService&) = delete;
 
     // GET apiBaseUrl + "api/borrow-list"; the body must be a JSON object and is read by BorrowResponse::fromJson.
-    // On status 401 "auth_token" is deleted from the secure store and the call fails with
-    // Exception("Unauthorized access"); every other failure passes on and leaves the token in place.
+    // On status 401 from the API's origin "auth_token" is deleted from the secure store and the call fails with
+    // Exception("Unauthorized access"); every other failure (also a 401 from another origin after a redirect,
+    // which never received the token) passes on and leaves the token in place.
     QCoro::Task<BorrowResponse> getBorrowList();
 
     // GET apiBaseUrl + "api/read-content/" + contentCode (appended as it is); the text at "data" → "token".
