@@ -27,8 +27,7 @@ using Reason = RequestException::Reason;
 
 const QString kAuthToken = QStringLiteral("auth_token");
 
-template <typename E, typename T>
-E expectFailure(QCoro::Task<T>&& task)
+template <typename E, typename T> E expectFailure(QCoro::Task<T>&& task)
 {
     try {
         await(std::move(task));
@@ -114,7 +113,8 @@ TEST_F(BookServiceSim, ABorrowListWithTheReadersIdentity)
 
     const auto sent = requestsOn(QStringLiteral("borrow-list"));
     ASSERT_EQ(sent.size(), 2);
-    static const QRegularExpression uuidV4(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    static const QRegularExpression uuidV4(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
     for (const QJsonObject& entry : sent) {
         EXPECT_EQ(field(entry, "authorization"), LibrarySim::maskedAuthorization(token));
         EXPECT_EQ(field(entry, "uid"), QStringLiteral("12345")) << "a numeric user code in decimal";
@@ -132,7 +132,8 @@ TEST_F(BookServiceSim, ABorrowListWithTheReadersIdentity)
 TEST_F(BookServiceSim, NoTokenSendsNoIdentityAndAnEmptyTokenIsInvalid)
 {
     auto books = service();
-    // Signed out, fresh instance: none of the four headers; the API refuses, which counts as an unaccepted token.
+    // Signed out, fresh instance: none of the four headers; the API refuses, which counts as an unaccepted
+    // token.
     const auto unauthorized = expectFailure<Exception>(books->getBorrowList());
     EXPECT_EQ(unauthorized.description(), QStringLiteral("Exception: Unauthorized access"));
     const auto bare = requestsOn(QStringLiteral("borrow-list"));
@@ -164,7 +165,8 @@ TEST_F(BookServiceSim, StatusFailuresAndWhoLosesTheToken)
     auto books = service();
 
     s_sim->setFault(QStringLiteral("read-content"), QStringLiteral("status"), 401);
-    EXPECT_EQ(expectFailure<BadResponseException>(books->getReadToken(QStringLiteral("EB0003"))).statusCode(), 401);
+    EXPECT_EQ(expectFailure<BadResponseException>(books->getReadToken(QStringLiteral("EB0003"))).statusCode(),
+              401);
     EXPECT_EQ(storedToken(), token) << "a 401 on a read token keeps the token";
 
     s_sim->setFault(QStringLiteral("borrow-list"), QStringLiteral("status"), 500);
@@ -180,7 +182,8 @@ TEST_F(BookServiceSim, StatusFailuresAndWhoLosesTheToken)
 
     // Not lent to this reader.
     s_sim->reset();
-    EXPECT_EQ(expectFailure<BadResponseException>(books->getReadToken(QStringLiteral("EB0001"))).statusCode(), 404);
+    EXPECT_EQ(expectFailure<BadResponseException>(books->getReadToken(QStringLiteral("EB0001"))).statusCode(),
+              404);
 
     s_sim->setFault(QStringLiteral("borrow-list"), QStringLiteral("status"), 401);
     const auto unauthorized = expectFailure<Exception>(books->getBorrowList());
@@ -211,7 +214,8 @@ TEST_F(BookServiceSim, RedirectsAreFollowedFiveTimesAndKeepIdentityOnTheOrigin)
     const auto hops = requestsOn(QStringLiteral("borrow-list"));
     ASSERT_EQ(hops.size(), 2);
     EXPECT_EQ(field(hops[0], "authorization"), LibrarySim::maskedAuthorization(token));
-    EXPECT_TRUE(field(hops[1], "host").startsWith(QStringLiteral("localhost:"))) << field(hops[1], "host").toStdString();
+    EXPECT_TRUE(field(hops[1], "host").startsWith(QStringLiteral("localhost:")))
+        << field(hops[1], "host").toStdString();
     for (const char* header : {"authorization", "uuid", "uid2", "uid"})
         EXPECT_EQ(field(hops[1], header), QStringLiteral("<absent>")) << header;
 
@@ -259,8 +263,9 @@ TEST_F(BookServiceSim, TheBookIsStreamedToItsConsumer)
               Reason::Network);
 
     EXPECT_EQ(expectFailure<RequestException>(books->downloadFile(QString())).reason(), Reason::InvalidUrl);
-    EXPECT_EQ(expectFailure<RequestException>(books->downloadFile(QStringLiteral("covers/EB0001.jpg"))).reason(),
-              Reason::InvalidUrl);
+    EXPECT_EQ(
+        expectFailure<RequestException>(books->downloadFile(QStringLiteral("covers/EB0001.jpg"))).reason(),
+        Reason::InvalidUrl);
 }
 
 TEST_F(BookServiceSim, AStalledAnswerFailsAfterTheInactivityLimit)

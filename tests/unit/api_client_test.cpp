@@ -1,4 +1,5 @@
-// The HTTP client: decoding rules, redirect policy, and its behaviour over loopback against a scripted server.
+// The HTTP client: decoding rules, redirect policy, and its behaviour over loopback against a scripted
+// server.
 #include "http_test_server.h"
 
 #include "core/errors.h"
@@ -39,8 +40,7 @@ ClientOptions withLimit(std::chrono::milliseconds limit)
     return options;
 }
 
-template <typename E, typename T>
-E expectFailure(QCoro::Task<T>&& task)
+template <typename E, typename T> E expectFailure(QCoro::Task<T>&& task)
 {
     try {
         await(std::move(task));
@@ -50,7 +50,8 @@ E expectFailure(QCoro::Task<T>&& task)
     throw std::runtime_error("the request did not fail with the expected error type");
 }
 
-// ---- rules without a network -------------------------------------------------------------------------------
+// ---- rules without a network
+// -------------------------------------------------------------------------------
 
 TEST(HttpDecoding, JsonIsChosenByContentType)
 {
@@ -86,19 +87,23 @@ TEST(HttpDecoding, BodiesDecodeByResponseTypeAndContentType)
         EXPECT_TRUE(std::holds_alternative<std::monostate>(
             await(http::decodeBody(ResponseType::Json, "application/json", {}, 0, threshold))));
 
-        const ResponseBody text = await(http::decodeBody(ResponseType::Json, "text/html", "a\xff{}", -1, threshold));
+        const ResponseBody text =
+            await(http::decodeBody(ResponseType::Json, "text/html", "a\xff{}", -1, threshold));
         ASSERT_TRUE(std::holds_alternative<QString>(text));
         EXPECT_EQ(std::get<QString>(text), QStringLiteral("a\uFFFD{}"));
 
-        const ResponseBody asText = await(http::decodeBody(ResponseType::Text, "text/json", "[true]", -1, threshold));
+        const ResponseBody asText =
+            await(http::decodeBody(ResponseType::Text, "text/json", "[true]", -1, threshold));
         EXPECT_TRUE(std::holds_alternative<Json>(asText)) << "only a bytes request skips JSON decoding";
 
-        const ResponseBody bytes = await(http::decodeBody(ResponseType::Bytes, "application/json", "{\xff", -1, threshold));
+        const ResponseBody bytes =
+            await(http::decodeBody(ResponseType::Bytes, "application/json", "{\xff", -1, threshold));
         ASSERT_TRUE(std::holds_alternative<QByteArray>(bytes));
         EXPECT_EQ(std::get<QByteArray>(bytes), QByteArray("{\xff"));
 
-        EXPECT_THROW(await(http::decodeBody(ResponseType::Json, "application/json", "{\"a\":", -1, threshold)),
-                     FormatException);
+        EXPECT_THROW(
+            await(http::decodeBody(ResponseType::Json, "application/json", "{\"a\":", -1, threshold)),
+            FormatException);
     }
 }
 
@@ -111,10 +116,13 @@ TEST(RedirectPolicy, JudgesEachHop)
     } cases[] = {
         {"https://lib.example/a", "https://lib.example/a", "https://lib.example/b", V::Follow},
         {"https://lib.example/a", "https://lib.example/a", "https://LIB.example:443/b", V::Follow},
-        {"https://lib.example/a", "https://lib.example/a", "https://lib.example:8443/b", V::FollowWithoutBaseHeaders},
-        {"https://lib.example/a", "https://lib.example/a", "https://cdn.example/b", V::FollowWithoutBaseHeaders},
+        {"https://lib.example/a", "https://lib.example/a", "https://lib.example:8443/b",
+         V::FollowWithoutBaseHeaders},
+        {"https://lib.example/a", "https://lib.example/a", "https://cdn.example/b",
+         V::FollowWithoutBaseHeaders},
         {"https://lib.example/a", "https://cdn.example/b", "https://lib.example/c", V::Follow},
-        {"http://lib.example/a", "http://lib.example/a", "https://lib.example/a", V::FollowWithoutBaseHeaders},
+        {"http://lib.example/a", "http://lib.example/a", "https://lib.example/a",
+         V::FollowWithoutBaseHeaders},
         {"https://lib.example/a", "https://lib.example/a", "http://lib.example/a", V::RefuseDowngrade},
         {"http://lib.example/a", "https://cdn.example/b", "http://lib.example/a", V::RefuseDowngrade},
         {"https://lib.example/a", "https://lib.example/a", "ftp://lib.example/a", V::RefuseTarget},
@@ -126,7 +134,8 @@ TEST(RedirectPolicy, JudgesEachHop)
     }
 }
 
-// ---- over loopback -----------------------------------------------------------------------------------------
+// ---- over loopback
+// -----------------------------------------------------------------------------------------
 
 void json(httplib::Response& res, int status, const std::string& body)
 {
@@ -138,9 +147,10 @@ void json(httplib::Response& res, int status, const std::string& body)
 // accepts it, which for megabytes takes longer than the transfer.
 void uncompressed(httplib::Response& res, const std::string& body, const char* type)
 {
-    res.set_content_provider(body.size(), type, [&body](size_t offset, size_t length, httplib::DataSink& sink) {
-        return sink.write(body.data() + offset, std::min<size_t>(length, 64 * 1024));
-    });
+    res.set_content_provider(body.size(), type,
+                             [&body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 return sink.write(body.data() + offset, std::min<size_t>(length, 64 * 1024));
+                             });
 }
 
 TEST(ApiClientWire, BaseHeadersAccumulateInOrderAndReplaceInPlace)
@@ -249,31 +259,35 @@ TEST(ApiClientWire, StatusOutside2xxFailsWithTheWholeResponse)
             json(res, 401, R"({"message":"Unauthenticated."})");
         });
         s.Get("/e300", [](const httplib::Request&, httplib::Response& res) { json(res, 300, "[]"); });
-        s.Get("/redirect-without-location", [](const httplib::Request&, httplib::Response& res) {
-            res.status = 302;
-        });
+        s.Get("/redirect-without-location",
+              [](const httplib::Request&, httplib::Response& res) { res.status = 302; });
     });
     ApiClient client;
 
-    const auto e500 = expectFailure<BadResponseException>(client.get(server.url("/e500"), ResponseType::Json));
+    const auto e500 =
+        expectFailure<BadResponseException>(client.get(server.url("/e500"), ResponseType::Json));
     EXPECT_EQ(e500.statusCode(), 500);
     EXPECT_EQ(e500.response().header("x-trace"), QByteArray("t-1"));
     ASSERT_TRUE(std::holds_alternative<Json>(e500.response().body));
     EXPECT_EQ(std::get<Json>(e500.response().body).at("message"), "boom");
     EXPECT_TRUE(e500.description().startsWith(QStringLiteral("BadResponseException: "))) << e500.what();
 
-    const auto e404 = expectFailure<BadResponseException>(client.get(server.url("/e404"), ResponseType::Json));
+    const auto e404 =
+        expectFailure<BadResponseException>(client.get(server.url("/e404"), ResponseType::Json));
     EXPECT_EQ(e404.statusCode(), 404);
     EXPECT_EQ(std::get<QString>(e404.response().body), QStringLiteral("missing"));
 
-    const auto e502 = expectFailure<BadResponseException>(client.get(server.url("/e502"), ResponseType::Json));
+    const auto e502 =
+        expectFailure<BadResponseException>(client.get(server.url("/e502"), ResponseType::Json));
     EXPECT_EQ(e502.statusCode(), 502);
     EXPECT_EQ(std::get<QString>(e502.response().body), QStringLiteral("{not json"));
 
-    EXPECT_EQ(expectFailure<BadResponseException>(client.get(server.url("/e401"), ResponseType::Json)).statusCode(),
-              401);
-    EXPECT_EQ(expectFailure<BadResponseException>(client.get(server.url("/e300"), ResponseType::Json)).statusCode(),
-              300);
+    EXPECT_EQ(
+        expectFailure<BadResponseException>(client.get(server.url("/e401"), ResponseType::Json)).statusCode(),
+        401);
+    EXPECT_EQ(
+        expectFailure<BadResponseException>(client.get(server.url("/e300"), ResponseType::Json)).statusCode(),
+        300);
     EXPECT_EQ(expectFailure<BadResponseException>(
                   client.get(server.url("/redirect-without-location"), ResponseType::Json))
                   .statusCode(),
@@ -293,8 +307,9 @@ TEST(ApiClientWire, TransportFailuresAndBadAddresses)
         });
     });
     ApiClient client;
-    EXPECT_EQ(expectFailure<RequestException>(client.get(server.url("/truncated"), ResponseType::Bytes)).reason(),
-              Reason::Network);
+    EXPECT_EQ(
+        expectFailure<RequestException>(client.get(server.url("/truncated"), ResponseType::Bytes)).reason(),
+        Reason::Network);
 
     int closedPort = 0;
     {
@@ -307,9 +322,10 @@ TEST(ApiClientWire, TransportFailuresAndBadAddresses)
               Reason::Network);
 
     for (const char* address : {"", "api/borrow-list", "/covers/a.jpg", "ftp://127.0.0.1/x", "http:///x"}) {
-        EXPECT_EQ(expectFailure<RequestException>(client.get(QString::fromLatin1(address), ResponseType::Bytes))
-                      .reason(),
-                  Reason::InvalidUrl)
+        EXPECT_EQ(
+            expectFailure<RequestException>(client.get(QString::fromLatin1(address), ResponseType::Bytes))
+                .reason(),
+            Reason::InvalidUrl)
             << address;
     }
 }
@@ -322,11 +338,12 @@ TEST(ApiClientWire, AStalledTransferFailsAfterTheInactivityLimit)
             res.set_content("late", "text/plain");
         });
         s.Get("/half", [&self](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(2048, "application/pdf", [&self](size_t offset, size_t, httplib::DataSink& sink) {
-                if (offset > 0)
-                    return self.waitForRelease() && sink.write(std::string(1024, 'b').data(), 1024);
-                return sink.write(std::string(1024, 'a').data(), 1024);
-            });
+            res.set_content_provider(
+                2048, "application/pdf", [&self](size_t offset, size_t, httplib::DataSink& sink) {
+                    if (offset > 0)
+                        return self.waitForRelease() && sink.write(std::string(1024, 'b').data(), 1024);
+                    return sink.write(std::string(1024, 'a').data(), 1024);
+                });
         });
     });
     ApiClient client(withLimit(1000ms));
@@ -334,8 +351,8 @@ TEST(ApiClientWire, AStalledTransferFailsAfterTheInactivityLimit)
         SCOPED_TRACE(path);
         QElapsedTimer clock;
         clock.start();
-        const auto error = expectFailure<RequestException>(
-            client.getStreamed(server.url(QString::fromLatin1(path)), [](QByteArray) -> QCoro::Task<> { co_return; }));
+        const auto error = expectFailure<RequestException>(client.getStreamed(
+            server.url(QString::fromLatin1(path)), [](QByteArray) -> QCoro::Task<> { co_return; }));
         EXPECT_EQ(error.reason(), Reason::Timeout);
         EXPECT_GE(clock.elapsed(), 900);
         EXPECT_LT(clock.elapsed(), 8000);
@@ -378,13 +395,14 @@ TEST(ApiClientWire, StreamedBodyReachesTheConsumerWhileTheTransferRuns)
     QByteArray received;
     qsizetype largestChunk = 0;
     int chunks = 0;
-    const HttpResponse response = await(client.getStreamed(server.url("/book"), [&](QByteArray chunk) -> QCoro::Task<> {
-        ++chunks;
-        largestChunk = std::max(largestChunk, chunk.size());
-        received += chunk;
-        server.release();
-        co_return;
-    }));
+    const HttpResponse response =
+        await(client.getStreamed(server.url("/book"), [&](QByteArray chunk) -> QCoro::Task<> {
+            ++chunks;
+            largestChunk = std::max(largestChunk, chunk.size());
+            received += chunk;
+            server.release();
+            co_return;
+        }));
     EXPECT_EQ(response.statusCode, 200);
     EXPECT_TRUE(std::holds_alternative<std::monostate>(response.body));
     EXPECT_EQ(response.bodySize, qint64(first.size() + second.size()));
@@ -409,7 +427,9 @@ TEST(ApiClientWire, ConsumerTimeIsNotInactivityAndConsumerErrorsEndTheRequest)
     // the network goes quiet.
     const std::string body = pattern(4 << 20);
     HttpTestServer server([&](httplib::Server& s, HttpTestServer&) {
-        s.Get("/book", [&](const httplib::Request&, httplib::Response& res) { uncompressed(res, body, "application/pdf"); });
+        s.Get("/book", [&](const httplib::Request&, httplib::Response& res) {
+            uncompressed(res, body, "application/pdf");
+        });
     });
     ApiClient client(withLimit(500ms));
 
@@ -438,8 +458,7 @@ TEST(ApiClientWire, ConsumerTimeIsNotInactivityAndConsumerErrorsEndTheRequest)
 }
 
 // The longest time between two turns of the event loop while a task runs, from a 5 ms timer.
-template <typename T>
-std::pair<T, qint64> measureLongestGap(QCoro::Task<T>&& task)
+template <typename T> std::pair<T, qint64> measureLongestGap(QCoro::Task<T>&& task)
 {
     QElapsedTimer clock;
     clock.start();
@@ -471,11 +490,13 @@ TEST(ApiClientWire, LargeJsonIsParsedWithoutBlockingTheUiLoop)
     }
     body += ']';
     HttpTestServer server([&](httplib::Server& s, HttpTestServer&) {
-        s.Get("/big", [&](const httplib::Request&, httplib::Response& res) { uncompressed(res, body, "application/json"); });
+        s.Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+            uncompressed(res, body, "application/json");
+        });
     });
 
-    // The same body parsed on the UI thread (threshold above its size) is the yardstick: the loop stalls for the
-    // whole parse. Both runs share the machine's load, so their ratio holds where absolute times do not.
+    // The same body parsed on the UI thread (threshold above its size) is the yardstick: the loop stalls for
+    // the whole parse. Both runs share the machine's load, so their ratio holds where absolute times do not.
     ClientOptions onThread;
     onThread.offThreadJsonBytes = qint64(body.size()) + 1;
     ApiClient blocking(onThread);
@@ -485,8 +506,8 @@ TEST(ApiClientWire, LargeJsonIsParsedWithoutBlockingTheUiLoop)
     ApiClient client;
     const auto [response, gapMs] = measureLongestGap(client.get(server.url("/big"), ResponseType::Json));
     EXPECT_EQ(std::get<Json>(response.body).size(), std::size_t(kItems));
-    EXPECT_LT(gapMs * 4, blockedMs) << "longest gap " << gapMs << " ms; parsing on the UI thread: " << blockedMs
-                                    << " ms";
+    EXPECT_LT(gapMs * 4, blockedMs) << "longest gap " << gapMs
+                                    << " ms; parsing on the UI thread: " << blockedMs << " ms";
 }
 
 TEST(ApiClientWire, LogShowsTheExchangeWithSecretsMasked)
@@ -516,20 +537,20 @@ TEST(ApiClientWire, LogShowsTheExchangeWithSecretsMasked)
 
     const QStringList lines = log.lines("lorevane.api");
     const QString read = server.url("/read");
-    for (const QString& expected : {QStringLiteral("--> GET ") + read, QStringLiteral("responseType: json"),
-                                    QStringLiteral("followRedirects: true, maxRedirects: 5"),
-                                    QStringLiteral("connectTimeout: none, sendTimeout: none, receiveTimeout: none"),
-                                    QStringLiteral(" Authorization: Bearer ***"), QStringLiteral(" uid: 12345"),
-                                    QStringLiteral("<-- 200 ") + read, QStringLiteral("statusCode: 200"),
-                                    QStringLiteral("  \"data\": {\"token\": \"***\"}"),
-                                    QStringLiteral("responseType: stream"),
-                                    QStringLiteral("<-- failed GET ") + server.url("/fail"),
-                                    QStringLiteral("statusCode: 500")}) {
+    for (const QString& expected :
+         {QStringLiteral("--> GET ") + read, QStringLiteral("responseType: json"),
+          QStringLiteral("followRedirects: true, maxRedirects: 5"),
+          QStringLiteral("connectTimeout: none, sendTimeout: none, receiveTimeout: none"),
+          QStringLiteral(" Authorization: Bearer ***"), QStringLiteral(" uid: 12345"),
+          QStringLiteral("<-- 200 ") + read, QStringLiteral("statusCode: 200"),
+          QStringLiteral("  \"data\": {\"token\": \"***\"}"), QStringLiteral("responseType: stream"),
+          QStringLiteral("<-- failed GET ") + server.url("/fail"), QStringLiteral("statusCode: 500")}) {
         EXPECT_TRUE(lines.contains(expected)) << expected.toStdString();
     }
     const QString token = QString::fromStdString(readToken);
-    for (const QString& secret : {QString::fromStdString(jwt), token, QString::fromLatin1(QUrl::toPercentEncoding(token)),
-                                  QStringLiteral("c2lnbmF0dXJl"), QStringLiteral("rt-Secret")}) {
+    for (const QString& secret :
+         {QString::fromStdString(jwt), token, QString::fromLatin1(QUrl::toPercentEncoding(token)),
+          QStringLiteral("c2lnbmF0dXJl"), QStringLiteral("rt-Secret")}) {
         for (const QString& line : lines)
             EXPECT_FALSE(line.contains(secret)) << line.toStdString();
     }

@@ -1,8 +1,8 @@
 #pragma once
 
-// A small HTTP server on 127.0.0.1 for the HTTP client's tests: routes are registered before it starts, it runs
-// on its own threads (so a handler that waits never blocks the test's event loop), and it records the headers of
-// every request it receives.
+// A small HTTP server on 127.0.0.1 for the HTTP client's tests: routes are registered before it starts, it
+// runs on its own threads (so a handler that waits never blocks the test's event loop), and it records the
+// headers of every request it receives.
 #include <httplib.h>
 
 #include <QString>
@@ -62,7 +62,10 @@ public:
     HttpTestServer& operator=(const HttpTestServer&) = delete;
 
     int port() const { return m_port; }
-    QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path); }
+    QString url(const QString& path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+    }
     std::string origin() const { return "http://127.0.0.1:" + std::to_string(m_port); }
 
     std::vector<Seen> requests() const
@@ -71,8 +74,8 @@ public:
         return m_seen;
     }
 
-    // A handler blocks here until release() (or the server's end), or until the wait runs out; answers whether
-    // it was released.
+    // A handler blocks here until release() (or the server's end), or until the wait runs out; answers
+    // whether it was released.
     bool waitForRelease(std::chrono::milliseconds limit = std::chrono::seconds(20))
     {
         std::unique_lock lock(m_mutex);

@@ -14,19 +14,23 @@ namespace {
 
 const QString kHeader = QStringLiteral("eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9");
 
-QString section(const QByteArray& bytes, QByteArray::Base64Options options = QByteArray::Base64UrlEncoding
-                                                                              | QByteArray::OmitTrailingEquals)
+QString section(const QByteArray& bytes,
+                QByteArray::Base64Options options = QByteArray::Base64UrlEncoding
+                    | QByteArray::OmitTrailingEquals)
 {
     return QString::fromLatin1(bytes.toBase64(options));
 }
 
-QString token(const QByteArray& payload) { return kHeader + u'.' + section(payload) + QStringLiteral(".c2ln"); }
+QString token(const QByteArray& payload)
+{
+    return kHeader + u'.' + section(payload) + QStringLiteral(".c2ln");
+}
 
 struct Case {
     const char* name;
     QString token;
-    std::optional<QString> code;  // expected user code, or
-    QString error;                // expected FormatException message (prefix)
+    std::optional<QString> code; // expected user code, or
+    QString error; // expected FormatException message (prefix)
 };
 
 TEST(JwtService, DecodesTheUserCodeOrFailsWithTheDecodersError)
@@ -36,7 +40,7 @@ TEST(JwtService, DecodesTheUserCodeOrFailsWithTheDecodersError)
     ASSERT_TRUE(section(mixed, QByteArray::Base64Encoding).contains(u'+'));
     ASSERT_TRUE(section(mixed, QByteArray::Base64Encoding).contains(u'/'));
 
-    const QByteArray s2 = R"({"data":{"user":{"code":"ab"}}})";  // Base64 ends in "=="
+    const QByteArray s2 = R"({"data":{"user":{"code":"ab"}}})"; // Base64 ends in "=="
     const QByteArray s3 = R"({"data":{"user":{"code":"abc"}}})"; // Base64 ends in one "="
     ASSERT_TRUE(section(s2, QByteArray::Base64UrlEncoding).endsWith(QStringLiteral("==")));
     ASSERT_TRUE(section(s3, QByteArray::Base64UrlEncoding).endsWith(QStringLiteral("=")));
@@ -44,13 +48,20 @@ TEST(JwtService, DecodesTheUserCodeOrFailsWithTheDecodersError)
     const Case cases[] = {
         {"text code", token(R"({"data":{"user":{"code":"S-0002","name":"x"}},"exp":1})"), "S-0002", {}},
         {"numeric code", token(R"({"data":{"user":{"code":12345}}})"), "12345", {}},
-        {"large unsigned code", token(R"({"data":{"user":{"code":18446744073709551615}}})"),
-         "18446744073709551615", {}},
+        {"large unsigned code",
+         token(R"({"data":{"user":{"code":18446744073709551615}}})"),
+         "18446744073709551615",
+         {}},
         {"negative code", token(R"({"data":{"user":{"code":-7}}})"), "-7", {}},
         {"url alphabet", token(mixed), ">?>?~~", {}},
-        {"standard alphabet", kHeader + u'.' + section(mixed, QByteArray::Base64Encoding) + QStringLiteral(".s"),
-         ">?>?~~", {}},
-        {"padding already present", kHeader + u'.' + section(s3, QByteArray::Base64UrlEncoding) + u'.', "abc", {}},
+        {"standard alphabet",
+         kHeader + u'.' + section(mixed, QByteArray::Base64Encoding) + QStringLiteral(".s"),
+         ">?>?~~",
+         {}},
+        {"padding already present",
+         kHeader + u'.' + section(s3, QByteArray::Base64UrlEncoding) + u'.',
+         "abc",
+         {}},
         {"two = added", token(s2), "ab", {}},
         {"one = added", token(s3), "abc", {}},
         {"empty signature", kHeader + u'.' + section(s2) + u'.', "ab", {}},

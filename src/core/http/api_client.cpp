@@ -59,8 +59,8 @@ public:
         return watch;
     }
 
-    // Trivially destructible on purpose: GCC 12 destroys an awaiter temporary twice when the coroutine suspends,
-    // so it must not own anything (the request's frame keeps the watch alive).
+    // Trivially destructible on purpose: GCC 12 destroys an awaiter temporary twice when the coroutine
+    // suspends, so it must not own anything (the request's frame keeps the watch alive).
     struct Awaiter {
         ReplyWatch* watch;
         bool await_ready() noexcept { return std::exchange(watch->m_pending, false); }
@@ -163,7 +163,8 @@ QString typeName(ResponseType type)
 }
 
 QCoro::Task<Hop> fetchOnce(QNetworkAccessManager* network, QNetworkRequest request,
-                           std::chrono::milliseconds limit, const ChunkSink* sink, std::shared_ptr<bool> alive)
+                           std::chrono::milliseconds limit, const ChunkSink* sink,
+                           std::shared_ptr<bool> alive)
 {
     const QUrl url = request.url();
     QPointer<QNetworkReply> reply = network->get(request);
@@ -200,7 +201,8 @@ QCoro::Task<Hop> fetchOnce(QNetworkAccessManager* network, QNetworkRequest reque
             throw cancelled(url);
         if (watch->timedOut()) {
             throw RequestException(Reason::Timeout,
-                                   QStringLiteral("No data received for %1 ms").arg(qlonglong(limit.count())), url);
+                                   QStringLiteral("No data received for %1 ms").arg(qlonglong(limit.count())),
+                                   url);
         }
         readStatus();
         while (reply->bytesAvailable() > 0) {
@@ -247,8 +249,8 @@ ApiClient::~ApiClient() { *m_alive = false; }
 void ApiClient::setBaseHeader(const QByteArray& name, const QByteArray& value)
 {
     if (value.contains('\r') || value.contains('\n') || value.contains('\0')) {
-        throw FormatException(
-            QStringLiteral("The value of header \"%1\" contains a line break or NUL").arg(QString::fromLatin1(name)));
+        throw FormatException(QStringLiteral("The value of header \"%1\" contains a line break or NUL")
+                                  .arg(QString::fromLatin1(name)));
     }
     for (auto& header : m_baseHeaders) {
         if (header.first.compare(name, Qt::CaseInsensitive) == 0) {
@@ -279,21 +281,22 @@ QCoro::Task<HttpResponse> ApiClient::send(QString urlText, ResponseType type, Ch
     const bool streamed = bool(onChunk);
     const QString method = QStringLiteral("GET");
     const QUrl first(urlText, QUrl::TolerantMode);
-    m_logger.request({method, first, streamed ? QStringLiteral("stream") : typeName(type), m_options.maxRedirects,
-                      m_options.inactivityLimit, m_baseHeaders});
+    m_logger.request({method, first, streamed ? QStringLiteral("stream") : typeName(type),
+                      m_options.maxRedirects, m_options.inactivityLimit, m_baseHeaders});
 
     std::optional<HttpResponse> answered;
     QString bodyText;
     try {
         if (!isHttpAddress(first)) {
-            throw RequestException(Reason::InvalidUrl, QStringLiteral("Not an absolute http or https address"),
-                                   first);
+            throw RequestException(Reason::InvalidUrl,
+                                   QStringLiteral("Not an absolute http or https address"), first);
         }
         QUrl current = first;
         QList<QUrl> followed;
         for (;;) {
             QNetworkRequest request(current);
-            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                 QNetworkRequest::ManualRedirectPolicy);
             if (sameOrigin(first, current)) {
                 for (const auto& [name, value] : std::as_const(m_baseHeaders))
                     request.setRawHeader(name, value);
@@ -304,20 +307,21 @@ QCoro::Task<HttpResponse> ApiClient::send(QString urlText, ResponseType type, Ch
             if (isRedirectStatus(hop.status) && !hop.location.isEmpty()) {
                 const QUrl next = current.resolved(QUrl(QString::fromUtf8(hop.location), QUrl::TolerantMode));
                 if (followed.size() >= m_options.maxRedirects) {
-                    throw RequestException(Reason::TooManyRedirects,
-                                           QStringLiteral("More than %1 redirects").arg(m_options.maxRedirects),
-                                           current);
+                    throw RequestException(
+                        Reason::TooManyRedirects,
+                        QStringLiteral("More than %1 redirects").arg(m_options.maxRedirects), current);
                 }
                 const RedirectVerdict verdict = judgeRedirect(first, current, next);
                 if (verdict == RedirectVerdict::RefuseDowngrade) {
-                    throw RequestException(Reason::RefusedRedirect,
-                                           QStringLiteral("Refused a redirect from https to http (%1)")
-                                               .arg(next.toString()),
-                                           current);
+                    throw RequestException(
+                        Reason::RefusedRedirect,
+                        QStringLiteral("Refused a redirect from https to http (%1)").arg(next.toString()),
+                        current);
                 }
                 if (verdict == RedirectVerdict::RefuseTarget) {
                     throw RequestException(Reason::RefusedRedirect,
-                                           QStringLiteral("Refused a redirect to %1").arg(next.toString()), current);
+                                           QStringLiteral("Refused a redirect to %1").arg(next.toString()),
+                                           current);
                 }
                 m_logger.redirect(hop.status, next, verdict == RedirectVerdict::Follow);
                 followed.append(next);
@@ -335,7 +339,8 @@ QCoro::Task<HttpResponse> ApiClient::send(QString urlText, ResponseType type, Ch
             response.statusCode = hop.status;
             response.headers = hop.headers;
             response.bodySize = hop.received;
-            bodyText = bodyLogText(decodeAs, bodyStreamed, hop.body, bodyStreamed ? hop.received : hop.body.size());
+            bodyText =
+                bodyLogText(decodeAs, bodyStreamed, hop.body, bodyStreamed ? hop.received : hop.body.size());
             answered = response;
 
             if (success) {
@@ -366,8 +371,8 @@ QCoro::Task<HttpResponse> ApiClient::send(QString urlText, ResponseType type, Ch
         }
     } catch (...) {
         if (*alive) {
-            m_logger.failure(method, first, describeError(std::current_exception()), answered ? &*answered : nullptr,
-                             bodyText);
+            m_logger.failure(method, first, describeError(std::current_exception()),
+                             answered ? &*answered : nullptr, bodyText);
         }
         throw;
     }

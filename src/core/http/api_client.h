@@ -17,8 +17,8 @@ namespace lorevane::http {
 struct ClientOptions {
     // Redirects followed per request; one more fails it.
     int maxRedirects = 5;
-    // A transfer that receives nothing for this long fails; zero means no limit. Without one, a single stalled
-    // connection would hold a synchronisation run open for ever.
+    // A transfer that receives nothing for this long fails; zero means no limit. Without one, a single
+    // stalled connection would hold a synchronisation run open for ever.
     std::chrono::milliseconds inactivityLimit{60000};
     // JSON bodies of this many bytes or more are parsed off the UI thread.
     qint64 offThreadJsonBytes = kOffThreadJsonBytes;
@@ -33,8 +33,9 @@ using ChunkSink = std::function<QCoro::Task<>(QByteArray chunk)>;
 // address; no connect, send or receive time-out, only the inactivity limit; connections are kept for reuse.
 //
 // Redirects (301, 302, 303, 307, 308) are followed here rather than by Qt, which would copy every header,
-// Authorization included, onto any host: base headers go only to hops on the origin (scheme, host, port) of the
-// request's first address, an https-to-http hop is refused, and the redirect after maxRedirects fails the request.
+// Authorization included, onto any host: base headers go only to hops on the origin (scheme, host, port) of
+// the request's first address, an https-to-http hop is refused, and the redirect after maxRedirects fails the
+// request.
 //
 // Status 200–299 is success; any other status throws BadResponseException carrying status, headers and the
 // decoded body. Transport failures, time-outs and refused redirects throw RequestException. Every request,
@@ -46,9 +47,9 @@ public:
     ApiClient(const ApiClient&) = delete;
     ApiClient& operator=(const ApiClient&) = delete;
 
-    // Sets a header sent with every later request of this client. Setting a name again (compared without case)
-    // replaces its value in place, so headers keep the order of their first setting; headers are never removed.
-    // Throws FormatException for a value holding a line break or NUL, which would split the request.
+    // Sets a header sent with every later request of this client. Setting a name again (compared without
+    // case) replaces its value in place, so headers keep the order of their first setting; headers are never
+    // removed. Throws FormatException for a value holding a line break or NUL, which would split the request.
     void setBaseHeader(const QByteArray& name, const QByteArray& value);
     const HeaderList& baseHeaders() const { return m_baseHeaders; }
 
@@ -57,13 +58,13 @@ public:
 
     const ClientOptions& options() const { return m_options; }
 
-    // GET url; the body decoded by type (see decodeBody). Throws FormatException when a 2xx JSON body does not
-    // parse.
+    // GET url; the body decoded by type (see decodeBody). Throws FormatException when a 2xx JSON body does
+    // not parse.
     QCoro::Task<HttpResponse> get(QString url, ResponseType type);
 
-    // GET url, handing a 2xx body to onChunk as it arrives; nothing of it is kept, the response carries only its
-    // size (bodySize) and no body. The body of a non-2xx answer is not streamed: it is kept, up to 1 MiB, as text
-    // in the BadResponseException.
+    // GET url, handing a 2xx body to onChunk as it arrives; nothing of it is kept, the response carries only
+    // its size (bodySize) and no body. The body of a non-2xx answer is not streamed: it is kept, up to 1 MiB,
+    // as text in the BadResponseException.
     QCoro::Task<HttpResponse> getStreamed(QString url, ChunkSink onChunk);
 
 private:

@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -54,12 +55,13 @@ QCoro::Task<ResponseBody> decodeBody(ResponseType type, QByteArray contentType, 
     if (body.isEmpty())
         co_return ResponseBody();
 
-    const qint64 size = declaredLength >= 0 ? declaredLength : body.size();
+    // The declared length decides, except that a compressed answer declares less than it unpacks to.
+    const qint64 size = std::max(declaredLength, qint64(body.size()));
     if (size < offThreadThreshold)
         co_return ResponseBody(parseJsonText(body));
 
-    // The future is named before it is awaited: GCC 12 destroys a capturing lambda temporary inside a co_await
-    // expression twice.
+    // The future is named before it is awaited: GCC 12 destroys a capturing lambda temporary inside a
+    // co_await expression twice.
     QFuture<std::shared_ptr<ParseResult>> parsing = QtConcurrent::run(parseCaught, body);
     const std::shared_ptr<ParseResult> result = co_await parsing;
     if (result->error)

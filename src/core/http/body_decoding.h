@@ -16,10 +16,10 @@ bool isJsonContentType(QByteArrayView contentType);
 // UTF-8 with every malformed sequence replaced by U+FFFD; never fails.
 QString decodeUtf8Lenient(QByteArrayView bytes);
 
-// Decodes a received body. Bytes: unchanged. Otherwise JSON when the content type says so (an empty body gives no
-// value), else text. A JSON body whose declared length (or its size, when no length was declared; pass -1)
-// reaches offThreadThreshold is parsed on a worker thread and awaited, so the UI thread keeps turning.
-// Throws FormatException when a JSON body does not parse.
+// Decodes a received body. Bytes: unchanged. Otherwise JSON when the content type says so (an empty body
+// gives no value), else text. A JSON body whose declared length (-1: none) or received size reaches
+// offThreadThreshold is parsed on a worker thread and awaited, so the UI thread keeps turning. Throws
+// FormatException when a JSON body does not parse.
 QCoro::Task<ResponseBody> decodeBody(ResponseType type, QByteArray contentType, QByteArray body,
                                      qint64 declaredLength, qint64 offThreadThreshold = kOffThreadJsonBytes);
 

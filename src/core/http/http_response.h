@@ -22,12 +22,12 @@ enum class ResponseType { Json, Text, Bytes };
 using ResponseBody = std::variant<std::monostate, Json, QString, QByteArray>;
 
 struct HttpResponse {
-    QUrl url;              // the address that gave this answer (the last one after redirects)
+    QUrl url; // the address that gave this answer (the last one after redirects)
     QList<QUrl> redirects; // the addresses redirected to, in order
     int statusCode = 0;
     HeaderList headers;
     ResponseBody body;
-    qint64 bodySize = 0;   // bytes received, also when the body was streamed
+    qint64 bodySize = 0; // bytes received, also when the body was streamed
 
     bool isRedirected() const { return !redirects.isEmpty(); }
     // The first value of a header, the name matched without regard to case; empty when absent.

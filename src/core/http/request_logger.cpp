@@ -61,7 +61,8 @@ void RequestLogger::redirect(int status, const QUrl& to, bool withBaseHeaders) c
 {
     write(QStringLiteral("redirect: %1 to %2%3")
               .arg(status)
-              .arg(to.toString(), withBaseHeaders ? QString() : QStringLiteral(" (other origin: base headers not sent)")));
+              .arg(to.toString(),
+                   withBaseHeaders ? QString() : QStringLiteral(" (other origin: base headers not sent)")));
 }
 
 void RequestLogger::writeResponse(const HttpResponse& response, const QString& bodyText) const
@@ -76,7 +77,8 @@ void RequestLogger::writeResponse(const HttpResponse& response, const QString& b
     write(bodyText);
 }
 
-void RequestLogger::response(const QUrl& requestUrl, const HttpResponse& response, const QString& bodyText) const
+void RequestLogger::response(const QUrl& requestUrl, const HttpResponse& response,
+                             const QString& bodyText) const
 {
     write(QStringLiteral("<-- %1 %2").arg(response.statusCode).arg(requestUrl.toString()));
     writeResponse(response, bodyText);

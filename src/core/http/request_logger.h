@@ -18,10 +18,10 @@ struct RequestRecord {
     HeaderList headers;
 };
 
-// The HTTP client's logging interceptor. Writes requests, responses and failures to lorevane.api at debug level,
-// one line per call, multi-line texts split at line ends. Every text is masked before it is split: the masking
-// rules (Authorization value, token members, token parameters, content-request paths, JWT-shaped text) and the
-// exact secrets this client was told about.
+// The HTTP client's logging interceptor. Writes requests, responses and failures to lorevane.api at debug
+// level, one line per call, multi-line texts split at line ends. Every text is masked before it is split: the
+// masking rules (Authorization value, token members, token parameters, content-request paths, JWT-shaped
+// text) and the exact secrets this client was told about.
 class RequestLogger {
 public:
     // A value never to appear in clear (the sign-in token, read tokens). Keeps the most recent ones.
@@ -44,7 +44,8 @@ private:
     QStringList m_secrets;
 };
 
-// Bodies above this size are logged by their size only: masking a partial text could let half a token through.
+// Bodies above this size are logged by their size only: masking a partial text could let half a token
+// through.
 inline constexpr qint64 kBodyLogLimit = 64 * 1024;
 
 // The body as the log shows it: text when small enough; bytes, streamed and large bodies by their size.

@@ -64,8 +64,8 @@ QCoro::Task<BorrowResponse> BookService::getBorrowList()
             co_await _client->get(apiBaseUrl + QStringLiteral("api/borrow-list"), http::ResponseType::Json);
         co_return BorrowResponse::fromJson(requireJsonObject(response, "The borrow list"));
     } catch (const http::BadResponseException& e) {
-        // A 401 from another origin (after a redirect) comes from a server that never saw the token, so it says
-        // nothing about the token.
+        // A 401 from another origin (after a redirect) comes from a server that never saw the token, so it
+        // says nothing about the token.
         if (e.statusCode() != 401 || !http::sameOrigin(e.response().url, QUrl(apiBaseUrl)))
             throw;
     }
@@ -78,8 +78,8 @@ QCoro::Task<BorrowResponse> BookService::getBorrowList()
 QCoro::Task<QString> BookService::getReadToken(QString contentCode)
 {
     co_await _setAuthToken();
-    const http::HttpResponse response =
-        co_await _client->get(apiBaseUrl + QStringLiteral("api/read-content/") + contentCode, http::ResponseType::Json);
+    const http::HttpResponse response = co_await _client->get(
+        apiBaseUrl + QStringLiteral("api/read-content/") + contentCode, http::ResponseType::Json);
     const Json& body = requireJsonObject(response, "The read-token answer");
     const auto data = body.find("data");
     if (data == body.end() || !data->is_object())
@@ -110,7 +110,8 @@ QCoro::Task<qint64> BookService::streamContent(QString readToken, http::ChunkSin
 QCoro::Task<http::HttpResponse> BookService::_requestContent(QString readToken, http::ChunkSink onChunk)
 {
     _client->addLogSecret(readToken);
-    return _client->getStreamed(apiBaseUrl + QStringLiteral("api/get-content/") + readToken, std::move(onChunk));
+    return _client->getStreamed(apiBaseUrl + QStringLiteral("api/get-content/") + readToken,
+                                std::move(onChunk));
 }
 
 } // namespace lorevane
