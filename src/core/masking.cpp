@@ -1,6 +1,9 @@
 #include "core/masking.h"
 
 #include <QRegularExpression>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace lorevane::masking {
 
@@ -83,6 +86,24 @@ QString maskText(const QString& text)
     out = replaceSecondGroup(out, bearerPattern());
     out = maskUrl(out);
     return replaceSecondGroup(out, jwtPattern());
+}
+
+QString maskValues(const QString& text, const QStringList& secrets)
+{
+    // Longer values first, so that a secret containing another is hidden whole.
+    QStringList ordered = secrets;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    QString out = text;
+    for (const QString& secret : std::as_const(ordered)) {
+        if (secret.isEmpty())
+            continue;
+        out.replace(secret, kMaskText);
+        const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(secret));
+        if (encoded != secret)
+            out.replace(encoded, kMaskText, Qt::CaseInsensitive);
+    }
+    return out;
 }
 
 } // namespace lorevane::masking

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The one place where secrets are hidden before a line reaches the log: sign-in tokens and read tokens in
 // addresses, headers and bodies. Every logger of the system passes its text through here.
@@ -17,5 +18,9 @@ QString maskHeader(const QString& name, const QString& value);
 // Everything above applied to free text (bodies, error descriptions): "token"/"auth_token" JSON members,
 // bearer credentials, address parameters and anything shaped like a JSON Web Token.
 QString maskText(const QString& text);
+
+// Exact values known to be secret (a sign-in token, a read token) hidden wherever they occur, raw or
+// percent-encoded. Empty values are ignored.
+QString maskValues(const QString& text, const QStringList& secrets);
 
 } // namespace lorevane::masking

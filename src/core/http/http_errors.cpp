@@ -1,0 +1,27 @@
+#include "core/http/http_errors.h"
+
+#include "core/masking.h"
+
+namespace lorevane::http {
+
+namespace {
+QString maskedAddress(const QUrl& url) { return masking::maskUrl(url.toString()); }
+} // namespace
+
+BadResponseException::BadResponseException(HttpResponse response)
+    : Error(QStringLiteral("BadResponseException: The request returned status %1, uri = %2")
+                .arg(response.statusCode)
+                .arg(maskedAddress(response.url)))
+    , m_response(std::move(response))
+{
+}
+
+RequestException::RequestException(Reason reason, const QString& message, const QUrl& url)
+    : Error(
+        QStringLiteral("RequestException: %1, uri = %2").arg(masking::maskText(message), maskedAddress(url)))
+    , m_reason(reason)
+    , m_url(url)
+{
+}
+
+} // namespace lorevane::http

@@ -1,0 +1,117 @@
+#include "core/services/book_service.h"
+
+#include "core/errors.h"
+#include "core/http/http_errors.h"
+#include "core/http/redirect_policy.h"
+#include "core/secure_uuid.h"
+#include "core/services/jwt_service.h"
+#include "platform/secure_store.h"
+
+namespace lorevane {
+
+namespace {
+
+const QString kAuthTokenKey = QStringLiteral("auth_token");
+
+void ensureAlive(const std::shared_ptr<bool>& alive)
+{
+    if (!*alive)
+        throw Exception(QStringLiteral("The book service was closed"));
+}
+
+const Json& requireJsonObject(const http::HttpResponse& response, const char* what)
+{
+    const Json* json = std::get_if<Json>(&response.body);
+    if (!json || !json->is_object())
+        throw FormatException(QStringLiteral("%1 is not a JSON object").arg(QLatin1String(what)));
+    return *json;
+}
+
+} // namespace
+
+BookService::BookService(const Config& config, SecureStore& storage, http::ClientOptions options)
+    : _client(std::make_unique<http::ApiClient>(options))
+    , _storage(storage)
+    , apiBaseUrl(config.apiBaseUrl())
+    , _alive(std::make_shared<bool>(true))
+{
+}
+
+BookService::~BookService() { *_alive = false; }
+
+QCoro::Task<> BookService::_setAuthToken()
+{
+    const auto alive = _alive;
+    const std::optional<QString> token = co_await _storage.read(kAuthTokenKey);
+    ensureAlive(alive);
+    if (!token)
+        co_return;
+
+    _client->addLogSecret(*token);
+    _client->setBaseHeader("Authorization", (QStringLiteral("Bearer ") + *token).toUtf8());
+    _client->setBaseHeader("uuid", secureUuidV4().toLatin1());
+    const QByteArray userCode = JwtService::decode(*token).toUtf8();
+    _client->setBaseHeader("uid2", userCode);
+    _client->setBaseHeader("uid", userCode);
+}
+
+QCoro::Task<BorrowResponse> BookService::getBorrowList()
+{
+    const auto alive = _alive;
+    try {
+        co_await _setAuthToken();
+        const http::HttpResponse response =
+            co_await _client->get(apiBaseUrl + QStringLiteral("api/borrow-list"), http::ResponseType::Json);
+        co_return BorrowResponse::fromJson(requireJsonObject(response, "The borrow list"));
+    } catch (const http::BadResponseException& e) {
+        // A 401 from another origin (after a redirect) comes from a server that never saw the token, so it
+        // says nothing about the token.
+        if (e.statusCode() != 401 || !http::sameOrigin(e.response().url, QUrl(apiBaseUrl)))
+            throw;
+    }
+    // Only status 401 from the API gets here: the stored token is no longer accepted.
+    ensureAlive(alive);
+    co_await _storage.remove(kAuthTokenKey);
+    throw Exception(QStringLiteral("Unauthorized access"));
+}
+
+QCoro::Task<QString> BookService::getReadToken(QString contentCode)
+{
+    co_await _setAuthToken();
+    const http::HttpResponse response = co_await _client->get(
+        apiBaseUrl + QStringLiteral("api/read-content/") + contentCode, http::ResponseType::Json);
+    const Json& body = requireJsonObject(response, "The read-token answer");
+    const auto data = body.find("data");
+    if (data == body.end() || !data->is_object())
+        throw FormatException(QStringLiteral("The read-token answer has no \"data\" object"));
+    const auto token = data->find("token");
+    if (token == data->end() || !token->is_string())
+        throw FormatException(QStringLiteral("The read-token answer has no text at \"data\" → \"token\""));
+    const auto& text = token->get_ref<const std::string&>();
+    const QString readToken = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    _client->addLogSecret(readToken);
+    co_return readToken;
+}
+
+QCoro::Task<QByteArray> BookService::downloadFile(QString url)
+{
+    co_await _setAuthToken();
+    http::HttpResponse response = co_await _client->get(url, http::ResponseType::Bytes);
+    co_return std::get<QByteArray>(std::move(response.body));
+}
+
+QCoro::Task<qint64> BookService::streamContent(QString readToken, http::ChunkSink onChunk)
+{
+    co_await _setAuthToken();
+    const http::HttpResponse response = co_await _requestContent(readToken, std::move(onChunk));
+    co_return response.bodySize;
+}
+
+QCoro::Task<http::HttpResponse> BookService::_requestContent(QString readToken, http::ChunkSink onChunk)
+{
+    _client->addLogSecret(readToken);
+    return _client->getStreamed(apiBaseUrl + QStringLiteral("api/get-content/") + readToken,
+                                std::move(onChunk));
+}
+
+} // namespace lorevane

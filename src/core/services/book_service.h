@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/config.h"
+#include "core/http/api_client.h"
+#include "core/models/borrow_response.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+namespace lorevane {
+
+class SecureStore;
+
+// Client of the library's JSON API. Each instance owns its own HTTP client; before every request it puts the
+// reader's sign-in token and identity headers on that client (_setAuthToken). Making an instance does no
+// input or output. Failures reach the caller unchanged, except status 401 on the borrow list.
+//
+// The book store operations (downloadAndEncryptPdf, decryptPdf, isBookDownloaded) are not part of this class
+// yet; downloadAndEncryptPdf is to run _setAuthToken, write the key pair and then stream the content with
+// _requestContent.
+class BookService {
+public:
+    BookService(const Config& config, SecureStore& storage, http::ClientOptions options = {});
+    ~BookService();
+    BookService(const BookService&) = delete;
+    BookService& operator=(const BookService&) = delete;
+
+    // GET apiBaseUrl + "api/borrow-list"; the body must be a JSON object and is read by
+    // BorrowResponse::fromJson. On status 401 from the API's origin "auth_token" is deleted from the secure
+    // store and the call fails with Exception("Unauthorized access"); every other failure (also a 401 from
+    // another origin after a redirect, which never received the token) passes on and leaves the token in
+    // place.
+    QCoro::Task<BorrowResponse> getBorrowList();
+
+    // GET apiBaseUrl + "api/read-content/" + contentCode (appended as it is); the text at "data" → "token".
+    // Throws FormatException when the body has no such text; every request failure, 401 included, passes on.
+    QCoro::Task<QString> getReadToken(QString contentCode);
+
+    // GET of a full address (a record's cover address) asking for bytes. An empty or relative address fails.
+    QCoro::Task<QByteArray> downloadFile(QString url);
+
+    // The content request on its own, for callers outside this class: _setAuthToken, then
+    // GET apiBaseUrl + "api/get-content/" + readToken with the PDF body handed to onChunk as it arrives; the
+    // book is never held whole in memory. Returns the number of bytes received.
+    QCoro::Task<qint64> streamContent(QString readToken, http::ChunkSink onChunk);
+
+    const http::ApiClient& client() const { return *_client; }
+
+private:
+    // Reads "auth_token"; when there is one, sets "Authorization" ("Bearer " + token), a fresh "uuid", then
+    // "uid2" and "uid" (the token's user code) on the client. No token: the headers stay as they are. A token
+    // that does not decode fails with JwtService's error after Authorization and uuid were set.
+    QCoro::Task<> _setAuthToken();
+
+    // GET apiBaseUrl + "api/get-content/" + readToken, streamed; no _setAuthToken of its own.
+    QCoro::Task<http::HttpResponse> _requestContent(QString readToken, http::ChunkSink onChunk);
+
+    std::unique_ptr<http::ApiClient> _client;
+    SecureStore& _storage;
+    QString apiBaseUrl;
+    // Cleared on destruction: a call still waiting on the store then fails instead of touching a dead
+    // service.
+    std::shared_ptr<bool> _alive;
+};
+
+} // namespace lorevane
