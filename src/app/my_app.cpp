@@ -8,7 +8,7 @@
 #include "core/logging.h"
 #include "core/masking.h"
 #include "core/services/deep_link_handler.h"
-#include "core/uuid.h"
+#include "core/secure_uuid.h"
 #include "platform/secure_store.h"
 
 #include <QPointer>
@@ -106,7 +106,7 @@ QCoro::Task<> MyApp::_handleDeepLink(QUrl address)
     if (decision.decodeError)
         qCDebug(lcDeepLink).noquote() << QStringLiteral("Error decoding tokens: ") + masking::maskText(*decision.decodeError);
 
-    const QString address2 = deepLinkAddress(s.context.config, decision.route, *request, newUuidV4());
+    const QString address2 = deepLinkAddress(s.context.config, decision.route, *request, secureUuidV4());
     static const char* const pages[] = {"the sign-in page", "the automatic sign-in", "the reader page"};
     qCDebug(lcDeepLink).noquote() << QStringLiteral("Deep link opens ") + QLatin1String(pages[int(decision.route)]);
     if (decision.route == DeepLinkRoute::AutoSignIn) {

@@ -5,7 +5,15 @@
 #include "core/http/redirect_policy.h"
 #include "core/secure_uuid.h"
 #include "core/services/jwt_service.h"
+#include "core/store/book_file_reader.h"
+#include "core/store/book_file_writer.h"
+#include "core/store/book_keys.h"
+#include "core/store/store_layout.h"
+#include "platform/app_directories.h"
 #include "platform/secure_store.h"
+
+#include <QDir>
+#include <QFile>
 
 namespace lorevane {
 
@@ -37,7 +45,22 @@ BookService::BookService(const Config& config, SecureStore& storage, http::Clien
 {
 }
 
+BookService::BookService(const Config& config, SecureStore& storage, AppDirectories& directories,
+                         http::ClientOptions options)
+    : BookService(config, storage, options)
+{
+    _directories = &directories;
+}
+
 BookService::~BookService() { *_alive = false; }
+
+QString BookService::documentsDirectory() const
+{
+    if (!_directories)
+        throw PlatformException(QStringLiteral("MissingPlatformDirectory"),
+                                QStringLiteral("this service has no documents directory"));
+    return _directories->documentsDirectory();
+}
 
 QCoro::Task<> BookService::_setAuthToken()
 {
@@ -112,6 +135,82 @@ QCoro::Task<http::HttpResponse> BookService::_requestContent(QString readToken, 
     _client->addLogSecret(readToken);
     return _client->getStreamed(apiBaseUrl + QStringLiteral("api/get-content/") + readToken,
                                 std::move(onChunk));
+}
+
+QCoro::Task<bool> BookService::isBookDownloaded(QString contentCode)
+{
+    const auto alive = _alive;
+    const bool hasKey = co_await _storage.containsKey(store::encryptKeyKey(contentCode));
+    if (!*alive)
+        throw Exception(QStringLiteral("the book service is gone"));
+    const bool hasIv = co_await _storage.containsKey(store::encryptIvKey(contentCode));
+    if (!*alive)
+        throw Exception(QStringLiteral("the book service is gone"));
+    const bool hasFile = QFile::exists(store::bookFilePath(documentsDirectory(), contentCode));
+    co_return hasKey && hasIv && hasFile;
+}
+
+QCoro::Task<> BookService::downloadAndEncryptPdf(QString readToken, QString contentCode,
+                                                 std::function<bool()> cancelled)
+{
+    const auto alive = _alive;
+    auto requireAlive = [&alive] {
+        if (!*alive)
+            throw Exception(QStringLiteral("the book service is gone"));
+    };
+    if (co_await isBookDownloaded(contentCode))
+        co_return;
+    requireAlive();
+    co_await _setAuthToken();
+    requireAlive();
+
+    // The path is checked, and an old file removed, before a new key pair is written: a crash after the
+    // write must not leave an old file that would count as downloaded under keys that do not open it.
+    const QString target = store::bookFilePath(documentsDirectory(), contentCode);
+    if (QFile::exists(target) && !QFile::remove(target))
+        throw FileSystemException(QStringLiteral("Cannot delete the old book file"), target);
+
+    const store::BookKeys keys = store::BookKeys::generate();
+    co_await _storage.write(store::encryptKeyKey(contentCode), keys.keyBase64());
+    requireAlive();
+    co_await _storage.write(store::encryptIvKey(contentCode), keys.ivBase64());
+    requireAlive();
+
+    auto writer = std::make_shared<store::BookFileWriter>(target, keys);
+    std::exception_ptr failure;
+    try {
+        // Named first: GCC 12 destroys a capturing lambda made inside a co_await expression twice.
+        http::ChunkSink sink = [writer, cancelled](QByteArray chunk) -> QCoro::Task<> {
+            if (cancelled && cancelled())
+                throw Exception(QStringLiteral("the download was cancelled"));
+            co_await writer->write(std::move(chunk));
+        };
+        co_await _requestContent(readToken, std::move(sink));
+        if (cancelled && cancelled())
+            throw Exception(QStringLiteral("the download was cancelled"));
+        co_await writer->finish();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await writer->abort();
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<QByteArray> BookService::decryptPdf(QString contentCode)
+{
+    const auto alive = _alive;
+    const std::optional<QString> key = co_await _storage.read(store::encryptKeyKey(contentCode));
+    if (!*alive)
+        throw Exception(QStringLiteral("the book service is gone"));
+    const std::optional<QString> iv = co_await _storage.read(store::encryptIvKey(contentCode));
+    if (!*alive)
+        throw Exception(QStringLiteral("the book service is gone"));
+    if (!key || !iv)
+        throw Exception(QStringLiteral("Encryption keys not found for file: ") + contentCode);
+    const QString path = store::bookFilePath(documentsDirectory(), contentCode);
+    co_return co_await store::decryptBookFile(path, *key, *iv);
 }
 
 } // namespace lorevane

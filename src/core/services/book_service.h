@@ -13,18 +13,20 @@
 
 namespace lorevane {
 
+class AppDirectories;
 class SecureStore;
 
 // Client of the library's JSON API. Each instance owns its own HTTP client; before every request it puts the
 // reader's sign-in token and identity headers on that client (_setAuthToken). Making an instance does no
 // input or output. Failures reach the caller unchanged, except status 401 on the borrow list.
 //
-// The book store operations (downloadAndEncryptPdf, decryptPdf, isBookDownloaded) are not part of this class
-// yet; downloadAndEncryptPdf is to run _setAuthToken, write the key pair and then stream the content with
-// _requestContent.
+// The book store operations (isBookDownloaded, downloadAndEncryptPdf, decryptPdf) need the documents
+// directory: they fail when the service was made without one.
 class BookService {
 public:
     BookService(const Config& config, SecureStore& storage, http::ClientOptions options = {});
+    BookService(const Config& config, SecureStore& storage, AppDirectories& directories,
+                http::ClientOptions options = {});
     ~BookService();
     BookService(const BookService&) = delete;
     BookService& operator=(const BookService&) = delete;
@@ -48,6 +50,17 @@ public:
     // book is never held whole in memory. Returns the number of bytes received.
     QCoro::Task<qint64> streamContent(QString readToken, http::ChunkSink onChunk);
 
+    // True when the book's key and IV are stored and its encrypted file exists (all three asked, in this order).
+    QCoro::Task<bool> isBookDownloaded(QString contentCode);
+    // Downloads the book and stores it encrypted under a new key and IV, unless it is present already. The body
+    // streams through the cipher into a temporary file that replaces the book file atomically at the end; an
+    // old book file is removed before the new key pair is written, so no old file ever sits under a new key.
+    // cancelled, when given, is asked between pieces; answering true aborts the download.
+    QCoro::Task<> downloadAndEncryptPdf(QString readToken, QString contentCode,
+                                        std::function<bool()> cancelled = {});
+    // The book's PDF bytes, decrypted in memory off the UI thread; nothing is written in clear. Fails with
+    // Exception("Encryption keys not found for file: " + code) when the key or IV is missing.
+    QCoro::Task<QByteArray> decryptPdf(QString contentCode);
     const http::ApiClient& client() const { return *_client; }
 
 private:
@@ -61,6 +74,8 @@ private:
 
     std::unique_ptr<http::ApiClient> _client;
     SecureStore& _storage;
+    AppDirectories* _directories = nullptr;
+    QString documentsDirectory() const;
     QString apiBaseUrl;
     // Cleared on destruction: a call still waiting on the store then fails instead of touching a dead
     // service.
