@@ -491,26 +491,30 @@ TEST_F(LibrarySimTest, OutageAnswers503EverywhereButTheControlEndpoints)
 
 TEST_F(LibrarySimTest, StallHoldsOneAnswerWithoutBlockingOthers)
 {
+    // On a raw connection, to see exactly what is sent: Qt's client resends a request after an early close.
     sim().setFault("get-content", "stall");
-    QNetworkRequest request{QUrl(api("api/get-content/" + readToken("12345", "EB0001")))};
-    std::unique_ptr<QNetworkReply> stalled(m_nam.get(request));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, sim().port());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write("GET /api25/public/api/get-content/" + readToken("12345", "EB0001").toUtf8() +
+                 " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QByteArray head;
     ASSERT_TRUE(waitUntil([&] {
-        return stalled->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        head += socket.readAll();
+        return head.contains("\r\n\r\n");
     })) << "the headers come";
-    EXPECT_EQ(stalled->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
-    EXPECT_FALSE(waitUntil([&] { return stalled->isFinished(); }, 1000)) << "the body does not";
+    EXPECT_TRUE(head.startsWith("HTTP/1.1 200"));
+    EXPECT_TRUE(
+        head.contains("Content-Length: " + QByteArray::number(sim().bookBytes("EB0001").size()) + "\r\n"));
+    EXPECT_TRUE(head.endsWith("\r\n\r\n")) << "no body byte after the headers";
+    EXPECT_FALSE(waitUntil([&] { return socket.bytesAvailable() > 0; }, 1000)) << "the body does not come";
 
-    QNetworkAccessManager other;
-    other.setProxy(QNetworkProxy::NoProxy);
-    EXPECT_EQ(http(other, api("api/borrow-list"), {bearer(sim().tokenFor("12345"))}).status, 200);
+    EXPECT_EQ(borrowList("12345").status, 200) << "other requests are served meanwhile";
 
     sim().reset();
-    EXPECT_TRUE(waitUntil([&] { return stalled->isFinished(); }, 3000)) << "clearing the fault releases it";
-    // The release closes the connection; Qt may resend the request once on such an early close and then get
-    // the whole book, never a part of it.
-    if (stalled->error() == QNetworkReply::NoError) {
-        EXPECT_EQ(stalled->readAll(), sim().bookBytes("EB0001"));
-    }
+    EXPECT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 3000))
+        << "clearing the fault releases the answer and closes its connection";
+    EXPECT_TRUE(socket.readAll().isEmpty());
 }
 
 TEST(LibrarySimShutdown, StopsPromptlyWhileAnAnswerStalls)

@@ -129,13 +129,13 @@ int main(int argc, char** argv)
         return 1;
     }
     sim::SimState state(library, std::chrono::seconds(ttl));
-    for (const QString& spec : parser.values(faultOpt)) {
+    for (const QString& faultQuery : parser.values(faultOpt)) {
         std::map<std::string, std::string> values;
-        for (const auto& [name, value] : QUrlQuery(spec).queryItems(QUrl::FullyDecoded))
+        for (const auto& [name, value] : QUrlQuery(faultQuery).queryItems(QUrl::FullyDecoded))
             values[name.toStdString()] = value.toStdString();
         const std::string error = state.configureFault(values);
         if (!error.empty())
-            return fail(QStringLiteral("--fault %1: %2").arg(spec, QString::fromStdString(error)));
+            return fail(QStringLiteral("--fault %1: %2").arg(faultQuery, QString::fromStdString(error)));
     }
     state.setOutage(parser.isSet(outageOpt));
 

@@ -283,25 +283,29 @@ void SimServer::send(Response& res, Answer a, const std::string& route, const Fa
     auto text = std::make_shared<const std::string>(std::move(a.text));
     std::shared_ptr<const PdfContent> book = a.book;
     const std::uint64_t length = book ? book->size() : text->size();
-    auto copy = [text, book](std::uint64_t offset, char* out, std::size_t n) {
-        if (book)
-            book->copy(offset, out, n);
-        else
-            std::copy_n(text->data() + offset, n, out);
+    // An exception out of a provider would end the process from a worker thread: it closes the connection.
+    auto writeChunk = [text, book](std::uint64_t offset, std::size_t n, httplib::DataSink& sink) noexcept {
+        try {
+            std::string buf(n, '\0');
+            if (book)
+                book->copy(offset, buf.data(), n);
+            else
+                std::copy_n(text->data() + offset, n, buf.data());
+            return sink.write(buf.data(), buf.size());
+        } catch (...) {
+            return false;
+        }
     };
 
     if (fault && fault->kind == "truncated") {
         // Half of the body, a length that promises all of it (at least 64 bytes), then the connection closes.
         const std::uint64_t sent = length / 2;
-        res.set_content_provider(std::max<std::uint64_t>(length, 64), a.contentType,
-                                 [copy, sent](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                     if (offset >= sent)
-                                         return false;
-                                     std::string buf(std::min<std::uint64_t>(kChunk, sent - offset), '\0');
-                                     copy(offset, buf.data(), buf.size());
-                                     sink.write(buf.data(), buf.size());
-                                     return true;
-                                 });
+        res.set_content_provider(
+            std::max<std::uint64_t>(length, 64), a.contentType,
+            [writeChunk, sent](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                return offset < sent &&
+                       writeChunk(offset, std::min<std::uint64_t>(kChunk, sent - offset), sink);
+            });
         return;
     }
     if (fault && fault->kind == "stall") {
@@ -324,13 +328,11 @@ void SimServer::send(Response& res, Answer a, const std::string& route, const Fa
             res.set_header("Content-Type", a.contentType);
         return;
     }
-    res.set_content_provider(length, a.contentType,
-                             [copy](std::size_t offset, std::size_t remaining, httplib::DataSink& sink) {
-                                 std::string buf(std::min(kChunk, remaining), '\0');
-                                 copy(offset, buf.data(), buf.size());
-                                 sink.write(buf.data(), buf.size());
-                                 return true;
-                             });
+    res.set_content_provider(
+        length, a.contentType,
+        [writeChunk](std::size_t offset, std::size_t remaining, httplib::DataSink& sink) {
+            return writeChunk(offset, std::min(kChunk, remaining), sink);
+        });
 }
 
 } // namespace sim
