@@ -10,11 +10,44 @@
 #include "platform/platform_registry.h"
 #include "platform/qt_host_resolver.h"
 #include "platform/secure_store.h"
+#include "core/services/book_download_manager.h"
+#include "core/services/book_service.h"
+#include "core/services/jwt_service.h"
 
 #include <QApplication>
 #include <QMainWindow>
 
 namespace lorevane {
+
+namespace {
+
+// One decryption with a fresh API client, as the viewer asks for it.
+QCoro::Task<QByteArray> decryptStoredBook(Config config, SecureStore* store, AppDirectories* dirs, QString code)
+{
+    BookService service(config, AppContext::require(store, "the secure store"),
+                        AppContext::require(dirs, "the application directories"));
+    co_return co_await service.decryptPdf(std::move(code));
+}
+
+// Every manager of the process shares one coordinator, so only one of them writes the store at a time.
+void wireBookStore(AppContext& context)
+{
+    auto coordinator = std::make_shared<BookStoreCoordinator>();
+    const Config config = context.config;
+    SecureStore* store = context.secureStore;
+    Preferences* prefs = context.preferences;
+    AppDirectories* dirs = context.directories;
+    context.makeBookSync = [config, store, prefs, dirs, coordinator]() -> std::unique_ptr<BookSync> {
+        return std::make_unique<BookDownloadManager>(config, AppContext::require(store, "the secure store"),
+                                                     AppContext::require(prefs, "the preferences store"),
+                                                     AppContext::require(dirs, "the application directories"),
+                                                     coordinator);
+    };
+    context.decryptBook = [config, store, dirs](QString code) { return decryptStoredBook(config, store, dirs, code); };
+    context.decodeUserCode = &JwtService::decode;
+}
+
+} // namespace
 
 MyApp* runApp(QMainWindow& window, const PlatformRegistry& registry, MethodChannelHub& channels)
 {
@@ -24,6 +57,7 @@ MyApp* runApp(QMainWindow& window, const PlatformRegistry& registry, MethodChann
     context.secureStore = registry.first<SecureStore>();
     context.captureGuard = registry.first<CaptureGuard>();
     context.pdfViewer = registry.first<PdfViewerPlatform>();
+    wireBookStore(context);
     auto* resolver = new QtHostResolver;
     resolver->setParent(&window);
     context.resolver = resolver;

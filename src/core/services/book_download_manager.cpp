@@ -1,0 +1,257 @@
+#include "core/services/book_download_manager.h"
+
+#include "core/errors.h"
+#include "core/logging.h"
+#include "core/masking.h"
+#include "core/services/book_service.h"
+#include "core/store/atomic_file.h"
+#include "core/store/store_layout.h"
+#include "platform/app_directories.h"
+#include "platform/preferences.h"
+#include "platform/secure_store.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace lorevane {
+
+namespace {
+
+void log(const QString& line) { qCDebug(lcSync).noquote() << masking::maskText(line); }
+
+QString describeCurrent() { return describeError(std::current_exception()); }
+
+// The stored list as an ordered map: a later element with the same code replaces the earlier value in place.
+QList<QPair<QString, BorrowItem>> readStoredMap(const std::optional<QString>& text)
+{
+    QList<QPair<QString, BorrowItem>> map;
+    if (!text)
+        return map;
+    for (const BorrowItem& item : borrowItemsFromJsonText(*text)) {
+        auto it = std::find_if(map.begin(), map.end(), [&](const auto& e) { return e.first == item.contentCode; });
+        if (it != map.end())
+            it->second = item;
+        else
+            map.append({item.contentCode, item});
+    }
+    return map;
+}
+
+void setEntry(QList<QPair<QString, BorrowItem>>& map, const BorrowItem& item)
+{
+    auto it = std::find_if(map.begin(), map.end(), [&](const auto& e) { return e.first == item.contentCode; });
+    if (it != map.end())
+        it->second = item;
+    else
+        map.append({item.contentCode, item});
+}
+
+void removeFileIfPresent(const QString& path)
+{
+    if (QFile::exists(path) && !QFile::remove(path))
+        throw FileSystemException(QStringLiteral("Cannot delete file"), path);
+}
+
+} // namespace
+
+BookDownloadManager::BookDownloadManager(const Config& config, SecureStore& storage, Preferences& preferences,
+                                         AppDirectories& directories,
+                                         std::shared_ptr<BookStoreCoordinator> coordinator)
+    : _bookService(std::make_unique<BookService>(config, storage, directories))
+    , _storage(storage)
+    , m_preferences(preferences)
+    , m_directories(directories)
+    , m_coordinator(std::move(coordinator))
+    , _downloadedBooksKey(store::downloadedBooksKey())
+{
+}
+
+BookDownloadManager::~BookDownloadManager() { *m_alive = false; }
+
+QCoro::Task<bool> BookDownloadManager::_isLoggedIn()
+{
+    const std::optional<QString> token = co_await _storage.read(store::authTokenKey());
+    co_return token && !token->isEmpty();
+}
+
+QString BookDownloadManager::_getStorageDirectory() { return m_directories.documentsDirectory(); }
+
+QCoro::Task<> BookDownloadManager::startInitialDownload()
+{
+    if (_isDownloading)
+        co_return;
+    _isDownloading = true; // before any wait: a second call while this one waits is dropped
+    const auto alive = m_alive;
+    try {
+        co_await run();
+    } catch (...) {
+        if (*alive)
+            log(QStringLiteral("DEBUG__Error in download manager: ") + describeCurrent());
+    }
+    if (*alive)
+        _isDownloading = false;
+}
+
+QCoro::Task<> BookDownloadManager::run()
+{
+    const auto alive = m_alive;
+    const auto coordinator = m_coordinator;
+    auto requireAlive = [&alive] {
+        if (!*alive)
+            throw Exception(QStringLiteral("the download manager is gone"));
+    };
+
+    if (!co_await _isLoggedIn())
+        co_return;
+    requireAlive();
+
+    // One writer at a time over the store; a clear that starts meanwhile ends this run at its next step.
+    AsyncMutex::Lock lock = co_await coordinator->writer.lock();
+    requireAlive();
+    const quint64 generation = coordinator->generation;
+    auto requireCurrent = [&] {
+        requireAlive();
+        if (coordinator->generation != generation)
+            throw Exception(QStringLiteral("the book store was cleared during the run"));
+    };
+    struct TouchedReset {
+        std::shared_ptr<BookStoreCoordinator> c;
+        bool clear = false;
+        ~TouchedReset()
+        {
+            if (clear)
+                c->touchedByRun.clear();
+        }
+    } touched{coordinator};
+
+    auto map = readStoredMap(m_preferences.getString(_downloadedBooksKey));
+    log(QStringLiteral("DEBUG__get borrw response"));
+    const BorrowResponse response = co_await _bookService->getBorrowList();
+    requireCurrent();
+    const QList<BorrowItem>& borrowed = response.data.borrowList;
+
+    QSet<QString> borrowedCodes;
+    for (const BorrowItem& item : borrowed)
+        borrowedCodes.insert(item.contentCode);
+    QStringList oldBooks;
+    for (const auto& entry : map)
+        if (!borrowedCodes.contains(entry.first))
+            oldBooks << entry.first;
+    if (!oldBooks.isEmpty()) {
+        co_await _removeOldBooks(oldBooks);
+        requireCurrent();
+        map.erase(std::remove_if(map.begin(), map.end(), [&](const auto& e) { return oldBooks.contains(e.first); }),
+                  map.end());
+    }
+
+    for (const BorrowItem& item : borrowed) {
+        const QString& code = item.contentCode;
+        try {
+            const QString coverPath = store::coverFilePath(_getStorageDirectory(), code);
+            const bool coverExists = QFile::exists(coverPath);
+            const bool downloaded = co_await _bookService->isBookDownloaded(code);
+            requireCurrent();
+            log(QStringLiteral("cover exist: ") + QLatin1String(coverExists ? "true" : "false"));
+            log(QStringLiteral("book downloaded: ") + QLatin1String(downloaded ? "true" : "false"));
+            if (coverExists && downloaded) {
+                setEntry(map, item);
+                continue;
+            }
+            const QString readToken = co_await _bookService->getReadToken(code);
+            requireCurrent();
+            coordinator->touchedByRun.insert(code);
+            // Named first: GCC 12 destroys a capturing lambda made inside a co_await expression twice.
+            std::function<bool()> cancelled = [coordinator, generation, alive] {
+                return !*alive || coordinator->generation != generation;
+            };
+            co_await _bookService->downloadAndEncryptPdf(readToken, code, std::move(cancelled));
+            requireCurrent();
+            co_await _downloadCoverImage(item.cover, code);
+            requireCurrent();
+            setEntry(map, item);
+        } catch (...) {
+            requireCurrent(); // a clear or a destroyed manager ends the run instead of going on
+            log(QStringLiteral("DEBUG__Error downloading book ") + code + QStringLiteral(": ") + describeCurrent());
+        }
+    }
+
+    QList<BorrowItem> list;
+    for (const auto& entry : map)
+        list.append(entry.second);
+    co_await m_preferences.setString(_downloadedBooksKey, borrowItemsToJsonText(list));
+    touched.clear = true;
+}
+
+QCoro::Task<> BookDownloadManager::_downloadCoverImage(QString coverUrl, QString contentCode)
+{
+    const QString dir = _getStorageDirectory();
+    const QString coversDir = store::coversDirectoryPath(dir);
+    const QString coverPath = store::coverFilePath(dir, contentCode);
+    if (!QDir().mkpath(coversDir))
+        throw FileSystemException(QStringLiteral("Cannot create directory"), coversDir);
+    if (QFile::exists(coverPath))
+        co_return;
+    const auto alive = m_alive;
+    try {
+        QByteArray bytes = co_await _bookService->downloadFile(coverUrl);
+        co_await store::writeFileAtomicallyInBackground(coverPath, std::move(bytes));
+    } catch (...) {
+        if (*alive)
+            log(QStringLiteral("DEBUG__Error downloading cover ") + contentCode + QStringLiteral(": ") + describeCurrent());
+    }
+}
+
+QCoro::Task<> BookDownloadManager::_removeOldBooks(QStringList contentCodes)
+{
+    const QString dir = _getStorageDirectory();
+    for (const QString& code : contentCodes) {
+        try {
+            removeFileIfPresent(store::bookFilePath(dir, code));
+            removeFileIfPresent(store::coverFilePath(dir, code));
+            // A decrypted copy left by an earlier version is plaintext: it goes with its book.
+            removeFileIfPresent(store::legacyDecryptedCopyPath(dir, code));
+            co_await _storage.remove(store::encryptKeyKey(code));
+            co_await _storage.remove(store::encryptIvKey(code));
+        } catch (...) {
+            log(QStringLiteral("DEBUG__Error removing book ") + code + QStringLiteral(": ") + describeCurrent());
+        }
+    }
+}
+
+QCoro::Task<> BookDownloadManager::clearAllBooks()
+{
+    const auto coordinator = m_coordinator;
+    ++coordinator->generation; // a run in progress stops at its next step
+    AsyncMutex::Lock lock = co_await coordinator->writer.lock();
+
+    QStringList codes;
+    if (const auto text = m_preferences.getString(_downloadedBooksKey)) {
+        for (const BorrowItem& item : borrowItemsFromJsonText(*text))
+            codes << item.contentCode;
+    }
+    // Books a stopped run had begun to store are not in the list yet; they go too.
+    for (const QString& code : std::as_const(coordinator->touchedByRun))
+        if (!codes.contains(code))
+            codes << code;
+    co_await _removeOldBooks(codes);
+    coordinator->touchedByRun.clear();
+    co_await m_preferences.remove(_downloadedBooksKey);
+}
+
+QCoro::Task<QList<BorrowItem>> BookDownloadManager::getDownloadedBooks()
+{
+    if (!co_await _isLoggedIn())
+        co_return {};
+    const auto text = m_preferences.getString(_downloadedBooksKey);
+    if (!text)
+        co_return {};
+    co_return borrowItemsFromJsonText(*text);
+}
+
+QCoro::Task<std::optional<QString>> BookDownloadManager::getLocalCoverFile(QString contentCode)
+{
+    const QString path = store::coverFilePath(_getStorageDirectory(), contentCode);
+    co_return QFile::exists(path) ? std::optional<QString>(path) : std::nullopt;
+}
+
+} // namespace lorevane

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/async_mutex.h"
+#include "core/config.h"
+#include "core/services/book_sync.h"
+
+#include <QSet>
+
+#include <memory>
+
+namespace lorevane {
+
+class AppDirectories;
+class BookService;
+class Preferences;
+class SecureStore;
+
+// What all managers of one process share so that only one of them writes the book store at a time: a run holds
+// the lock for its whole length, and clearAllBooks takes it too. A clear also bumps the generation, which tells a
+// run in progress to stop, and removes every book that run touched, so nothing of the cleared books survives.
+struct BookStoreCoordinator {
+    AsyncMutex writer;
+    quint64 generation = 0;
+    QSet<QString> touchedByRun; // content codes a run has started to store, until its list is written
+};
+
+// Keeps the local book store in step with the reader's loans: one synchronisation run fetches the borrow list,
+// removes the books no longer borrowed, downloads and encrypts the new ones with their covers, and rewrites the
+// downloaded-books list. Failures inside a run are logged, never thrown.
+class BookDownloadManager : public BookSync {
+public:
+    BookDownloadManager(const Config& config, SecureStore& storage, Preferences& preferences,
+                        AppDirectories& directories, std::shared_ptr<BookStoreCoordinator> coordinator);
+    ~BookDownloadManager() override;
+
+    QCoro::Task<> startInitialDownload() override;
+    QCoro::Task<QList<BorrowItem>> getDownloadedBooks() override;
+    QCoro::Task<std::optional<QString>> getLocalCoverFile(QString contentCode) override;
+    QCoro::Task<> clearAllBooks() override;
+
+    bool isDownloading() const { return _isDownloading; }
+    BookService& bookService() { return *_bookService; }
+
+private:
+    QCoro::Task<bool> _isLoggedIn();
+    QString _getStorageDirectory();
+    QCoro::Task<> _downloadCoverImage(QString coverUrl, QString contentCode);
+    QCoro::Task<> _removeOldBooks(QStringList contentCodes);
+    QCoro::Task<> run();
+
+    std::unique_ptr<BookService> _bookService;
+    SecureStore& _storage;
+    Preferences& m_preferences;
+    AppDirectories& m_directories;
+    std::shared_ptr<BookStoreCoordinator> m_coordinator;
+    const QString _downloadedBooksKey;
+    bool _isDownloading = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace lorevane
