@@ -230,6 +230,16 @@ QCoro::Task<Hop> fetchOnce(QNetworkAccessManager* network, QNetworkRequest reque
         throw RequestException(Reason::Network, reply->errorString(), url);
     if (!statusKnown)
         throw RequestException(Reason::Network, QStringLiteral("The server sent no HTTP response"), url);
+    // A connection that closes early can end without an error from Qt (it may even retry and report an empty
+    // body): a body shorter or longer than its declared length is a failed transfer, never a success. Compressed
+    // bodies are unpacked by Qt, so their sizes do not compare.
+    const bool encoded = !findHeader(hop.headers, "content-encoding").isEmpty() &&
+                         findHeader(hop.headers, "content-encoding").compare("identity", Qt::CaseInsensitive) != 0;
+    if (isSuccess(hop.status) && hop.declaredLength >= 0 && !encoded && hop.received != hop.declaredLength) {
+        throw RequestException(Reason::Network,
+                               QStringLiteral("The body ended after %1 of %2 bytes").arg(hop.received).arg(hop.declaredLength),
+                               url);
+    }
     co_return hop;
 }
 
