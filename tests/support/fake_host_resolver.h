@@ -18,6 +18,8 @@ public:
         return QList<QHostAddress>{QHostAddress(QHostAddress::LocalHost)};
     };
     int lookups = 0;
+    int answered = 0; // lookups that have completed, with addresses or an error
+    bool idle() const { return answered == lookups; }
 
     QCoro::Task<QList<QHostAddress>> lookup(QString hostName) override
     {
@@ -26,6 +28,7 @@ public:
         timer.setSingleShot(true);
         timer.start(0);
         co_await timer;
+        ++answered;
         co_return answer(hostName);
     }
 
