@@ -15,17 +15,20 @@
 #include "support/task_helpers.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -389,6 +392,30 @@ TEST_F(BrowserTest, ReaderPagesSwitchCapturePreventionOnceAndOtherPagesOff) {
     EXPECT_TRUE(test::waitUntil([&] { return guard.unblocks == 2; }));
 }
 
+TEST_F(BrowserTest, AReaderPageThatInterruptsALoadingPageStillCounts) {
+    FixtureWebServer::Response hang;
+    hang.hang = true;
+    server.route("/hang.png", hang);
+    server.route("/webapp/public/slow", FixtureWebServer::page("Slow", "<img src=\"/hang.png\">"));
+    server.route(
+        "/webapp/public/framed-reader",
+        FixtureWebServer::page("Framed reader", "<iframe src=\"/webapp/public/reader/C2/0\"></iframe>"));
+
+    open("/webapp/public/framed-reader");
+    ASSERT_TRUE(showing("/webapp/public/framed-reader"));
+    ASSERT_EQ(server.count("/webapp/public/reader/C2/0"), 1);
+    settle();
+    EXPECT_EQ(guard.blocks, 0) << "a reader page inside a frame is no load start of the screen";
+
+    navigate("/webapp/public/slow");
+    ASSERT_TRUE(test::waitUntil([&] { return server.count("/hang.png") == 1; }));
+    EXPECT_LT(browser->progress(), 1.0) << "the page is still loading";
+    navigate("/webapp/public/reader/C1/0");
+    ASSERT_TRUE(showing("/webapp/public/reader/C1/0"));
+    EXPECT_TRUE(browser->capturePrevented());
+    EXPECT_EQ(guard.blocks, 1);
+}
+
 TEST_F(BrowserTest, OnlyMainFrameHttpErrorsOpenTheDialogAndOnlyOnce) {
     open("/webapp/public/framed"); // its iframe answers 404
     ASSERT_TRUE(showing("/webapp/public/framed"));
@@ -566,4 +593,49 @@ TEST(BrowserExit, ConfirmedExitEndsTheProcessWithStatusZero) {
     EXPECT_FALSE(output.contains("[       OK ]")) << "the test itself must not have finished";
 }
 
+// Receives what would be handed to the desktop for a scheme.
+class UrlSink : public QObject {
+    Q_OBJECT
+  public:
+    QList<QUrl> opened;
+  public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+};
+
+TEST_F(BrowserTest, ZoomStaysAtOneAndUnknownSchemesStayInside) {
+    server.route("/webapp/public/links",
+                 FixtureWebServer::page(
+                     "Links", "<a href=\"mailto:someone@example.com\" style=\"display:block;"
+                              "width:600px;height:300px\">mail</a><div style=\"height:3000px\"></div>"));
+    UrlSink sink;
+    QDesktopServices::setUrlHandler("mailto", &sink, "open");
+    open("/webapp/public/links");
+    ASSERT_TRUE(showing("/webapp/public/links"));
+    settle(500);
+    QWidget* input = browser->webView()->focusProxy();
+    ASSERT_NE(input, nullptr);
+
+    // A user's click on a link to a scheme the engine cannot load: nothing leaves the application.
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(100, 100));
+    settle(1500);
+    QDesktopServices::unsetUrlHandler("mailto");
+    EXPECT_TRUE(sink.opened.isEmpty());
+    EXPECT_EQ(browser->currentUrl(), server.url("/webapp/public/links"));
+
+    // Ctrl+wheel does not zoom; a plain wheel still scrolls.
+    auto wheel = [&](Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(QPointF(200, 200), input->mapToGlobal(QPointF(200, 200)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(input, &event);
+    };
+    for (int i = 0; i < 3; ++i)
+        wheel(Qt::ControlModifier);
+    settle(800);
+    EXPECT_EQ(browser->webView()->zoomFactor(), 1.0);
+    wheel(Qt::NoModifier);
+    EXPECT_TRUE(test::waitUntil([&] { return browser->webView()->page()->scrollPosition().y() > 0; }, 5000));
+    EXPECT_EQ(browser->webView()->zoomFactor(), 1.0);
+}
+
 } // namespace
+#include "browser_test.moc"

@@ -69,6 +69,8 @@ void FixtureWebServer::onReadyRead(QTcpSocket* socket) {
         response = page(QStringLiteral("Not found"));
         response.status = 404;
     }
+    if (response.hang)
+        return;
     const QByteArray reason = response.status == 200  ? "OK"
                               : response.status < 400 ? "Redirect"
                               : response.status < 500 ? "Client Error"

@@ -23,6 +23,7 @@ class FixtureWebServer : public QObject {
         int status = 200;
         QByteArray body;
         QList<QPair<QByteArray, QByteArray>> headers;
+        bool hang = false; // never answered: keeps whatever waits for it loading
     };
 
     FixtureWebServer();
