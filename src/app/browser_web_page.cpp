@@ -6,11 +6,13 @@
 namespace lorevane {
 
 BrowserWebPage::BrowserWebPage(QWebEngineProfile* profile, QObject* parent)
-    : QWebEnginePage(profile, parent) {
+    : QWebEnginePage(profile, parent)
+{
     configure(*this);
 }
 
-void BrowserWebPage::configure(QWebEnginePage& page) {
+void BrowserWebPage::configure(QWebEnginePage& page)
+{
     // Page-level settings only: the profile is shared, and its own defaults stay as they are.
     QWebEngineSettings* s = page.settings();
     s->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
@@ -32,7 +34,8 @@ void BrowserWebPage::configure(QWebEnginePage& page) {
     page.setZoomFactor(1.0);
 }
 
-bool BrowserWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+bool BrowserWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
     Q_EMIT navigationSubmitted(url, isMainFrame);
     if (isMainFrame && type != NavigationTypeRedirect)
         Q_EMIT loadStarting(url);

@@ -11,13 +11,13 @@ namespace lorevane {
 // never handed to another application.
 class LOREVANE_APP_EXPORT BrowserWebPage : public QWebEnginePage {
     Q_OBJECT
-  public:
+public:
     BrowserWebPage(QWebEngineProfile* profile, QObject* parent = nullptr);
 
     // The settings the screen's web view runs with (see docs/BROWSER.md for the mapping).
     static void configure(QWebEnginePage& page);
 
-  Q_SIGNALS:
+Q_SIGNALS:
     // Every navigation request (main frame, sub-frames, redirects), before it starts. Listeners must not
     // block; the navigation is allowed regardless.
     void navigationSubmitted(const QUrl& url, bool isMainFrame);
@@ -26,7 +26,7 @@ class LOREVANE_APP_EXPORT BrowserWebPage : public QWebEnginePage {
     // when a navigation interrupts a page that is still loading.
     void loadStarting(const QUrl& url);
 
-  protected:
+protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 };
 

@@ -11,7 +11,8 @@ namespace lorevane {
 
 BrowserWebView::BrowserWebView(QWebEngineProfile* profile, QWidget* parent)
     : QWebEngineView(parent)
-    , m_page(new BrowserWebPage(profile, this)) {
+    , m_page(new BrowserWebPage(profile, this))
+{
     setPage(m_page);
     setContextMenuPolicy(Qt::DefaultContextMenu);
     connect(m_page, &QWebEnginePage::fullScreenRequested, this, &BrowserWebView::onFullScreenRequested);
@@ -19,7 +20,8 @@ BrowserWebView::BrowserWebView(QWebEngineProfile* profile, QWidget* parent)
         child->installEventFilter(this);
 }
 
-void BrowserWebView::childEvent(QChildEvent* event) {
+void BrowserWebView::childEvent(QChildEvent* event)
+{
     // The engine paints and takes input through a child widget that it may replace; each one gets the zoom
     // lock.
     if (event->added())
@@ -27,7 +29,8 @@ void BrowserWebView::childEvent(QChildEvent* event) {
     QWebEngineView::childEvent(event);
 }
 
-bool BrowserWebView::eventFilter(QObject* watched, QEvent* event) {
+bool BrowserWebView::eventFilter(QObject* watched, QEvent* event)
+{
     switch (event->type()) {
     case QEvent::Wheel:
         if (static_cast<QWheelEvent*>(event)->modifiers() & Qt::ControlModifier)
@@ -45,7 +48,8 @@ bool BrowserWebView::eventFilter(QObject* watched, QEvent* event) {
     return QWebEngineView::eventFilter(watched, event);
 }
 
-void BrowserWebView::onFullScreenRequested(QWebEngineFullScreenRequest request) {
+void BrowserWebView::onFullScreenRequested(QWebEngineFullScreenRequest request)
+{
     QWidget* top = window();
     if (request.toggleOn()) {
         m_windowWasFullScreen = top->isFullScreen();

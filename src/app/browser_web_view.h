@@ -14,16 +14,16 @@ class BrowserWebPage;
 // Ctrl+wheel, no pinch), and element full-screen requests granted by showing the window full screen.
 class LOREVANE_APP_EXPORT BrowserWebView : public QWebEngineView {
     Q_OBJECT
-  public:
+public:
     BrowserWebView(QWebEngineProfile* profile, QWidget* parent = nullptr);
 
     BrowserWebPage* webPage() const { return m_page; }
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void childEvent(QChildEvent* event) override;
 
-  private:
+private:
     void onFullScreenRequested(QWebEngineFullScreenRequest request);
 
     BrowserWebPage* m_page;

@@ -30,13 +30,15 @@ namespace {
 
 // A confirmed exit ends the process at once with status 0: no destructors, no engine shutdown that could
 // still fail and turn the status into something else.
-[[noreturn]] void exitProcessNow() {
+[[noreturn]] void exitProcessNow()
+{
     std::fflush(nullptr);
     std::_Exit(0);
 }
 
 // Switching capture prevention off on disposal is best effort: nobody is left to tell.
-QCoro::Task<> unblockQuietly(CaptureGuard& guard) {
+QCoro::Task<> unblockQuietly(CaptureGuard& guard)
+{
     try {
         co_await guard.unblock();
     } catch (...) {
@@ -49,7 +51,8 @@ CustomInAppBrowser::CustomInAppBrowser(const AppContext& context, QString startU
     : QWidget(parent)
     , m_context(context)
     , m_startUrl(std::move(startUrl))
-    , m_currentUrl(m_startUrl) {
+    , m_currentUrl(m_startUrl)
+{
     setObjectName(QStringLiteral("customInAppBrowser"));
     m_area = new QVBoxLayout(this);
     m_area->setContentsMargins(0, 0, 0, 0);
@@ -64,7 +67,8 @@ CustomInAppBrowser::CustomInAppBrowser(const AppContext& context, QString startU
     rebuild();
 }
 
-CustomInAppBrowser::~CustomInAppBrowser() {
+CustomInAppBrowser::~CustomInAppBrowser()
+{
     // The view goes first, while this object is still whole: it may report events while it shuts down.
     if (m_webView) {
         m_webView->disconnect(this);
@@ -79,11 +83,10 @@ CustomInAppBrowser::~CustomInAppBrowser() {
     }
 }
 
-QWebEngineView* CustomInAppBrowser::webView() const {
-    return m_webView.data();
-}
+QWebEngineView* CustomInAppBrowser::webView() const { return m_webView.data(); }
 
-void CustomInAppBrowser::setStartUrl(const QString& startUrl) {
+void CustomInAppBrowser::setStartUrl(const QString& startUrl)
+{
     if (startUrl == m_startUrl)
         return;
     m_startUrl = startUrl;
@@ -97,14 +100,13 @@ void CustomInAppBrowser::setStartUrl(const QString& startUrl) {
     });
 }
 
-void CustomInAppBrowser::onBackRequested() {
-    startDetached(_handleBackPress());
-}
+void CustomInAppBrowser::onBackRequested() { startDetached(_handleBackPress()); }
 
 // --- Web view events
 // -----------------------------------------------------------------------------------------
 
-void CustomInAppBrowser::onNavigationSubmitted(const QUrl& url, bool /*isMainFrame*/) {
+void CustomInAppBrowser::onNavigationSubmitted(const QUrl& url, bool /*isMainFrame*/)
+{
     if (url.isEmpty())
         return;
     const QString text = addressrules::addressText(url);
@@ -114,7 +116,8 @@ void CustomInAppBrowser::onNavigationSubmitted(const QUrl& url, bool /*isMainFra
     startDetached(_handleLogout(text));
 }
 
-void CustomInAppBrowser::onLoadStarting(const QUrl& url) {
+void CustomInAppBrowser::onLoadStarting(const QUrl& url)
+{
     if (url.isEmpty())
         return;
     const QString text = addressrules::addressText(url);
@@ -123,7 +126,8 @@ void CustomInAppBrowser::onLoadStarting(const QUrl& url) {
     startDetached(_handleScreenshotPrevention(text));
 }
 
-void CustomInAppBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info) {
+void CustomInAppBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
+{
     const bool httpAnswer = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
     const QString text = info.url().isEmpty() ? QString() : addressrules::addressText(info.url());
     switch (info.status()) {
@@ -147,12 +151,14 @@ void CustomInAppBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info) {
     }
 }
 
-void CustomInAppBrowser::onLoadProgress(int percent) {
+void CustomInAppBrowser::onLoadProgress(int percent)
+{
     m_progress = percent / 100.0;
     rebuild();
 }
 
-void CustomInAppBrowser::onUrlChanged(const QUrl& url) {
+void CustomInAppBrowser::onUrlChanged(const QUrl& url)
+{
     if (url.isEmpty())
         return;
     const QString text = addressrules::addressText(url);
@@ -161,7 +167,8 @@ void CustomInAppBrowser::onUrlChanged(const QUrl& url) {
     rebuild();
 }
 
-void CustomInAppBrowser::onTitleChanged(const QString& title) {
+void CustomInAppBrowser::onTitleChanged(const QString& title)
+{
     if (!title.isNull())
         rebuild();
 }
@@ -169,14 +176,16 @@ void CustomInAppBrowser::onTitleChanged(const QString& title) {
 // --- Rebuild and the offline gate
 // ----------------------------------------------------------------------------
 
-void CustomInAppBrowser::rebuild() {
+void CustomInAppBrowser::rebuild()
+{
     startDetached(_probe(++m_probeGeneration));
     m_progressBar->setValue(qRound(m_progress * 100));
     m_progressBar->setVisible(m_progress < 1.0);
     applyGate();
 }
 
-QCoro::Task<> CustomInAppBrowser::_probe(quint64 generation) {
+QCoro::Task<> CustomInAppBrowser::_probe(quint64 generation)
+{
     QPointer<CustomInAppBrowser> self(this);
     std::optional<bool> result;
     std::exception_ptr failure;
@@ -188,8 +197,8 @@ QCoro::Task<> CustomInAppBrowser::_probe(quint64 generation) {
     if (failure) {
         // The gate treats a failed probe as "no result" and shows the page; the failure is still written
         // down.
-        qCWarning(lcBrowser).noquote()
-            << QStringLiteral("Connectivity probe failed: ") + masking::maskText(describeError(failure));
+        qCWarning(lcBrowser).noquote() << QStringLiteral("Connectivity probe failed: ") +
+                                              masking::maskText(describeError(failure));
     }
     if (self && generation == m_probeGeneration) {
         m_online = result;
@@ -197,7 +206,8 @@ QCoro::Task<> CustomInAppBrowser::_probe(quint64 generation) {
     }
 }
 
-void CustomInAppBrowser::applyGate() {
+void CustomInAppBrowser::applyGate()
+{
     if (m_online == false && !m_retryRequested) {
         removeWebView();
         QTimer::singleShot(0, this, [this] { startDetached(_showLoadErrorDialog()); });
@@ -208,7 +218,8 @@ void CustomInAppBrowser::applyGate() {
     Q_EMIT rebuilt();
 }
 
-void CustomInAppBrowser::showWebView() {
+void CustomInAppBrowser::showWebView()
+{
     if (m_webView || m_unavailable)
         return;
     QWebEngineProfile* profile = nullptr;
@@ -237,7 +248,8 @@ void CustomInAppBrowser::showWebView() {
     view->load(QUrl(m_currentUrl));
 }
 
-void CustomInAppBrowser::removeWebView() {
+void CustomInAppBrowser::removeWebView()
+{
     if (!m_webView)
         return;
     BrowserWebView* view = m_webView.data();
@@ -249,16 +261,16 @@ void CustomInAppBrowser::removeWebView() {
     view->deleteLater();
 }
 
-void CustomInAppBrowser::layoutProgressBar() {
-    m_progressBar->setGeometry(0, 0, width(), 3);
-}
+void CustomInAppBrowser::layoutProgressBar() { m_progressBar->setGeometry(0, 0, width(), 3); }
 
-void CustomInAppBrowser::resizeEvent(QResizeEvent* event) {
+void CustomInAppBrowser::resizeEvent(QResizeEvent* event)
+{
     QWidget::resizeEvent(event);
     layoutProgressBar();
 }
 
-BookSync& CustomInAppBrowser::downloadManager() {
+BookSync& CustomInAppBrowser::downloadManager()
+{
     if (!m_downloadManager)
         m_downloadManager = m_context.newBookSync();
     return *m_downloadManager;
@@ -267,7 +279,8 @@ BookSync& CustomInAppBrowser::downloadManager() {
 // --- Back, exit and the load-error dialog
 // --------------------------------------------------------------------
 
-QCoro::Task<> CustomInAppBrowser::_handleBackPress() {
+QCoro::Task<> CustomInAppBrowser::_handleBackPress()
+{
     QPointer<CustomInAppBrowser> self(this);
     const QUrl current = addressrules::parseAddress(m_currentUrl);
     if (addressrules::isWebAppHomePath(current)) {
@@ -280,27 +293,26 @@ QCoro::Task<> CustomInAppBrowser::_handleBackPress() {
         m_webView->load(QUrl(m_context.config.webAppBaseUrl()));
 }
 
-bool CustomInAppBrowser::_goBack() {
+bool CustomInAppBrowser::_goBack()
+{
     if (!m_webView || !m_webView->history()->canGoBack())
         return false;
     m_webView->back();
     return true;
 }
 
-QCoro::Task<bool> CustomInAppBrowser::_showExitConfirmation() {
-    return showExitConfirmation(this);
-}
+QCoro::Task<bool> CustomInAppBrowser::_showExitConfirmation() { return showExitConfirmation(this); }
 
-QCoro::Task<> CustomInAppBrowser::_showLoadErrorDialog() {
+QCoro::Task<> CustomInAppBrowser::_showLoadErrorDialog()
+{
     if (m_errorDialogShowing)
         co_return;
     m_errorDialogShowing = true;
     QPointer<CustomInAppBrowser> self(this);
     ChoiceDialogOptions options;
     options.title = QStringLiteral("Koneksi Bermasalah");
-    options.text =
-        QStringLiteral("Gagal memuat halaman. Apakah anda ingin mencoba kembali atau Anda dapat pindah ke "
-                       "mode baca offline?");
+    options.text = QStringLiteral("Gagal memuat halaman. Apakah anda ingin mencoba kembali atau Anda dapat pindah ke "
+                                  "mode baca offline?");
     options.buttons = {QStringLiteral("Coba Lagi"), QStringLiteral("Buka Mode Offline")};
     options.dismissible = false;
     const std::optional<int> answer = co_await showChoiceDialog(this, std::move(options));
@@ -313,10 +325,10 @@ QCoro::Task<> CustomInAppBrowser::_showLoadErrorDialog() {
         _openOfflineBookshelf();
 }
 
-QCoro::Task<> CustomInAppBrowser::_retryAfterLoadError() {
+QCoro::Task<> CustomInAppBrowser::_retryAfterLoadError()
+{
     QPointer<CustomInAppBrowser> self(this);
-    const bool online =
-        co_await checkInternetConnection(m_context.hostResolver(), m_context.config.probeHost());
+    const bool online = co_await checkInternetConnection(m_context.hostResolver(), m_context.config.probeHost());
     if (!self)
         co_return;
     if (!online) {
@@ -330,7 +342,8 @@ QCoro::Task<> CustomInAppBrowser::_retryAfterLoadError() {
     rebuild();
 }
 
-void CustomInAppBrowser::_openOfflineBookshelf() {
+void CustomInAppBrowser::_openOfflineBookshelf()
+{
     PageStack* stack = PageStack::of(this);
     if (!stack)
         throw Exception(QStringLiteral("The offline bookshelf needs a page stack"));

@@ -26,7 +26,7 @@ class BrowserWebView;
 // retry or the offline bookshelf when the network is gone or the page answers with an HTTP error.
 class LOREVANE_APP_EXPORT CustomInAppBrowser : public QWidget {
     Q_OBJECT
-  public:
+public:
     CustomInAppBrowser(const AppContext& context, QString startUrl, QWidget* parent = nullptr);
     ~CustomInAppBrowser() override;
 
@@ -46,14 +46,14 @@ class LOREVANE_APP_EXPORT CustomInAppBrowser : public QWidget {
     // The web view while it is shown; null while the area is empty (offline) or no web engine is available.
     QWebEngineView* webView() const;
 
-  Q_SIGNALS:
+Q_SIGNALS:
     // After every rebuild and every gate evaluation.
     void rebuilt();
 
-  protected:
+protected:
     void resizeEvent(QResizeEvent* event) override;
 
-  private:
+private:
     // Web view events.
     void onNavigationSubmitted(const QUrl& url, bool isMainFrame);
     void onLoadStarting(const QUrl& url);

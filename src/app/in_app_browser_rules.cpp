@@ -14,18 +14,15 @@ namespace lorevane {
 namespace {
 const QString kAuthTokenKey = QStringLiteral("auth_token");
 
-void log(const QString& line) {
-    qCDebug(lcBrowser).noquote() << line;
-}
+void log(const QString& line) { qCDebug(lcBrowser).noquote() << line; }
 
-QString describeCurrentError() {
-    return masking::maskText(describeError(std::current_exception()));
-}
+QString describeCurrentError() { return masking::maskText(describeError(std::current_exception())); }
 } // namespace
 
 // The bookshelf page gets the list of downloaded books: a second load of the same address with
 // "downloaded_books" added. That load passes through here again and then finds the parameter.
-QCoro::Task<> CustomInAppBrowser::_handleUrl(QString address) {
+QCoro::Task<> CustomInAppBrowser::_handleUrl(QString address)
+{
     log(QStringLiteral("handle url: ") + masking::maskUrl(address));
     const QUrl url = addressrules::parseAddress(address);
     const addressrules::BookshelfCheck check = addressrules::checkBookshelf(url);
@@ -61,7 +58,8 @@ QCoro::Task<> CustomInAppBrowser::_handleUrl(QString address) {
     }
 }
 
-QCoro::Task<> CustomInAppBrowser::_handleToken(QString address) {
+QCoro::Task<> CustomInAppBrowser::_handleToken(QString address)
+{
     const QUrl url = addressrules::parseAddress(address);
     const std::optional<QString> token = addressrules::signInToken(m_context.config, url);
     if (!token)
@@ -78,7 +76,8 @@ QCoro::Task<> CustomInAppBrowser::_handleToken(QString address) {
     startDetached(downloadManager().startInitialDownload());
 }
 
-QCoro::Task<> CustomInAppBrowser::_handleBorrowBook(QString address) {
+QCoro::Task<> CustomInAppBrowser::_handleBorrowBook(QString address)
+{
     const QUrl url = addressrules::parseAddress(address);
     if (!addressrules::isBorrowAddress(url))
         co_return;
@@ -86,7 +85,8 @@ QCoro::Task<> CustomInAppBrowser::_handleBorrowBook(QString address) {
     startDetached(downloadManager().startInitialDownload());
 }
 
-QCoro::Task<> CustomInAppBrowser::_handleScreenshotPrevention(QString address) {
+QCoro::Task<> CustomInAppBrowser::_handleScreenshotPrevention(QString address)
+{
     QPointer<CustomInAppBrowser> self(this);
     if (addressrules::isReaderAddress(address)) {
         if (m_capturePrevented)
@@ -115,7 +115,8 @@ QCoro::Task<> CustomInAppBrowser::_handleScreenshotPrevention(QString address) {
 }
 
 // Signing out of the web application also removes the stored token and every downloaded book.
-QCoro::Task<> CustomInAppBrowser::_handleLogout(QString address) {
+QCoro::Task<> CustomInAppBrowser::_handleLogout(QString address)
+{
     const QUrl url = addressrules::parseAddress(address);
     if (!addressrules::isSignOutAddress(m_context.config, url))
         co_return;

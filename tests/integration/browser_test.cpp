@@ -40,12 +40,14 @@ using test::FixtureWebServer;
 namespace {
 
 // One persistent profile for the whole program, released before the application object goes away.
-WebEnginePlatform* webPlatform() {
+WebEnginePlatform* webPlatform()
+{
     static WebEnginePlatform* platform = nullptr;
     if (!platform) {
         platform = new WebEnginePlatform;
         struct Release : ::testing::Environment {
-            void TearDown() override {
+            void TearDown() override
+            {
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 delete platform;
                 platform = nullptr;
@@ -66,39 +68,45 @@ struct SyncRecord {
 };
 
 class FakeBookSync : public BookSync {
-  public:
+public:
     explicit FakeBookSync(std::shared_ptr<SyncRecord> record)
-        : m_record(std::move(record)) {
+        : m_record(std::move(record))
+    {
         ++m_record->made;
     }
-    QCoro::Task<> startInitialDownload() override {
+    QCoro::Task<> startInitialDownload() override
+    {
         ++m_record->starts;
         co_return;
     }
-    QCoro::Task<QList<BorrowItem>> getDownloadedBooks() override {
+    QCoro::Task<QList<BorrowItem>> getDownloadedBooks() override
+    {
         ++m_record->lists;
         if (m_record->listFails)
             throw FormatException(QStringLiteral("the downloaded-books list does not parse"));
         co_return m_record->books;
     }
     QCoro::Task<std::optional<QString>> getLocalCoverFile(QString) override { co_return std::nullopt; }
-    QCoro::Task<> clearAllBooks() override {
+    QCoro::Task<> clearAllBooks() override
+    {
         ++m_record->clears;
         co_return;
     }
 
-  private:
+private:
     std::shared_ptr<SyncRecord> m_record;
 };
 
 class RecordingCaptureGuard : public CaptureGuard {
-  public:
+public:
     QString serviceKey() const override { return QStringLiteral("RecordingCaptureGuard"); }
-    QCoro::Task<bool> block() override {
+    QCoro::Task<bool> block() override
+    {
         ++blocks;
         co_return answer;
     }
-    QCoro::Task<bool> unblock() override {
+    QCoro::Task<bool> unblock() override
+    {
         ++unblocks;
         co_return answer;
     }
@@ -107,24 +115,26 @@ class RecordingCaptureGuard : public CaptureGuard {
     bool answer = true;
 };
 
-BorrowItem book(const QString& code) {
+BorrowItem book(const QString& code)
+{
     BorrowItem item;
     item.contentCode = code;
     item.title = QStringLiteral("Book ") + code;
     return item;
 }
 
-QList<QDialog*> openDialogs(const QString& title) {
+QList<QDialog*> openDialogs(const QString& title)
+{
     QList<QDialog*> out;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* d = qobject_cast<QDialog*>(w))
-            if (d->objectName() == QStringLiteral("choiceDialog") && d->isVisible() &&
-                d->windowTitle() == title)
+            if (d->objectName() == QStringLiteral("choiceDialog") && d->isVisible() && d->windowTitle() == title)
                 out << d;
     return out;
 }
 
-void press(QDialog* dialog, const QString& text) {
+void press(QDialog* dialog, const QString& text)
+{
     for (QPushButton* b : dialog->findChildren<QPushButton*>())
         if (b->text() == text) {
             b->click();
@@ -136,19 +146,18 @@ void press(QDialog* dialog, const QString& text) {
 const QString kLoadError = QStringLiteral("Koneksi Bermasalah");
 
 class BrowserTest : public ::testing::Test {
-  protected:
-    BrowserTest() {
+protected:
+    BrowserTest()
+    {
         server.route("/webapp/public/", FixtureWebServer::page("Home"));
         server.route("/webapp/public", FixtureWebServer::page("Home without slash"));
-        for (const char* p : {"/webapp/public/page-a", "/webapp/public/page-b", "/webapp/public/book/9",
-                              "/webapp/public/bookshelf", "/webapp/public/logout",
-                              "/webapp/public/reader/C1/0", "/webapp/public/reader/C2/0"})
+        for (const char* p :
+             {"/webapp/public/page-a", "/webapp/public/page-b", "/webapp/public/book/9", "/webapp/public/bookshelf",
+              "/webapp/public/logout", "/webapp/public/reader/C1/0", "/webapp/public/reader/C2/0"})
             server.route(p, FixtureWebServer::page(QString::fromLatin1(p)));
-        server.route("/webapp/public/login",
-                     FixtureWebServer::redirect(302, "/webapp/public/?token=T0k3n.sig&x=1"));
-        server.route(
-            "/webapp/public/framed",
-            FixtureWebServer::page("Framed", "<iframe src=\"/webapp/public/missing-frame\"></iframe>"));
+        server.route("/webapp/public/login", FixtureWebServer::redirect(302, "/webapp/public/?token=T0k3n.sig&x=1"));
+        server.route("/webapp/public/framed",
+                     FixtureWebServer::page("Framed", "<iframe src=\"/webapp/public/missing-frame\"></iframe>"));
         server.route("/webapp/public/broken", [] {
             auto r = FixtureWebServer::page("Server error");
             r.status = 500;
@@ -159,7 +168,8 @@ class BrowserTest : public ::testing::Test {
         window.resize(900, 700);
     }
 
-    ~BrowserTest() override {
+    ~BrowserTest() override
+    {
         for (QDialog* d : window.findChildren<QDialog*>())
             d->reject();
         delete browser.data();
@@ -167,7 +177,8 @@ class BrowserTest : public ::testing::Test {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    CustomInAppBrowser* open(const QString& target, QWidget* into = nullptr) {
+    CustomInAppBrowser* open(const QString& target, QWidget* into = nullptr)
+    {
         browser = new CustomInAppBrowser(context, server.url(target));
         (into ? into : &window)->layout()->addWidget(browser);
         window.show();
@@ -177,22 +188,23 @@ class BrowserTest : public ::testing::Test {
     }
 
     // Records every finished main-frame load of whichever view the screen shows.
-    void trackView() {
+    void trackView()
+    {
         QWebEngineView* view = browser->webView();
         if (!view || view == tracked)
             return;
         tracked = view;
-        QObject::connect(view->page(), &QWebEnginePage::loadingChanged, view,
-                         [this](const QWebEngineLoadingInfo& i) {
-                             if (i.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
-                                 i.status() == QWebEngineLoadingInfo::LoadFailedStatus)
-                                 finished << i.url().toString(QUrl::FullyEncoded);
-                         });
+        QObject::connect(view->page(), &QWebEnginePage::loadingChanged, view, [this](const QWebEngineLoadingInfo& i) {
+            if (i.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+                i.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                finished << i.url().toString(QUrl::FullyEncoded);
+        });
     }
 
     // An address (absolute, or a target on the fixture server) has finished loading `times` times and is the
     // address the screen saw last.
-    bool showing(const QString& address, int times = 1) {
+    bool showing(const QString& address, int times = 1)
+    {
         const QString url = address.startsWith(u'/') ? server.url(address) : address;
         return test::waitUntil(
             [&] {
@@ -202,13 +214,15 @@ class BrowserTest : public ::testing::Test {
             15000);
     }
 
-    void navigate(const QString& address) {
+    void navigate(const QString& address)
+    {
         const QString url = address.startsWith(u'/') ? server.url(address) : address;
         browser->webView()->load(QUrl(url));
     }
     void script(const QString& js) { browser->webView()->page()->runJavaScript(js); }
     // Lets queued engine events and started tasks run.
-    void settle(int ms = 300) {
+    void settle(int ms = 300)
+    {
         test::waitUntil([] { return false; }, ms);
     }
 
@@ -217,25 +231,26 @@ class BrowserTest : public ::testing::Test {
     test::FakeHostResolver resolver;
     RecordingCaptureGuard guard;
     std::shared_ptr<SyncRecord> sync = std::make_shared<SyncRecord>();
-    AppContext context{Config(server.origin(), QStringLiteral("http://alt.invalid/web/public/reader/"),
-                              QStringLiteral("probe.test")),
-                       &store,
-                       nullptr,
-                       nullptr,
-                       &guard,
-                       &resolver,
-                       webPlatform(),
-                       nullptr,
-                       nullptr,
-                       [record = sync] { return std::make_unique<FakeBookSync>(record); },
-                       {}};
+    AppContext context{
+        Config(server.origin(), QStringLiteral("http://alt.invalid/web/public/reader/"), QStringLiteral("probe.test")),
+        &store,
+        nullptr,
+        nullptr,
+        &guard,
+        &resolver,
+        webPlatform(),
+        nullptr,
+        nullptr,
+        [record = sync] { return std::make_unique<FakeBookSync>(record); },
+        {}};
     QWidget window;
     QPointer<CustomInAppBrowser> browser;
     QPointer<QWebEngineView> tracked;
     QStringList finished;
 };
 
-TEST_F(BrowserTest, FirstDisplayShowsTheViewAtOnceWithTheBarAtZero) {
+TEST_F(BrowserTest, FirstDisplayShowsTheViewAtOnceWithTheBarAtZero)
+{
     open("/webapp/public/page-a");
     ASSERT_NE(browser->webView(), nullptr) << "shown before the first probe completes";
     auto* bar = browser->findChild<QProgressBar*>(QStringLiteral("browserProgress"));
@@ -248,7 +263,8 @@ TEST_F(BrowserTest, FirstDisplayShowsTheViewAtOnceWithTheBarAtZero) {
     EXPECT_EQ(browser->webView()->zoomFactor(), 1.0);
 }
 
-TEST_F(BrowserTest, SignInStoresTheTokenThenStartsTheSynchronisation) {
+TEST_F(BrowserTest, SignInStoresTheTokenThenStartsTheSynchronisation)
+{
     test::LogCapture log;
     open("/webapp/public/login"); // answers 302 to an address carrying the token
     ASSERT_TRUE(showing("/webapp/public/?token=T0k3n.sig&x=1"));
@@ -263,8 +279,7 @@ TEST_F(BrowserTest, SignInStoresTheTokenThenStartsTheSynchronisation) {
         EXPECT_FALSE(line.contains(QStringLiteral("T0k3n"))) << line.toStdString();
 
     // A token on a host that is not one of the library's is neither stored nor acted on.
-    const QString other =
-        QStringLiteral("http://localhost:%1/webapp/public/?token=elsewhere").arg(server.port());
+    const QString other = QStringLiteral("http://localhost:%1/webapp/public/?token=elsewhere").arg(server.port());
     navigate(other);
     ASSERT_TRUE(showing(other));
     EXPECT_EQ(store.values.value("auth_token"), QStringLiteral("T0k3n.sig"));
@@ -274,13 +289,13 @@ TEST_F(BrowserTest, SignInStoresTheTokenThenStartsTheSynchronisation) {
     store.unavailable = true;
     navigate("/webapp/public/?token=Second.tok");
     ASSERT_TRUE(showing("/webapp/public/?token=Second.tok"));
-    EXPECT_TRUE(
-        log.contains("Error storing token: PlatformException(OtherError, the secure store is unavailable)"))
+    EXPECT_TRUE(log.contains("Error storing token: PlatformException(OtherError, the secure store is unavailable)"))
         << log.lines("lorevane.browser").join('\n').toStdString();
     EXPECT_EQ(sync->starts, 1);
 }
 
-TEST_F(BrowserTest, EmptyTokenIsStoredAsEmpty) {
+TEST_F(BrowserTest, EmptyTokenIsStoredAsEmpty)
+{
     store.values.insert("auth_token", "old");
     open("/webapp/public/?token=");
     ASSERT_TRUE(showing("/webapp/public/?token="));
@@ -288,7 +303,8 @@ TEST_F(BrowserTest, EmptyTokenIsStoredAsEmpty) {
     EXPECT_EQ(sync->starts, 1);
 }
 
-TEST_F(BrowserTest, OnlyAHistoryUpdateWithIsBorrowOneStartsASynchronisation) {
+TEST_F(BrowserTest, OnlyAHistoryUpdateWithIsBorrowOneStartsASynchronisation)
+{
     test::LogCapture log;
     open("/webapp/public/book/9");
     ASSERT_TRUE(showing("/webapp/public/book/9"));
@@ -305,12 +321,12 @@ TEST_F(BrowserTest, OnlyAHistoryUpdateWithIsBorrowOneStartsASynchronisation) {
     EXPECT_EQ(browser->currentUrl(), server.url("/webapp/public/book/9?is_borrow=1"));
     EXPECT_EQ(log.lines("lorevane.browser").count("Starting initial download due to is_borrow parameter"), 1);
     // A history-only update never reaches the navigation rules, and the server saw no new request.
-    EXPECT_FALSE(
-        log.anyContains(QStringLiteral("handle url: ") + server.url("/webapp/public/book/9?is_borrow")));
+    EXPECT_FALSE(log.anyContains(QStringLiteral("handle url: ") + server.url("/webapp/public/book/9?is_borrow")));
     EXPECT_EQ(server.requests().filter("/webapp/public/book/9").size(), 1);
 }
 
-TEST_F(BrowserTest, BookshelfIsLoadedAgainWithTheDownloadedBooks) {
+TEST_F(BrowserTest, BookshelfIsLoadedAgainWithTheDownloadedBooks)
+{
     test::LogCapture log;
     sync->books = {book("A"), book("B")};
     open("/webapp/public/bookshelf?x=1&y=");
@@ -332,11 +348,11 @@ TEST_F(BrowserTest, BookshelfIsLoadedAgainWithTheDownloadedBooks) {
     const qsizetype second = lines.indexOf("handle url: " + server.url(rewritten));
     ASSERT_GE(second, 0);
     EXPECT_EQ(lines[second + 2], QStringLiteral("uri.queryParameters['downloaded_books'] A,B"));
-    EXPECT_EQ(lines[second + 3],
-              QStringLiteral("handle url: not bookshelf or already have downloaded_books"));
+    EXPECT_EQ(lines[second + 3], QStringLiteral("handle url: not bookshelf or already have downloaded_books"));
 }
 
-TEST_F(BrowserTest, BookshelfIsLeftAloneWithoutBooksWithTheParameterOrOnAFailure) {
+TEST_F(BrowserTest, BookshelfIsLeftAloneWithoutBooksWithTheParameterOrOnAFailure)
+{
     test::LogCapture log;
     open("/webapp/public/bookshelf");
     ASSERT_TRUE(showing("/webapp/public/bookshelf"));
@@ -354,12 +370,12 @@ TEST_F(BrowserTest, BookshelfIsLeftAloneWithoutBooksWithTheParameterOrOnAFailure
     }));
     settle();
     EXPECT_EQ(sync->lists, 2) << "the address with the parameter asks for nothing";
-    EXPECT_EQ(server.requests().filter("downloaded_books").size(), 1)
-        << server.requests().join(' ').toStdString();
+    EXPECT_EQ(server.requests().filter("downloaded_books").size(), 1) << server.requests().join(' ').toStdString();
     EXPECT_FALSE(log.anyContains(QStringLiteral("Redirecting to bookshelf")));
 }
 
-TEST_F(BrowserTest, ReaderPagesSwitchCapturePreventionOnceAndOtherPagesOff) {
+TEST_F(BrowserTest, ReaderPagesSwitchCapturePreventionOnceAndOtherPagesOff)
+{
     test::LogCapture log;
     open("/webapp/public/reader/C1/0");
     ASSERT_TRUE(test::waitUntil([&] { return browser->capturePrevented(); }));
@@ -392,14 +408,14 @@ TEST_F(BrowserTest, ReaderPagesSwitchCapturePreventionOnceAndOtherPagesOff) {
     EXPECT_TRUE(test::waitUntil([&] { return guard.unblocks == 2; }));
 }
 
-TEST_F(BrowserTest, AReaderPageThatInterruptsALoadingPageStillCounts) {
+TEST_F(BrowserTest, AReaderPageThatInterruptsALoadingPageStillCounts)
+{
     FixtureWebServer::Response hang;
     hang.hang = true;
     server.route("/hang.png", hang);
     server.route("/webapp/public/slow", FixtureWebServer::page("Slow", "<img src=\"/hang.png\">"));
-    server.route(
-        "/webapp/public/framed-reader",
-        FixtureWebServer::page("Framed reader", "<iframe src=\"/webapp/public/reader/C2/0\"></iframe>"));
+    server.route("/webapp/public/framed-reader",
+                 FixtureWebServer::page("Framed reader", "<iframe src=\"/webapp/public/reader/C2/0\"></iframe>"));
 
     open("/webapp/public/framed-reader");
     ASSERT_TRUE(showing("/webapp/public/framed-reader"));
@@ -416,11 +432,15 @@ TEST_F(BrowserTest, AReaderPageThatInterruptsALoadingPageStillCounts) {
     EXPECT_EQ(guard.blocks, 1);
 }
 
-TEST_F(BrowserTest, OnlyMainFrameHttpErrorsOpenTheDialogAndOnlyOnce) {
+TEST_F(BrowserTest, OnlyMainFrameHttpErrorsOpenTheDialogAndOnlyOnce)
+{
+    test::LogCapture log;
     open("/webapp/public/framed"); // its iframe answers 404
     ASSERT_TRUE(showing("/webapp/public/framed"));
     ASSERT_TRUE(test::waitUntil([&] { return server.count("/webapp/public/missing-frame") == 1; }));
     settle();
+    EXPECT_TRUE(log.contains("handle url: " + server.url("/webapp/public/missing-frame")))
+        << "sub-frame navigations pass through the rules too";
     EXPECT_TRUE(openDialogs(kLoadError).isEmpty());
     EXPECT_FALSE(browser->errorDialogShowing());
 
@@ -429,9 +449,8 @@ TEST_F(BrowserTest, OnlyMainFrameHttpErrorsOpenTheDialogAndOnlyOnce) {
     EXPECT_TRUE(browser->errorDialogShowing());
     QDialog* dialog = openDialogs(kLoadError).first();
     EXPECT_EQ(dialog->findChild<QLabel*>("dialogText")->text(),
-              QStringLiteral(
-                  "Gagal memuat halaman. Apakah anda ingin mencoba kembali atau Anda dapat pindah ke mode "
-                  "baca offline?"));
+              QStringLiteral("Gagal memuat halaman. Apakah anda ingin mencoba kembali atau Anda dapat pindah ke mode "
+                             "baca offline?"));
     QStringList buttons;
     for (QPushButton* b : dialog->findChildren<QPushButton*>())
         buttons << b->text();
@@ -451,14 +470,14 @@ TEST_F(BrowserTest, OnlyMainFrameHttpErrorsOpenTheDialogAndOnlyOnce) {
     // "Coba Lagi" while online: the view stays, not reloaded.
     const int brokenLoads = server.count("/webapp/public/broken");
     press(dialog, "Coba Lagi");
-    ASSERT_TRUE(
-        test::waitUntil([&] { return !browser->errorDialogShowing() && openDialogs(kLoadError).isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !browser->errorDialogShowing() && openDialogs(kLoadError).isEmpty(); }));
     settle();
     EXPECT_EQ(server.count("/webapp/public/broken"), brokenLoads);
     EXPECT_NE(browser->webView(), nullptr);
 }
 
-TEST_F(BrowserTest, OfflineRemovesTheViewAndRetryBringsItBackAtTheLastAddress) {
+TEST_F(BrowserTest, OfflineRemovesTheViewAndRetryBringsItBackAtTheLastAddress)
+{
     open("/webapp/public/page-a");
     ASSERT_TRUE(showing("/webapp/public/page-a"));
     int rebuilds = 0;
@@ -500,7 +519,8 @@ TEST_F(BrowserTest, OfflineRemovesTheViewAndRetryBringsItBackAtTheLastAddress) {
     EXPECT_NE(browser->webView(), nullptr);
 }
 
-TEST_F(BrowserTest, OpenOfflineModePushesTheBookshelfAboveTheBrowser) {
+TEST_F(BrowserTest, OpenOfflineModePushesTheBookshelfAboveTheBrowser)
+{
     PageStack stack;
     auto* home = new Page;
     home->setLayout(new QVBoxLayout);
@@ -518,7 +538,8 @@ TEST_F(BrowserTest, OpenOfflineModePushesTheBookshelfAboveTheBrowser) {
     delete browser.data();
 }
 
-TEST_F(BrowserTest, SignOutOnALibraryHostRemovesTheTokenAndTheBooks) {
+TEST_F(BrowserTest, SignOutOnALibraryHostRemovesTheTokenAndTheBooks)
+{
     store.values.insert("auth_token", "tok");
     open("/webapp/public/?next=/logout");
     ASSERT_TRUE(showing("/webapp/public/?next=/logout"));
@@ -535,7 +556,8 @@ TEST_F(BrowserTest, SignOutOnALibraryHostRemovesTheTokenAndTheBooks) {
     EXPECT_TRUE(showing("/webapp/public/logout")) << "the sign-out page itself loads";
 }
 
-TEST_F(BrowserTest, BackWalksHistoryThenFallsBackToTheWebAppAndAsksBeforeLeavingHome) {
+TEST_F(BrowserTest, BackWalksHistoryThenFallsBackToTheWebAppAndAsksBeforeLeavingHome)
+{
     open("/webapp/public/page-b");
     ASSERT_TRUE(showing("/webapp/public/page-b"));
     ASSERT_FALSE(browser->webView()->history()->canGoBack());
@@ -552,8 +574,7 @@ TEST_F(BrowserTest, BackWalksHistoryThenFallsBackToTheWebAppAndAsksBeforeLeaving
     browser->onBackRequested();
     ASSERT_TRUE(test::waitUntil([&] { return openDialogs("Keluar").size() == 1; }));
     QDialog* exitDialog = openDialogs("Keluar").first();
-    EXPECT_EQ(exitDialog->findChild<QLabel*>("dialogText")->text(),
-              QStringLiteral("Anda yakin ingin keluar?"));
+    EXPECT_EQ(exitDialog->findChild<QLabel*>("dialogText")->text(), QStringLiteral("Anda yakin ingin keluar?"));
     press(exitDialog, "Tidak");
     ASSERT_TRUE(test::waitUntil([&] { return openDialogs("Keluar").isEmpty(); }));
     settle();
@@ -562,7 +583,8 @@ TEST_F(BrowserTest, BackWalksHistoryThenFallsBackToTheWebAppAndAsksBeforeLeaving
 }
 
 // Runs only inside the child process started by ConfirmedExitEndsTheProcessWithStatusZero.
-TEST_F(BrowserTest, ExitChild) {
+TEST_F(BrowserTest, ExitChild)
+{
     if (qEnvironmentVariableIsEmpty("LOREVANE_BROWSER_EXIT_CHILD"))
         GTEST_SKIP() << "runs as the child of ConfirmedExitEndsTheProcessWithStatusZero";
     open("/webapp/public/");
@@ -577,7 +599,8 @@ TEST_F(BrowserTest, ExitChild) {
     ADD_FAILURE() << "the process is still running after the exit was confirmed";
 }
 
-TEST(BrowserExit, ConfirmedExitEndsTheProcessWithStatusZero) {
+TEST(BrowserExit, ConfirmedExitEndsTheProcessWithStatusZero)
+{
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LOREVANE_BROWSER_EXIT_CHILD", "1");
@@ -596,17 +619,18 @@ TEST(BrowserExit, ConfirmedExitEndsTheProcessWithStatusZero) {
 // Receives what would be handed to the desktop for a scheme.
 class UrlSink : public QObject {
     Q_OBJECT
-  public:
+public:
     QList<QUrl> opened;
-  public Q_SLOTS:
+public Q_SLOTS:
     void open(const QUrl& url) { opened << url; }
 };
 
-TEST_F(BrowserTest, ZoomStaysAtOneAndUnknownSchemesStayInside) {
+TEST_F(BrowserTest, ZoomStaysAtOneAndUnknownSchemesStayInside)
+{
     server.route("/webapp/public/links",
-                 FixtureWebServer::page(
-                     "Links", "<a href=\"mailto:someone@example.com\" style=\"display:block;"
-                              "width:600px;height:300px\">mail</a><div style=\"height:3000px\"></div>"));
+                 FixtureWebServer::page("Links",
+                                        "<a href=\"mailto:someone@example.com\" style=\"display:block;"
+                                        "width:600px;height:300px\">mail</a><div style=\"height:3000px\"></div>"));
     UrlSink sink;
     QDesktopServices::setUrlHandler("mailto", &sink, "open");
     open("/webapp/public/links");
@@ -635,6 +659,21 @@ TEST_F(BrowserTest, ZoomStaysAtOneAndUnknownSchemesStayInside) {
     wheel(Qt::NoModifier);
     EXPECT_TRUE(test::waitUntil([&] { return browser->webView()->page()->scrollPosition().y() > 0; }, 5000));
     EXPECT_EQ(browser->webView()->zoomFactor(), 1.0);
+}
+
+TEST_F(BrowserTest, ElementFullScreenTakesTheWholeWindowAndGivesItBack)
+{
+    server.route("/webapp/public/video",
+                 FixtureWebServer::page("Video", "<button onclick=\"document.documentElement.requestFullscreen()\" "
+                                                 "style=\"width:600px;height:300px\">full</button>"));
+    open("/webapp/public/video");
+    ASSERT_TRUE(showing("/webapp/public/video"));
+    settle(500);
+    ASSERT_FALSE(window.isFullScreen());
+    QTest::mouseClick(browser->webView()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
+    ASSERT_TRUE(test::waitUntil([&] { return window.isFullScreen(); }, 5000));
+    script("document.exitFullscreen()");
+    EXPECT_TRUE(test::waitUntil([&] { return !window.isFullScreen(); }, 5000));
 }
 
 } // namespace

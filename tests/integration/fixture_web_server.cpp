@@ -8,7 +8,8 @@
 namespace lorevane::test {
 
 FixtureWebServer::FixtureWebServer()
-    : m_server(new QTcpServer(this)) {
+    : m_server(new QTcpServer(this))
+{
     if (!m_server->listen(QHostAddress::LocalHost, 0))
         throw std::runtime_error("fixture web server: cannot listen on 127.0.0.1");
     connect(m_server, &QTcpServer::newConnection, this, [this] {
@@ -21,19 +22,14 @@ FixtureWebServer::FixtureWebServer()
 
 FixtureWebServer::~FixtureWebServer() = default;
 
-quint16 FixtureWebServer::port() const {
-    return m_server->serverPort();
-}
+quint16 FixtureWebServer::port() const { return m_server->serverPort(); }
 
-QString FixtureWebServer::origin() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port());
-}
+QString FixtureWebServer::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
 
-void FixtureWebServer::route(const QString& path, Response response) {
-    m_routes.insert(path, std::move(response));
-}
+void FixtureWebServer::route(const QString& path, Response response) { m_routes.insert(path, std::move(response)); }
 
-FixtureWebServer::Response FixtureWebServer::page(const QString& title, const QString& body) {
+FixtureWebServer::Response FixtureWebServer::page(const QString& title, const QString& body)
+{
     Response r;
     r.body = QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
                             "<body><h1>%1</h1>%2</body></html>")
@@ -42,14 +38,16 @@ FixtureWebServer::Response FixtureWebServer::page(const QString& title, const QS
     return r;
 }
 
-FixtureWebServer::Response FixtureWebServer::redirect(int status, const QString& location) {
+FixtureWebServer::Response FixtureWebServer::redirect(int status, const QString& location)
+{
     Response r;
     r.status = status;
     r.headers.append({"Location", location.toUtf8()});
     return r;
 }
 
-void FixtureWebServer::onReadyRead(QTcpSocket* socket) {
+void FixtureWebServer::onReadyRead(QTcpSocket* socket)
+{
     // Requests are GETs without a body: everything up to the blank line is the request.
     QByteArray buffered = socket->property("buffered").toByteArray() + socket->readAll();
     const qsizetype end = buffered.indexOf("\r\n\r\n");

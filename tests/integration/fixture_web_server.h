@@ -18,7 +18,7 @@ namespace lorevane::test {
 // close" and "Cache-Control: no-store", and records each request target (path and query, as sent on the
 // wire).
 class FixtureWebServer : public QObject {
-  public:
+public:
     struct Response {
         int status = 200;
         QByteArray body;
@@ -43,7 +43,7 @@ class FixtureWebServer : public QObject {
     int count(const QString& target) const { return static_cast<int>(m_requests.count(target)); }
     void clearRequests() { m_requests.clear(); }
 
-  private:
+private:
     void onReadyRead(QTcpSocket* socket);
 
     QTcpServer* m_server;

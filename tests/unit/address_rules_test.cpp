@@ -10,15 +10,13 @@ using namespace lorevane::addressrules;
 
 namespace {
 
-const Config config(QStringLiteral("https://lib.example"),
-                    QStringLiteral("https://Alt.Example/web/public/reader/"),
+const Config config(QStringLiteral("https://lib.example"), QStringLiteral("https://Alt.Example/web/public/reader/"),
                     QStringLiteral("probe.example"));
 
-QUrl url(const char* text) {
-    return parseAddress(QString::fromUtf8(text));
-}
+QUrl url(const char* text) { return parseAddress(QString::fromUtf8(text)); }
 
-TEST(AddressRules, AddressTextIsTheNormalisedForm) {
+TEST(AddressRules, AddressTextIsTheNormalisedForm)
+{
     EXPECT_EQ(addressText(QUrl(QStringLiteral("HTTPS://Lib.Example/webapp/public/?a=b c#f g"))),
               QStringLiteral("https://lib.example/webapp/public/?a=b%20c#f%20g"));
     // A comma sent percent-encoded stays so: the bookshelf rewrite is recognised again on its second pass.
@@ -26,13 +24,15 @@ TEST(AddressRules, AddressTextIsTheNormalisedForm) {
               QStringLiteral("https://lib.example/b?downloaded_books=A%2CB"));
 }
 
-TEST(AddressRules, TextsThatAreNoAddressAreRejected) {
+TEST(AddressRules, TextsThatAreNoAddressAreRejected)
+{
     for (const char* text : {"http://h/p?x=%zz", "http://exa mple.com/", ""})
         EXPECT_THROW(parseAddress(QString::fromUtf8(text)), FormatException) << text;
     EXPECT_NO_THROW(parseAddress(QStringLiteral("mailto:someone@example.com")));
 }
 
-TEST(AddressRules, QueryParametersAreFormDecoded) {
+TEST(AddressRules, QueryParametersAreFormDecoded)
+{
     const QUrl u = url("https://h/p?a=1&b=x+y%2Fz&flag&a=3&c=");
     EXPECT_EQ(queryParameter(u, "a"), QStringLiteral("3"));
     EXPECT_EQ(queryParameter(u, "b"), QStringLiteral("x y/z"));
@@ -44,7 +44,8 @@ TEST(AddressRules, QueryParametersAreFormDecoded) {
     EXPECT_EQ(all[0], formquery::Entry("a", "3")) << "a repeated name keeps its first place";
 }
 
-TEST(AddressRules, BookshelfCheck) {
+TEST(AddressRules, BookshelfCheck)
+{
     struct Case {
         const char* address;
         bool endsWithBookshelf;
@@ -53,8 +54,7 @@ TEST(AddressRules, BookshelfCheck) {
     } cases[] = {
         {"https://lib.example/webapp/public/bookshelf", true, std::nullopt, true},
         {"https://lib.example/webapp/public/bookshelf?x=1#top", true, std::nullopt, true},
-        {"https://lib.example/webapp/public/bookshelf?downloaded_books=A%2CB", true, QStringLiteral("A,B"),
-         false},
+        {"https://lib.example/webapp/public/bookshelf?downloaded_books=A%2CB", true, QStringLiteral("A,B"), false},
         {"https://lib.example/webapp/public/bookshelf?downloaded_books=", true, QString(), false},
         {"https://lib.example/webapp/public/bookshelf?downloaded_books", true, QString(), false},
         {"https://lib.example/webapp/public/bookshelf/", false, std::nullopt, false},
@@ -72,7 +72,8 @@ TEST(AddressRules, BookshelfCheck) {
     }
 }
 
-TEST(AddressRules, BookshelfRewriteKeepsEverythingButTheQueryAndFormEncodesIt) {
+TEST(AddressRules, BookshelfRewriteKeepsEverythingButTheQueryAndFormEncodesIt)
+{
     struct Case {
         const char* address;
         QStringList codes;
@@ -92,8 +93,7 @@ TEST(AddressRules, BookshelfRewriteKeepsEverythingButTheQueryAndFormEncodesIt) {
          "https://lib.example/webapp/public/bookshelf?t=%C3%BC%2F&s=a+b&downloaded_books=C+1%2C%C3%A9"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(withDownloadedBooks(url(c.address), c.codes).toStdString(), std::string(c.expected))
-            << c.address;
+        EXPECT_EQ(withDownloadedBooks(url(c.address), c.codes).toStdString(), std::string(c.expected)) << c.address;
 
     // The rewritten address is recognised as already carrying the list.
     const QString rewritten =
@@ -102,7 +102,8 @@ TEST(AddressRules, BookshelfRewriteKeepsEverythingButTheQueryAndFormEncodesIt) {
     EXPECT_EQ(checkBookshelf(parseAddress(rewritten)).downloadedBooks, QStringLiteral("A,B"));
 }
 
-TEST(AddressRules, SignInTokenOnlyOnTheLibraryWebHosts) {
+TEST(AddressRules, SignInTokenOnlyOnTheLibraryWebHosts)
+{
     struct Case {
         const char* address;
         std::optional<QString> token;
@@ -123,7 +124,8 @@ TEST(AddressRules, SignInTokenOnlyOnTheLibraryWebHosts) {
         EXPECT_EQ(signInToken(config, url(c.address)), c.token) << c.address;
 }
 
-TEST(AddressRules, BorrowIsExactlyOne) {
+TEST(AddressRules, BorrowIsExactlyOne)
+{
     struct Case {
         const char* address;
         bool borrow;
@@ -143,7 +145,8 @@ TEST(AddressRules, BorrowIsExactlyOne) {
         EXPECT_EQ(isBorrowAddress(url(c.address)), c.borrow) << c.address;
 }
 
-TEST(AddressRules, ReaderAnywhereInTheText) {
+TEST(AddressRules, ReaderAnywhereInTheText)
+{
     EXPECT_TRUE(isReaderAddress("https://lib.example/webapp/public/reader/C1/0"));
     EXPECT_TRUE(isReaderAddress("https://lib.example/webapp/public/?next=/reader"));
     EXPECT_TRUE(isReaderAddress("https://lib.example/webapp/public/#/reader"));
@@ -152,7 +155,8 @@ TEST(AddressRules, ReaderAnywhereInTheText) {
     EXPECT_FALSE(isReaderAddress("https://lib.example/webapp/public/bookreader"));
 }
 
-TEST(AddressRules, SignOutNeedsALibraryHostAndLogoutInThePath) {
+TEST(AddressRules, SignOutNeedsALibraryHostAndLogoutInThePath)
+{
     struct Case {
         const char* address;
         bool signOut;
@@ -170,7 +174,8 @@ TEST(AddressRules, SignOutNeedsALibraryHostAndLogoutInThePath) {
         EXPECT_EQ(isSignOutAddress(config, url(c.address)), c.signOut) << c.address;
 }
 
-TEST(AddressRules, HomePathIsExact) {
+TEST(AddressRules, HomePathIsExact)
+{
     EXPECT_TRUE(isWebAppHomePath(url("https://lib.example/webapp/public/")));
     EXPECT_TRUE(isWebAppHomePath(url("https://lib.example/webapp/public/?os=macos&platform=desktop#x")));
     EXPECT_TRUE(isWebAppHomePath(url("https://other.example/webapp/public/")));
