@@ -18,6 +18,9 @@ public:
         return QList<QHostAddress>{QHostAddress(QHostAddress::LocalHost)};
     };
     int lookups = 0;
+    // Lookups that have completed, with addresses or an error; shared so a late lookup never touches a dead resolver.
+    std::shared_ptr<int> answered = std::make_shared<int>(0);
+    bool idle() const { return *answered == lookups; }
 
     // The answer is taken at once and delivered a turn later, so a lookup outliving this resolver is harmless.
     QCoro::Task<QList<QHostAddress>> lookup(QString hostName) override
@@ -30,10 +33,12 @@ public:
         } catch (...) {
             error = std::current_exception();
         }
+        const std::shared_ptr<int> answered = this->answered;
         QTimer timer;
         timer.setSingleShot(true);
         timer.start(0);
         co_await timer;
+        ++*answered;
         if (error)
             std::rethrow_exception(error);
         co_return result;

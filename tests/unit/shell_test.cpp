@@ -114,16 +114,19 @@ TEST_F(HomePageTest, SameRequestedUrlAgainDoesNothing)
 {
     const AppContext ctx = context();
     MyHomePage page(ctx, QStringLiteral("https://lib.example/webapp/public/reader/C/0?key=1"));
-    ASSERT_TRUE(test::waitUntil([&] { return resolver.lookups == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return resolver.lookups >= 1; }));
+    QCoreApplication::processEvents();
+    const int lookups = resolver.lookups; // the home page's probe and the browser screen's own
     const QString url = page.url();
     page.setRequestedUrl(QStringLiteral("https://lib.example/webapp/public/reader/C/0?key=1"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(resolver.lookups, 1);
+    EXPECT_EQ(resolver.lookups, lookups);
     EXPECT_EQ(page.url(), url);
 
     page.setRequestedUrl(QStringLiteral("https://lib.example/webapp/public/reader/C/0?key=2"));
-    EXPECT_TRUE(test::waitUntil([&] { return resolver.lookups == 2; }));
+    EXPECT_TRUE(test::waitUntil([&] { return resolver.lookups > lookups; }));
     EXPECT_TRUE(page.browser()->startUrl().contains(QStringLiteral("key=2")));
+    EXPECT_TRUE(test::waitUntil([&] { return resolver.idle(); })); // no probe outlives this resolver
 }
 
 TEST_F(HomePageTest, AProbeErrorKeepsTheScreenAndIsReported)
@@ -133,6 +136,7 @@ TEST_F(HomePageTest, AProbeErrorKeepsTheScreenAndIsReported)
     test::LogCapture log;
     MyHomePage page(ctx, std::nullopt);
     ASSERT_TRUE(test::waitUntil([&] { return log.anyContains(QStringLiteral("Uncaught asynchronous error")); }));
+    ASSERT_TRUE(test::waitUntil([&] { return resolver.idle(); }));
     EXPECT_EQ(log.lines("lorevane.shell").count(QStringLiteral("Uncaught asynchronous error: Exception: resolver broke")), 1);
     EXPECT_NE(page.browser(), nullptr);
 }
@@ -142,7 +146,7 @@ TEST_F(HomePageTest, APageGoneBeforeItsProbeCompletesIsLeftAlone)
     const AppContext ctx = context();
     auto* page = new MyHomePage(ctx, std::nullopt);
     delete page;
-    EXPECT_TRUE(test::waitUntil([&] { return resolver.lookups == 1; }));
+    EXPECT_TRUE(test::waitUntil([&] { return resolver.lookups >= 1 && resolver.idle(); }));
     QCoreApplication::processEvents(); // the late result must not touch the deleted page (ASan catches it)
 }
 

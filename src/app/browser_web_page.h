@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/app_export.h"
+
+#include <QWebEnginePage>
+
+namespace lorevane {
+
+// The browser screen's page: its fixed configuration, and the one place of the navigation policy.
+// Every navigation request, in any frame, is reported and then allowed; a scheme the engine cannot load is
+// never handed to another application.
+class LOREVANE_APP_EXPORT BrowserWebPage : public QWebEnginePage {
+    Q_OBJECT
+public:
+    BrowserWebPage(QWebEngineProfile* profile, QObject* parent = nullptr);
+
+    // The settings the screen's web view runs with (see docs/BROWSER.md for the mapping).
+    static void configure(QWebEnginePage& page);
+
+Q_SIGNALS:
+    // Every navigation request (main frame, sub-frames, redirects), before it starts. Listeners must not
+    // block; the navigation is allowed regardless.
+    void navigationSubmitted(const QUrl& url, bool isMainFrame);
+    // A new document starts loading in the main frame (a main-frame request other than a redirect), emitted
+    // after navigationSubmitted. The engine's own load-started report is not used for this: it stays silent
+    // when a navigation interrupts a page that is still loading.
+    void loadStarting(const QUrl& url);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+};
+
+} // namespace lorevane

@@ -1,0 +1,77 @@
+#include "core/address_rules.h"
+
+#include "core/config.h"
+#include "core/errors.h"
+
+namespace lorevane::addressrules {
+
+namespace {
+// Paths are compared in their encoded form, as the web application writes them.
+QString encodedPath(const QUrl& url) { return url.path(QUrl::FullyEncoded); }
+} // namespace
+
+QString addressText(const QUrl& url) { return url.isValid() ? url.toString(QUrl::FullyEncoded) : url.toString(); }
+
+QUrl parseAddress(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        throw FormatException(QStringLiteral("Invalid address: ") + url.errorString());
+    return url;
+}
+
+QList<formquery::Entry> queryParameters(const QUrl& url) { return formquery::decode(url.query(QUrl::FullyEncoded)); }
+
+std::optional<QString> queryParameter(const QUrl& url, const QString& name)
+{
+    for (const formquery::Entry& entry : queryParameters(url))
+        if (entry.first == name)
+            return entry.second;
+    return std::nullopt;
+}
+
+BookshelfCheck checkBookshelf(const QUrl& url)
+{
+    BookshelfCheck check;
+    check.pathEndsWithBookshelf = encodedPath(url).endsWith(QStringLiteral("/bookshelf"));
+    check.downloadedBooks = queryParameter(url, QStringLiteral("downloaded_books"));
+    return check;
+}
+
+QString withDownloadedBooks(const QUrl& url, const QStringList& contentCodes)
+{
+    QList<formquery::Entry> entries = queryParameters(url);
+    entries.append({QStringLiteral("downloaded_books"), contentCodes.join(u',')});
+
+    // Written by hand rather than through QUrl::setQuery so the form encoding reaches the wire unchanged.
+    QUrl base = url;
+    base.setQuery(QString());
+    base.setFragment(QString());
+    QString out = base.toString(QUrl::FullyEncoded) + u'?' + formquery::encode(entries);
+    if (url.hasFragment())
+        out += u'#' + url.fragment(QUrl::FullyEncoded);
+    return out;
+}
+
+std::optional<QString> signInToken(const Config& config, const QUrl& url)
+{
+    if (!config.isLibraryWebHost(url.host()))
+        return std::nullopt;
+    return queryParameter(url, QStringLiteral("token"));
+}
+
+bool isBorrowAddress(const QUrl& url)
+{
+    return queryParameter(url, QStringLiteral("is_borrow")) == QStringLiteral("1");
+}
+
+bool isReaderAddress(const QString& text) { return text.contains(QStringLiteral("/reader")); }
+
+bool isSignOutAddress(const Config& config, const QUrl& url)
+{
+    return config.isLibraryWebHost(url.host()) && encodedPath(url).contains(QStringLiteral("/logout"));
+}
+
+bool isWebAppHomePath(const QUrl& url) { return encodedPath(url) == QStringLiteral("/webapp/public/"); }
+
+} // namespace lorevane::addressrules

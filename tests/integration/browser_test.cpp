@@ -1,0 +1,680 @@
+// The browser screen on the real web engine (Xvfb), against fixture pages served on loopback.
+#include "fixture_web_server.h"
+
+#include "app/in_app_browser.h"
+#include "app/local_pdf_list_page.h"
+#include "app/ui/page.h"
+#include "app/ui/page_stack.h"
+#include "core/errors.h"
+#include "platform/capture_guard.h"
+#include "platform/web_engine_platform.h"
+
+#include "support/fake_host_resolver.h"
+#include "support/log_capture.h"
+#include "support/memory_secure_store.h"
+#include "support/task_helpers.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace lorevane;
+using test::FixtureWebServer;
+
+namespace {
+
+// One persistent profile for the whole program, released before the application object goes away.
+WebEnginePlatform* webPlatform()
+{
+    static WebEnginePlatform* platform = nullptr;
+    if (!platform) {
+        platform = new WebEnginePlatform;
+        struct Release : ::testing::Environment {
+            void TearDown() override
+            {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                delete platform;
+                platform = nullptr;
+            }
+        };
+        ::testing::AddGlobalTestEnvironment(new Release);
+    }
+    return platform;
+}
+
+struct SyncRecord {
+    int made = 0;
+    int starts = 0;
+    int lists = 0;
+    int clears = 0;
+    QList<BorrowItem> books;
+    bool listFails = false;
+};
+
+class FakeBookSync : public BookSync {
+public:
+    explicit FakeBookSync(std::shared_ptr<SyncRecord> record)
+        : m_record(std::move(record))
+    {
+        ++m_record->made;
+    }
+    QCoro::Task<> startInitialDownload() override
+    {
+        ++m_record->starts;
+        co_return;
+    }
+    QCoro::Task<QList<BorrowItem>> getDownloadedBooks() override
+    {
+        ++m_record->lists;
+        if (m_record->listFails)
+            throw FormatException(QStringLiteral("the downloaded-books list does not parse"));
+        co_return m_record->books;
+    }
+    QCoro::Task<std::optional<QString>> getLocalCoverFile(QString) override { co_return std::nullopt; }
+    QCoro::Task<> clearAllBooks() override
+    {
+        ++m_record->clears;
+        co_return;
+    }
+
+private:
+    std::shared_ptr<SyncRecord> m_record;
+};
+
+class RecordingCaptureGuard : public CaptureGuard {
+public:
+    QString serviceKey() const override { return QStringLiteral("RecordingCaptureGuard"); }
+    QCoro::Task<bool> block() override
+    {
+        ++blocks;
+        co_return answer;
+    }
+    QCoro::Task<bool> unblock() override
+    {
+        ++unblocks;
+        co_return answer;
+    }
+    int blocks = 0;
+    int unblocks = 0;
+    bool answer = true;
+};
+
+BorrowItem book(const QString& code)
+{
+    BorrowItem item;
+    item.contentCode = code;
+    item.title = QStringLiteral("Book ") + code;
+    return item;
+}
+
+QList<QDialog*> openDialogs(const QString& title)
+{
+    QList<QDialog*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w))
+            if (d->objectName() == QStringLiteral("choiceDialog") && d->isVisible() && d->windowTitle() == title)
+                out << d;
+    return out;
+}
+
+void press(QDialog* dialog, const QString& text)
+{
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == text) {
+            b->click();
+            return;
+        }
+    ADD_FAILURE() << "no button " << text.toStdString();
+}
+
+const QString kLoadError = QStringLiteral("Koneksi Bermasalah");
+
+class BrowserTest : public ::testing::Test {
+protected:
+    BrowserTest()
+    {
+        server.route("/webapp/public/", FixtureWebServer::page("Home"));
+        server.route("/webapp/public", FixtureWebServer::page("Home without slash"));
+        for (const char* p :
+             {"/webapp/public/page-a", "/webapp/public/page-b", "/webapp/public/book/9", "/webapp/public/bookshelf",
+              "/webapp/public/logout", "/webapp/public/reader/C1/0", "/webapp/public/reader/C2/0"})
+            server.route(p, FixtureWebServer::page(QString::fromLatin1(p)));
+        server.route("/webapp/public/login", FixtureWebServer::redirect(302, "/webapp/public/?token=T0k3n.sig&x=1"));
+        server.route("/webapp/public/framed",
+                     FixtureWebServer::page("Framed", "<iframe src=\"/webapp/public/missing-frame\"></iframe>"));
+        server.route("/webapp/public/broken", [] {
+            auto r = FixtureWebServer::page("Server error");
+            r.status = 500;
+            return r;
+        }());
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        window.resize(900, 700);
+    }
+
+    ~BrowserTest() override
+    {
+        for (QDialog* d : window.findChildren<QDialog*>())
+            d->reject();
+        delete browser.data();
+        EXPECT_TRUE(test::waitUntil([&] { return resolver.idle(); })) << "a probe outlived the test";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    CustomInAppBrowser* open(const QString& target, QWidget* into = nullptr)
+    {
+        browser = new CustomInAppBrowser(context, server.url(target));
+        (into ? into : &window)->layout()->addWidget(browser);
+        window.show();
+        trackView();
+        QObject::connect(browser, &CustomInAppBrowser::rebuilt, browser, [this] { trackView(); });
+        return browser;
+    }
+
+    // Records every finished main-frame load of whichever view the screen shows.
+    void trackView()
+    {
+        QWebEngineView* view = browser->webView();
+        if (!view || view == tracked)
+            return;
+        tracked = view;
+        QObject::connect(view->page(), &QWebEnginePage::loadingChanged, view, [this](const QWebEngineLoadingInfo& i) {
+            if (i.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+                i.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                finished << i.url().toString(QUrl::FullyEncoded);
+        });
+    }
+
+    // An address (absolute, or a target on the fixture server) has finished loading `times` times and is the
+    // address the screen saw last.
+    bool showing(const QString& address, int times = 1)
+    {
+        const QString url = address.startsWith(u'/') ? server.url(address) : address;
+        return test::waitUntil(
+            [&] {
+                return browser && finished.count(url) >= times && browser->currentUrl() == url &&
+                       browser->progress() == 1.0;
+            },
+            15000);
+    }
+
+    void navigate(const QString& address)
+    {
+        const QString url = address.startsWith(u'/') ? server.url(address) : address;
+        browser->webView()->load(QUrl(url));
+    }
+    void script(const QString& js) { browser->webView()->page()->runJavaScript(js); }
+    // Lets queued engine events and started tasks run.
+    void settle(int ms = 300)
+    {
+        test::waitUntil([] { return false; }, ms);
+    }
+
+    FixtureWebServer server;
+    test::MemorySecureStore store;
+    test::FakeHostResolver resolver;
+    RecordingCaptureGuard guard;
+    std::shared_ptr<SyncRecord> sync = std::make_shared<SyncRecord>();
+    AppContext context{
+        Config(server.origin(), QStringLiteral("http://alt.invalid/web/public/reader/"), QStringLiteral("probe.test")),
+        &store,
+        nullptr,
+        nullptr,
+        &guard,
+        &resolver,
+        webPlatform(),
+        nullptr,
+        nullptr,
+        [record = sync] { return std::make_unique<FakeBookSync>(record); },
+        {}};
+    QWidget window;
+    QPointer<CustomInAppBrowser> browser;
+    QPointer<QWebEngineView> tracked;
+    QStringList finished;
+};
+
+TEST_F(BrowserTest, FirstDisplayShowsTheViewAtOnceWithTheBarAtZero)
+{
+    open("/webapp/public/page-a");
+    ASSERT_NE(browser->webView(), nullptr) << "shown before the first probe completes";
+    auto* bar = browser->findChild<QProgressBar*>(QStringLiteral("browserProgress"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->value(), 0);
+    ASSERT_TRUE(showing("/webapp/public/page-a"));
+    EXPECT_FALSE(bar->isVisible()) << "hidden at 100 percent";
+    EXPECT_EQ(server.count("/webapp/public/page-a"), 1);
+    EXPECT_EQ(browser->webView()->zoomFactor(), 1.0);
+}
+
+TEST_F(BrowserTest, SignInStoresTheTokenThenStartsTheSynchronisation)
+{
+    test::LogCapture log;
+    open("/webapp/public/login"); // answers 302 to an address carrying the token
+    ASSERT_TRUE(showing("/webapp/public/?token=T0k3n.sig&x=1"));
+    EXPECT_EQ(store.values.value("auth_token"), QStringLiteral("T0k3n.sig"));
+    EXPECT_EQ(sync->starts, 1);
+    EXPECT_EQ(sync->made, 1) << "the screen's own manager";
+    EXPECT_TRUE(openDialogs(kLoadError).isEmpty()) << "a 302 is no load error";
+
+    // The logged address hides the token, and no line shows it at all.
+    EXPECT_TRUE(log.contains("handle url: " + server.url("/webapp/public/?token=***&x=1")));
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.contains(QStringLiteral("T0k3n"))) << line.toStdString();
+
+    // A token on a host that is not one of the library's is neither stored nor acted on.
+    const QString other = QStringLiteral("http://localhost:%1/webapp/public/?token=elsewhere").arg(server.port());
+    navigate(other);
+    ASSERT_TRUE(showing(other));
+    EXPECT_EQ(store.values.value("auth_token"), QStringLiteral("T0k3n.sig"));
+    EXPECT_EQ(sync->starts, 1);
+
+    // A store that fails: the error is logged (masked) and no synchronisation starts.
+    store.unavailable = true;
+    navigate("/webapp/public/?token=Second.tok");
+    ASSERT_TRUE(showing("/webapp/public/?token=Second.tok"));
+    EXPECT_TRUE(log.contains("Error storing token: PlatformException(OtherError, the secure store is unavailable)"))
+        << log.lines("lorevane.browser").join('\n').toStdString();
+    EXPECT_EQ(sync->starts, 1);
+}
+
+TEST_F(BrowserTest, EmptyTokenIsStoredAsEmpty)
+{
+    store.values.insert("auth_token", "old");
+    open("/webapp/public/?token=");
+    ASSERT_TRUE(showing("/webapp/public/?token="));
+    EXPECT_EQ(store.values.value("auth_token", "absent"), QString());
+    EXPECT_EQ(sync->starts, 1);
+}
+
+TEST_F(BrowserTest, OnlyAHistoryUpdateWithIsBorrowOneStartsASynchronisation)
+{
+    test::LogCapture log;
+    open("/webapp/public/book/9");
+    ASSERT_TRUE(showing("/webapp/public/book/9"));
+    ASSERT_EQ(sync->starts, 0);
+
+    script("history.pushState(null, '', '/webapp/public/book/9?is_borrow=true')");
+    script("history.pushState(null, '', '/webapp/public/book/9?is_borrow=01')");
+    ASSERT_TRUE(test::waitUntil([&] { return browser->currentUrl().endsWith("is_borrow=01"); }));
+    settle();
+    EXPECT_EQ(sync->starts, 0);
+
+    script("history.pushState(null, '', '/webapp/public/book/9?is_borrow=1')");
+    ASSERT_TRUE(test::waitUntil([&] { return sync->starts == 1; }));
+    EXPECT_EQ(browser->currentUrl(), server.url("/webapp/public/book/9?is_borrow=1"));
+    EXPECT_EQ(log.lines("lorevane.browser").count("Starting initial download due to is_borrow parameter"), 1);
+    // A history-only update never reaches the navigation rules, and the server saw no new request.
+    EXPECT_FALSE(log.anyContains(QStringLiteral("handle url: ") + server.url("/webapp/public/book/9?is_borrow")));
+    EXPECT_EQ(server.requests().filter("/webapp/public/book/9").size(), 1);
+}
+
+TEST_F(BrowserTest, BookshelfIsLoadedAgainWithTheDownloadedBooks)
+{
+    test::LogCapture log;
+    sync->books = {book("A"), book("B")};
+    open("/webapp/public/bookshelf?x=1&y=");
+    const QString rewritten = "/webapp/public/bookshelf?x=1&y&downloaded_books=A%2CB";
+    ASSERT_TRUE(showing(rewritten));
+    EXPECT_EQ(server.count(rewritten), 1) << server.requests().join(' ').toStdString();
+    EXPECT_EQ(sync->made, 1) << "a fresh manager for the query; the screen's own is not made until used";
+    EXPECT_EQ(sync->lists, 1);
+
+    const QStringList lines = log.lines("lorevane.browser");
+    const QString first = server.url("/webapp/public/bookshelf?x=1&y=");
+    const qsizetype at = lines.indexOf("handle url: " + first);
+    ASSERT_GE(at, 0) << lines.join('\n').toStdString();
+    ASSERT_GT(lines.size(), at + 3);
+    EXPECT_EQ(lines[at + 1], QStringLiteral("uri.path.endsWith('/bookshelf') true"));
+    EXPECT_EQ(lines[at + 2], QStringLiteral("uri.queryParameters['downloaded_books'] null"));
+    EXPECT_TRUE(lines.contains("Redirecting to bookshelf with downloaded books: " + server.url(rewritten)));
+    // The second pass finds the parameter and stops.
+    const qsizetype second = lines.indexOf("handle url: " + server.url(rewritten));
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(lines[second + 2], QStringLiteral("uri.queryParameters['downloaded_books'] A,B"));
+    EXPECT_EQ(lines[second + 3], QStringLiteral("handle url: not bookshelf or already have downloaded_books"));
+}
+
+TEST_F(BrowserTest, BookshelfIsLeftAloneWithoutBooksWithTheParameterOrOnAFailure)
+{
+    test::LogCapture log;
+    open("/webapp/public/bookshelf");
+    ASSERT_TRUE(showing("/webapp/public/bookshelf"));
+    ASSERT_TRUE(test::waitUntil([&] { return log.contains("handle url: downloaded books empty"); }));
+
+    sync->books = {book("A")};
+    navigate("/webapp/public/bookshelf?downloaded_books=");
+    ASSERT_TRUE(showing("/webapp/public/bookshelf?downloaded_books="));
+
+    sync->listFails = true;
+    navigate("/webapp/public/bookshelf?z=1");
+    ASSERT_TRUE(test::waitUntil([&] {
+        return log.contains("Error adding downloaded books parameter: "
+                            "FormatException: the downloaded-books list does not parse");
+    }));
+    settle();
+    EXPECT_EQ(sync->lists, 2) << "the address with the parameter asks for nothing";
+    EXPECT_EQ(server.requests().filter("downloaded_books").size(), 1) << server.requests().join(' ').toStdString();
+    EXPECT_FALSE(log.anyContains(QStringLiteral("Redirecting to bookshelf")));
+}
+
+TEST_F(BrowserTest, ReaderPagesSwitchCapturePreventionOnceAndOtherPagesOff)
+{
+    test::LogCapture log;
+    open("/webapp/public/reader/C1/0");
+    ASSERT_TRUE(test::waitUntil([&] { return browser->capturePrevented(); }));
+    ASSERT_TRUE(showing("/webapp/public/reader/C1/0"));
+    navigate("/webapp/public/reader/C2/0");
+    ASSERT_TRUE(showing("/webapp/public/reader/C2/0"));
+    EXPECT_EQ(guard.blocks, 1) << "a second reader page does not ask again";
+    EXPECT_EQ(guard.unblocks, 0);
+
+    navigate("/webapp/public/page-a");
+    ASSERT_TRUE(test::waitUntil([&] { return !browser->capturePrevented(); }));
+    EXPECT_EQ(guard.unblocks, 1);
+    EXPECT_EQ(log.lines("lorevane.browser").count("Screenshot prevention enabled for reader page"), 1);
+    EXPECT_EQ(log.lines("lorevane.browser").count("Screenshot prevention disabled"), 1);
+
+    // "/reader" in the query counts; a refusal leaves the flag off so the next reader load asks again.
+    guard.answer = false;
+    navigate("/webapp/public/page-b?next=/reader/C1");
+    ASSERT_TRUE(showing("/webapp/public/page-b?next=/reader/C1"));
+    EXPECT_EQ(guard.blocks, 2);
+    EXPECT_FALSE(browser->capturePrevented());
+    guard.answer = true;
+    navigate("/webapp/public/reader/C1/0");
+    ASSERT_TRUE(showing("/webapp/public/reader/C1/0", 2));
+    EXPECT_TRUE(browser->capturePrevented());
+    EXPECT_EQ(guard.blocks, 3);
+
+    // Disposal switches it off once more, since this screen switched it on.
+    delete browser.data();
+    EXPECT_TRUE(test::waitUntil([&] { return guard.unblocks == 2; }));
+}
+
+TEST_F(BrowserTest, AReaderPageThatInterruptsALoadingPageStillCounts)
+{
+    FixtureWebServer::Response hang;
+    hang.hang = true;
+    server.route("/hang.png", hang);
+    server.route("/webapp/public/slow", FixtureWebServer::page("Slow", "<img src=\"/hang.png\">"));
+    server.route("/webapp/public/framed-reader",
+                 FixtureWebServer::page("Framed reader", "<iframe src=\"/webapp/public/reader/C2/0\"></iframe>"));
+
+    open("/webapp/public/framed-reader");
+    ASSERT_TRUE(showing("/webapp/public/framed-reader"));
+    ASSERT_EQ(server.count("/webapp/public/reader/C2/0"), 1);
+    settle();
+    EXPECT_EQ(guard.blocks, 0) << "a reader page inside a frame is no load start of the screen";
+
+    navigate("/webapp/public/slow");
+    ASSERT_TRUE(test::waitUntil([&] { return server.count("/hang.png") == 1; }));
+    EXPECT_LT(browser->progress(), 1.0) << "the page is still loading";
+    navigate("/webapp/public/reader/C1/0");
+    ASSERT_TRUE(showing("/webapp/public/reader/C1/0"));
+    EXPECT_TRUE(browser->capturePrevented());
+    EXPECT_EQ(guard.blocks, 1);
+}
+
+TEST_F(BrowserTest, OnlyMainFrameHttpErrorsOpenTheDialogAndOnlyOnce)
+{
+    test::LogCapture log;
+    open("/webapp/public/framed"); // its iframe answers 404
+    ASSERT_TRUE(showing("/webapp/public/framed"));
+    ASSERT_TRUE(test::waitUntil([&] { return server.count("/webapp/public/missing-frame") == 1; }));
+    settle();
+    EXPECT_TRUE(log.contains("handle url: " + server.url("/webapp/public/missing-frame")))
+        << "sub-frame navigations pass through the rules too";
+    EXPECT_TRUE(openDialogs(kLoadError).isEmpty());
+    EXPECT_FALSE(browser->errorDialogShowing());
+
+    navigate("/webapp/public/no-such-page");
+    ASSERT_TRUE(test::waitUntil([&] { return openDialogs(kLoadError).size() == 1; }));
+    EXPECT_TRUE(browser->errorDialogShowing());
+    QDialog* dialog = openDialogs(kLoadError).first();
+    EXPECT_EQ(dialog->findChild<QLabel*>("dialogText")->text(),
+              QStringLiteral("Gagal memuat halaman. Apakah anda ingin mencoba kembali atau Anda dapat pindah ke mode "
+                             "baca offline?"));
+    QStringList buttons;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        buttons << b->text();
+    EXPECT_EQ(buttons, QStringList({"Coba Lagi", "Buka Mode Offline"}));
+
+    navigate("/webapp/public/broken"); // 500 while the dialog is open
+    ASSERT_TRUE(showing("/webapp/public/broken"));
+    settle();
+    EXPECT_EQ(openDialogs(kLoadError).size(), 1);
+
+    // Escape does not close it.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(dialog, &escape);
+    settle(100);
+    EXPECT_EQ(openDialogs(kLoadError).size(), 1);
+
+    // "Coba Lagi" while online: the view stays, not reloaded.
+    const int brokenLoads = server.count("/webapp/public/broken");
+    press(dialog, "Coba Lagi");
+    ASSERT_TRUE(test::waitUntil([&] { return !browser->errorDialogShowing() && openDialogs(kLoadError).isEmpty(); }));
+    settle();
+    EXPECT_EQ(server.count("/webapp/public/broken"), brokenLoads);
+    EXPECT_NE(browser->webView(), nullptr);
+}
+
+TEST_F(BrowserTest, OfflineRemovesTheViewAndRetryBringsItBackAtTheLastAddress)
+{
+    open("/webapp/public/page-a");
+    ASSERT_TRUE(showing("/webapp/public/page-a"));
+    int rebuilds = 0;
+    QObject::connect(browser, &CustomInAppBrowser::rebuilt, [&] { ++rebuilds; });
+
+    resolver.answer = &test::FakeHostResolver::offline;
+    browser->setStartUrl(server.url("/webapp/public/page-b")); // a rebuild, whose probe finds no network
+    ASSERT_TRUE(test::waitUntil([&] { return browser->webView() == nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return openDialogs(kLoadError).size() == 1; }));
+
+    // More rebuilds while offline: still one dialog; the new start address is only recorded.
+    browser->setStartUrl(server.url("/webapp/public/book/9"));
+    browser->setStartUrl(server.url("/webapp/public/reader/C2/0"));
+    ASSERT_TRUE(test::waitUntil([&] { return resolver.idle(); }));
+    settle();
+    EXPECT_GE(rebuilds, 4);
+    EXPECT_EQ(openDialogs(kLoadError).size(), 1);
+    EXPECT_EQ(browser->webView(), nullptr);
+    EXPECT_EQ(browser->currentUrl(), server.url("/webapp/public/reader/C2/0"));
+    EXPECT_EQ(server.count("/webapp/public/reader/C2/0"), 0);
+
+    // Retry with the network still down: the dialog closes and comes back.
+    QPointer<QDialog> first = openDialogs(kLoadError).first();
+    press(first, "Coba Lagi");
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto open = openDialogs(kLoadError);
+        return open.size() == 1 && open.first() != first.data();
+    }));
+    EXPECT_EQ(browser->webView(), nullptr);
+
+    // Retry with the network back: a new view opens the last address seen.
+    resolver.answer = [](const QString&) { return QList<QHostAddress>{QHostAddress("10.0.0.1")}; };
+    press(openDialogs(kLoadError).first(), "Coba Lagi");
+    ASSERT_TRUE(test::waitUntil([&] { return browser->webView() != nullptr; }));
+    ASSERT_TRUE(showing("/webapp/public/reader/C2/0"));
+    EXPECT_EQ(server.count("/webapp/public/reader/C2/0"), 1);
+    settle();
+    EXPECT_TRUE(openDialogs(kLoadError).isEmpty());
+    EXPECT_NE(browser->webView(), nullptr);
+}
+
+TEST_F(BrowserTest, OpenOfflineModePushesTheBookshelfAboveTheBrowser)
+{
+    PageStack stack;
+    auto* home = new Page;
+    home->setLayout(new QVBoxLayout);
+    stack.push(home);
+    window.layout()->addWidget(&stack);
+    open("/webapp/public/no-such-page", home);
+    ASSERT_TRUE(test::waitUntil([&] { return openDialogs(kLoadError).size() == 1; }));
+
+    press(openDialogs(kLoadError).first(), "Buka Mode Offline");
+    ASSERT_TRUE(test::waitUntil([&] { return stack.depth() == 2; }));
+    EXPECT_NE(qobject_cast<LocalPdfListPage*>(stack.top()), nullptr);
+    EXPECT_FALSE(browser->errorDialogShowing());
+    EXPECT_NE(browser->webView(), nullptr) << "the browser stays underneath with its view";
+    window.layout()->removeWidget(&stack);
+    delete browser.data();
+}
+
+TEST_F(BrowserTest, SignOutOnALibraryHostRemovesTheTokenAndTheBooks)
+{
+    store.values.insert("auth_token", "tok");
+    open("/webapp/public/?next=/logout");
+    ASSERT_TRUE(showing("/webapp/public/?next=/logout"));
+    const QString other = QStringLiteral("http://localhost:%1/webapp/public/logout").arg(server.port());
+    navigate(other);
+    ASSERT_TRUE(showing(other));
+    settle();
+    EXPECT_EQ(store.values.value("auth_token"), QStringLiteral("tok"));
+    EXPECT_EQ(sync->clears, 0);
+
+    navigate("/webapp/public/logout");
+    ASSERT_TRUE(test::waitUntil([&] { return sync->clears == 1; }));
+    EXPECT_FALSE(store.values.contains("auth_token"));
+    EXPECT_TRUE(showing("/webapp/public/logout")) << "the sign-out page itself loads";
+}
+
+TEST_F(BrowserTest, BackWalksHistoryThenFallsBackToTheWebAppAndAsksBeforeLeavingHome)
+{
+    open("/webapp/public/page-b");
+    ASSERT_TRUE(showing("/webapp/public/page-b"));
+    ASSERT_FALSE(browser->webView()->history()->canGoBack());
+    browser->onBackRequested(); // no history: the web application's base address
+    ASSERT_TRUE(showing("/webapp/public"));
+    EXPECT_EQ(server.count("/webapp/public"), 1);
+
+    // "/webapp/public" is not the home path: back goes back in history.
+    browser->onBackRequested();
+    ASSERT_TRUE(showing("/webapp/public/page-b", 2));
+
+    navigate("/webapp/public/");
+    ASSERT_TRUE(showing("/webapp/public/"));
+    browser->onBackRequested();
+    ASSERT_TRUE(test::waitUntil([&] { return openDialogs("Keluar").size() == 1; }));
+    QDialog* exitDialog = openDialogs("Keluar").first();
+    EXPECT_EQ(exitDialog->findChild<QLabel*>("dialogText")->text(), QStringLiteral("Anda yakin ingin keluar?"));
+    press(exitDialog, "Tidak");
+    ASSERT_TRUE(test::waitUntil([&] { return openDialogs("Keluar").isEmpty(); }));
+    settle();
+    EXPECT_EQ(browser->currentUrl(), server.url("/webapp/public/"));
+    EXPECT_NE(browser->webView(), nullptr);
+}
+
+// Runs only inside the child process started by ConfirmedExitEndsTheProcessWithStatusZero.
+TEST_F(BrowserTest, ExitChild)
+{
+    if (qEnvironmentVariableIsEmpty("LOREVANE_BROWSER_EXIT_CHILD"))
+        GTEST_SKIP() << "runs as the child of ConfirmedExitEndsTheProcessWithStatusZero";
+    open("/webapp/public/");
+    ASSERT_TRUE(showing("/webapp/public/"));
+    browser->onBackRequested();
+    ASSERT_TRUE(test::waitUntil([&] { return openDialogs("Keluar").size() == 1; }));
+    std::printf("pressing Ya\n");
+    std::fflush(stdout);
+    press(openDialogs("Keluar").first(), "Ya");
+    settle(3000);
+    std::printf("still running\n");
+    ADD_FAILURE() << "the process is still running after the exit was confirmed";
+}
+
+TEST(BrowserExit, ConfirmedExitEndsTheProcessWithStatusZero)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LOREVANE_BROWSER_EXIT_CHILD", "1");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=BrowserTest.ExitChild"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("pressing Ya")) << output.toStdString();
+    EXPECT_FALSE(output.contains("still running")) << output.toStdString();
+    EXPECT_FALSE(output.contains("[       OK ]")) << "the test itself must not have finished";
+}
+
+// Receives what would be handed to the desktop for a scheme.
+class UrlSink : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+};
+
+TEST_F(BrowserTest, ZoomStaysAtOneAndUnknownSchemesStayInside)
+{
+    server.route("/webapp/public/links",
+                 FixtureWebServer::page("Links",
+                                        "<a href=\"mailto:someone@example.com\" style=\"display:block;"
+                                        "width:600px;height:300px\">mail</a><div style=\"height:3000px\"></div>"));
+    UrlSink sink;
+    QDesktopServices::setUrlHandler("mailto", &sink, "open");
+    open("/webapp/public/links");
+    ASSERT_TRUE(showing("/webapp/public/links"));
+    settle(500);
+    QWidget* input = browser->webView()->focusProxy();
+    ASSERT_NE(input, nullptr);
+
+    // A user's click on a link to a scheme the engine cannot load: nothing leaves the application.
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(100, 100));
+    settle(1500);
+    QDesktopServices::unsetUrlHandler("mailto");
+    EXPECT_TRUE(sink.opened.isEmpty());
+    EXPECT_EQ(browser->currentUrl(), server.url("/webapp/public/links"));
+
+    // Ctrl+wheel does not zoom; a plain wheel still scrolls.
+    auto wheel = [&](Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(QPointF(200, 200), input->mapToGlobal(QPointF(200, 200)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(input, &event);
+    };
+    for (int i = 0; i < 3; ++i)
+        wheel(Qt::ControlModifier);
+    settle(800);
+    EXPECT_EQ(browser->webView()->zoomFactor(), 1.0);
+    wheel(Qt::NoModifier);
+    EXPECT_TRUE(test::waitUntil([&] { return browser->webView()->page()->scrollPosition().y() > 0; }, 5000));
+    EXPECT_EQ(browser->webView()->zoomFactor(), 1.0);
+}
+
+TEST_F(BrowserTest, ElementFullScreenTakesTheWholeWindowAndGivesItBack)
+{
+    server.route("/webapp/public/video",
+                 FixtureWebServer::page("Video", "<button onclick=\"document.documentElement.requestFullscreen()\" "
+                                                 "style=\"width:600px;height:300px\">full</button>"));
+    open("/webapp/public/video");
+    ASSERT_TRUE(showing("/webapp/public/video"));
+    settle(500);
+    ASSERT_FALSE(window.isFullScreen());
+    QTest::mouseClick(browser->webView()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
+    ASSERT_TRUE(test::waitUntil([&] { return window.isFullScreen(); }, 5000));
+    script("document.exitFullscreen()");
+    EXPECT_TRUE(test::waitUntil([&] { return !window.isFullScreen(); }, 5000));
+}
+
+} // namespace
+#include "browser_test.moc"
