@@ -33,13 +33,15 @@ namespace {
 
 // The encrypted book file: documents directory + "/" + content code + ".enc". A code that cannot be one
 // component of a file name is refused rather than allowed to point elsewhere.
-QString bookFilePath(const QString& documentsDir, const QString& contentCode) {
+QString bookFilePath(const QString& documentsDir, const QString& contentCode)
+{
     if (contentCode.contains(QLatin1Char('/')) || contentCode.contains(QChar(0)))
         throw Exception(QStringLiteral("Invalid content code for a file name: ") + contentCode);
     return documentsDir + QLatin1Char('/') + contentCode + QStringLiteral(".enc");
 }
 
-QWidget* centred(QWidget* child, QWidget* parent) {
+QWidget* centred(QWidget* child, QWidget* parent)
+{
     auto* layout = new QVBoxLayout(parent);
     layout->addStretch();
     layout->addWidget(child, 0, Qt::AlignHCenter);
@@ -49,15 +51,17 @@ QWidget* centred(QWidget* child, QWidget* parent) {
 
 // The body while a book is being opened: the page dimmed with black at 30 %, a white indicator in its centre.
 class BusyView : public QWidget {
-  public:
+public:
     explicit BusyView(QWidget* parent)
-        : QWidget(parent) {
+        : QWidget(parent)
+    {
         setObjectName(QStringLiteral("busyView"));
         centred(new BusyIndicator(this, Qt::white), this);
     }
 
-  protected:
-    void paintEvent(QPaintEvent*) override {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
         QPainter painter(this);
         painter.fillRect(rect(), QColor(0, 0, 0, 77));
     }
@@ -67,15 +71,16 @@ class BusyView : public QWidget {
 
 LocalPdfListPage::LocalPdfListPage(const AppContext& context, QWidget* parent)
     : Page(parent)
-    , m_context(context) {
+    , m_context(context)
+{
     setObjectName(QStringLiteral("localPdfListPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* bar = new TitleBar(QStringLiteral("Buku Pinjaman"), false, this);
-    m_returnOnline = bar->addAction(QIcon(QStringLiteral(":/icons/wifi.svg")),
-                                    QStringLiteral("Klik disini untuk kembali mode Online"),
-                                    QStringLiteral("returnOnlineButton"));
+    m_returnOnline =
+        bar->addAction(QIcon(QStringLiteral(":/icons/wifi.svg")),
+                       QStringLiteral("Klik disini untuk kembali mode Online"), QStringLiteral("returnOnlineButton"));
     connect(m_returnOnline, &QToolButton::clicked, this, [this] { startDetached(_returnToOnline()); });
     layout->addWidget(bar);
 
@@ -102,7 +107,8 @@ LocalPdfListPage::LocalPdfListPage(const AppContext& context, QWidget* parent)
     layout->addWidget(m_body, 1);
 }
 
-LocalPdfListPage::Body LocalPdfListPage::body() const {
+LocalPdfListPage::Body LocalPdfListPage::body() const
+{
     if (m_reading || !m_built)
         return Body::Loading;
     if (m_books.isEmpty())
@@ -112,7 +118,8 @@ LocalPdfListPage::Body LocalPdfListPage::body() const {
     return Body::Grid;
 }
 
-void LocalPdfListPage::showEvent(QShowEvent* event) {
+void LocalPdfListPage::showEvent(QShowEvent* event)
+{
     Page::showEvent(event);
     watchHolder();
     if (!m_built) {
@@ -121,14 +128,16 @@ void LocalPdfListPage::showEvent(QShowEvent* event) {
     }
 }
 
-bool LocalPdfListPage::eventFilter(QObject* watched, QEvent* event) {
+bool LocalPdfListPage::eventFilter(QObject* watched, QEvent* event)
+{
     // The list is read anew whenever the width available to the body changes.
     if (watched == m_body && event->type() == QEvent::Resize && m_built && m_body->width() != m_builtWidth)
         build();
     return Page::eventFilter(watched, event);
 }
 
-void LocalPdfListPage::watchHolder() {
+void LocalPdfListPage::watchHolder()
+{
     QWidget* widget = this;
     while (widget->parentWidget() && !qobject_cast<PageStack*>(widget->parentWidget()))
         widget = widget->parentWidget();
@@ -139,7 +148,8 @@ void LocalPdfListPage::watchHolder() {
     connect(holder, &Page::closed, this, [this] { m_closed = true; });
 }
 
-void LocalPdfListPage::build() {
+void LocalPdfListPage::build()
+{
     const quint64 generation = ++m_generation;
     m_builtWidth = m_body->width();
     m_reading = true;
@@ -147,7 +157,8 @@ void LocalPdfListPage::build() {
     startDetached(_readList(generation));
 }
 
-QCoro::Task<> LocalPdfListPage::_readList(quint64 generation) {
+QCoro::Task<> LocalPdfListPage::_readList(quint64 generation)
+{
     QPointer<LocalPdfListPage> self(this);
     QList<BorrowItem> books;
     try {
@@ -169,9 +180,10 @@ QCoro::Task<> LocalPdfListPage::_readList(quint64 generation) {
     showBody();
 }
 
-void LocalPdfListPage::showBody() {
+void LocalPdfListPage::showBody()
+{
     const Body state = body();
-    QWidget* view = m_loadingView;
+    QWidget* view = nullptr;
     switch (state) {
     case Body::Loading:
         view = m_loadingView;
@@ -191,12 +203,14 @@ void LocalPdfListPage::showBody() {
     Q_EMIT bodyChanged(state);
 }
 
-void LocalPdfListPage::setOpeningBook(bool opening) {
+void LocalPdfListPage::setOpeningBook(bool opening)
+{
     _isOpeningBook = opening;
     build();
 }
 
-QCoro::Task<> LocalPdfListPage::_openBook(BorrowItem book) {
+QCoro::Task<> LocalPdfListPage::_openBook(BorrowItem book)
+{
     QPointer<LocalPdfListPage> self(this);
     setOpeningBook(true);
     std::exception_ptr failure;
@@ -228,10 +242,10 @@ QCoro::Task<> LocalPdfListPage::_openBook(BorrowItem book) {
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> LocalPdfListPage::_returnToOnline() {
+QCoro::Task<> LocalPdfListPage::_returnToOnline()
+{
     QPointer<LocalPdfListPage> self(this);
-    const bool online =
-        co_await checkInternetConnection(m_context.hostResolver(), m_context.config.probeHost());
+    const bool online = co_await checkInternetConnection(m_context.hostResolver(), m_context.config.probeHost());
     if (!self || !isOpen())
         co_return;
     if (!online) {
@@ -251,15 +265,12 @@ QCoro::Task<> LocalPdfListPage::_returnToOnline() {
     stack->replaceTop(new MyHomePage(m_context, std::nullopt));
 }
 
-void LocalPdfListPage::onBackRequested() {
-    startDetached(_handleBackPress());
-}
+void LocalPdfListPage::onBackRequested() { startDetached(_handleBackPress()); }
 
-QCoro::Task<bool> LocalPdfListPage::_showExitConfirmation() {
-    return showExitConfirmation(this);
-}
+QCoro::Task<bool> LocalPdfListPage::_showExitConfirmation() { return showExitConfirmation(this); }
 
-QCoro::Task<> LocalPdfListPage::_handleBackPress() {
+QCoro::Task<> LocalPdfListPage::_handleBackPress()
+{
     QPointer<LocalPdfListPage> self(this);
     const bool confirmed = co_await _showExitConfirmation();
     if (confirmed && self && isOpen())

@@ -20,7 +20,7 @@ class BookGridView;
 // button goes back to online mode; a back request asks whether to leave the application.
 class LOREVANE_APP_EXPORT LocalPdfListPage : public Page {
     Q_OBJECT
-  public:
+public:
     // What the body shows, decided in this order.
     enum class Body { Loading, Empty, Busy, Grid };
     Q_ENUM(Body)
@@ -37,14 +37,14 @@ class LOREVANE_APP_EXPORT LocalPdfListPage : public Page {
     // List reads started so far (each build starts one).
     int listReads() const { return int(m_generation); }
 
-  Q_SIGNALS:
+Q_SIGNALS:
     void bodyChanged(LocalPdfListPage::Body body);
 
-  protected:
+protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     void build();
     void showBody();
     void setOpeningBook(bool opening);

@@ -31,16 +31,17 @@ PDFViewerPage::PDFViewerPage(const AppContext& context, BorrowItem book, QWidget
     : Page(parent)
     , m_context(context)
     , m_book(std::move(book))
-    , m_capture(std::make_shared<CaptureState>(CaptureState{context.captureGuard})) {
+    , m_capture(std::make_shared<CaptureState>(CaptureState{context.captureGuard}))
+{
     setObjectName(QStringLiteral("pdfViewerPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* bar = new TitleBar(m_book.title, true, this);
     connect(bar, &TitleBar::backClicked, this, &PDFViewerPage::onBackRequested);
-    m_returnOnline = bar->addAction(QIcon(QStringLiteral(":/icons/wifi.svg")),
-                                    QStringLiteral("Klik disini untuk kembali mode Online"),
-                                    QStringLiteral("returnOnlineButton"));
+    m_returnOnline =
+        bar->addAction(QIcon(QStringLiteral(":/icons/wifi.svg")),
+                       QStringLiteral("Klik disini untuk kembali mode Online"), QStringLiteral("returnOnlineButton"));
     connect(m_returnOnline, &QToolButton::clicked, this, [this] { startDetached(_returnToOnline()); });
     layout->addWidget(bar);
 
@@ -69,7 +70,8 @@ PDFViewerPage::PDFViewerPage(const AppContext& context, BorrowItem book, QWidget
     startDetached(_showBook());
 }
 
-PDFViewerPage::~PDFViewerPage() {
+PDFViewerPage::~PDFViewerPage()
+{
     dispose();
     // The reader's worker may still be rendering from the document: it goes first, then the document, then
     // the bytes it read, which are overwritten rather than left in freed memory.
@@ -80,15 +82,12 @@ PDFViewerPage::~PDFViewerPage() {
     m_pdf.fill('\0');
 }
 
-bool PDFViewerPage::capturePrevented() const {
-    return m_capture->capturePrevented;
-}
+bool PDFViewerPage::capturePrevented() const { return m_capture->capturePrevented; }
 
-QString PDFViewerPage::errorText() const {
-    return m_bodyState == Body::Error ? m_errorLabel->text() : QString();
-}
+QString PDFViewerPage::errorText() const { return m_bodyState == Body::Error ? m_errorLabel->text() : QString(); }
 
-void PDFViewerPage::showBody(Body body) {
+void PDFViewerPage::showBody(Body body)
+{
     m_bodyState = body;
     switch (body) {
     case Body::Decrypting:
@@ -105,14 +104,14 @@ void PDFViewerPage::showBody(Body body) {
     Q_EMIT bodyChanged(body);
 }
 
-QCoro::Task<> PDFViewerPage::_showBook() {
+QCoro::Task<> PDFViewerPage::_showBook()
+{
     QPointer<PDFViewerPage> self(this);
     QByteArray pdf;
     std::exception_ptr failure;
     try {
         if (!m_context.decryptBook)
-            throw PlatformException(QStringLiteral("channel-error"),
-                                    QStringLiteral("No book store available"));
+            throw PlatformException(QStringLiteral("channel-error"), QStringLiteral("No book store available"));
         pdf = co_await m_context.decryptBook(m_book.contentCode);
     } catch (...) {
         failure = std::current_exception();
@@ -129,7 +128,8 @@ QCoro::Task<> PDFViewerPage::_showBook() {
     showDocument(std::move(pdf));
 }
 
-void PDFViewerPage::showDocument(QByteArray pdf) {
+void PDFViewerPage::showDocument(QByteArray pdf)
+{
     m_pdf = std::move(pdf);
     m_buffer = std::make_unique<QBuffer>(&m_pdf);
     m_buffer->open(QIODevice::ReadOnly);
@@ -140,7 +140,8 @@ void PDFViewerPage::showDocument(QByteArray pdf) {
     showBody(Body::Viewer);
 }
 
-void PDFViewerPage::dispose() {
+void PDFViewerPage::dispose()
+{
     if (m_disposed)
         return;
     m_disposed = true;
@@ -148,7 +149,8 @@ void PDFViewerPage::dispose() {
     startDetached(_disableScreenshotPrevention(m_capture));
 }
 
-QCoro::Task<> PDFViewerPage::_enableScreenshotPrevention(std::shared_ptr<CaptureState> state) {
+QCoro::Task<> PDFViewerPage::_enableScreenshotPrevention(std::shared_ptr<CaptureState> state)
+{
     CaptureGuard& guard = AppContext::require(state->guard, "screen-capture prevention");
     const bool blocked = co_await guard.block();
     if (!blocked)
@@ -160,7 +162,8 @@ QCoro::Task<> PDFViewerPage::_enableScreenshotPrevention(std::shared_ptr<Capture
         co_await _disableScreenshotPrevention(state);
 }
 
-QCoro::Task<> PDFViewerPage::_disableScreenshotPrevention(std::shared_ptr<CaptureState> state) {
+QCoro::Task<> PDFViewerPage::_disableScreenshotPrevention(std::shared_ptr<CaptureState> state)
+{
     if (!state->capturePrevented)
         co_return;
     CaptureGuard& guard = AppContext::require(state->guard, "screen-capture prevention");
@@ -171,10 +174,10 @@ QCoro::Task<> PDFViewerPage::_disableScreenshotPrevention(std::shared_ptr<Captur
     qCDebug(lcViewer).noquote() << QStringLiteral("Screenshot prevention disabled");
 }
 
-QCoro::Task<> PDFViewerPage::_returnToOnline() {
+QCoro::Task<> PDFViewerPage::_returnToOnline()
+{
     QPointer<PDFViewerPage> self(this);
-    const bool online =
-        co_await checkInternetConnection(m_context.hostResolver(), m_context.config.probeHost());
+    const bool online = co_await checkInternetConnection(m_context.hostResolver(), m_context.config.probeHost());
     if (!self || m_disposed)
         co_return;
     if (!online) {

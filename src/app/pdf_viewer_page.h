@@ -25,7 +25,7 @@ class PdfReaderView;
 // page is open. Pushed by the bookshelf after it has found the book's encrypted file.
 class LOREVANE_APP_EXPORT PDFViewerPage : public Page {
     Q_OBJECT
-  public:
+public:
     enum class Body { Decrypting, Error, Viewer };
     Q_ENUM(Body)
 
@@ -42,10 +42,10 @@ class LOREVANE_APP_EXPORT PDFViewerPage : public Page {
     // unblock).
     bool capturePrevented() const;
 
-  Q_SIGNALS:
+Q_SIGNALS:
     void bodyChanged(PDFViewerPage::Body body);
 
-  private:
+private:
     struct CaptureState;
 
     void showBody(Body body);

@@ -24,12 +24,14 @@ using Body = LocalPdfListPage::Body;
 
 namespace {
 
-QString noticeText(QWidget* page) {
+QString noticeText(QWidget* page)
+{
     const auto notices = page->findChildren<QLabel*>(QStringLiteral("notice"));
     return notices.isEmpty() ? QString() : notices.last()->text();
 }
 
-QDialog* openDialog() {
+QDialog* openDialog()
+{
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* d = qobject_cast<QDialog*>(w);
             d && d->objectName() == QLatin1String("choiceDialog") && d->isVisible())
@@ -37,12 +39,13 @@ QDialog* openDialog() {
     return nullptr;
 }
 
-void tap(BookGridView* grid, int index) {
+void tap(BookGridView* grid, int index)
+{
     const QPointF at = grid->cellRect(index).center();
-    QMouseEvent press(QEvent::MouseButtonPress, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QCoreApplication::sendEvent(grid->viewport(), &press);
     QCoreApplication::sendEvent(grid->viewport(), &release);
 }
@@ -51,8 +54,9 @@ void tap(BookGridView* grid, int index) {
 class BrowserStandIn : public Page {};
 
 class BookshelfTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
+protected:
+    void SetUp() override
+    {
         ASSERT_TRUE(services.dirs.dir.isValid());
         window.resize(800, 600);
         stack = new PageStack(&window);
@@ -60,20 +64,23 @@ class BookshelfTest : public ::testing::Test {
         window.show();
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         delete stack;
         test::waitUntil([] { return false; }, 30);
     }
 
     // The bookshelf as the browser's load-error dialog opens it: a page of its own over the browser.
-    LocalPdfListPage* pushShelf() {
+    LocalPdfListPage* pushShelf()
+    {
         stack->push(new BrowserStandIn);
         auto* shelf = new LocalPdfListPage(services.context);
         stack->push(shelf);
         return shelf;
     }
 
-    static bool waitForBody(LocalPdfListPage* page, Body body) {
+    static bool waitForBody(LocalPdfListPage* page, Body body)
+    {
         return test::waitUntil([&] { return page->body() == body; });
     }
 
@@ -82,24 +89,23 @@ class BookshelfTest : public ::testing::Test {
     PageStack* stack = nullptr;
 };
 
-TEST_F(BookshelfTest, TitleBarHasNoBackControlAndTheReturnToOnlineButton) {
+TEST_F(BookshelfTest, TitleBarHasNoBackControlAndTheReturnToOnlineButton)
+{
     LocalPdfListPage* shelf = pushShelf();
-    EXPECT_EQ(shelf->findChild<QLabel*>(QStringLiteral("titleText"))->text(),
-              QStringLiteral("Buku Pinjaman"));
+    EXPECT_EQ(shelf->findChild<QLabel*>(QStringLiteral("titleText"))->text(), QStringLiteral("Buku Pinjaman"));
     EXPECT_EQ(shelf->findChild<QToolButton*>(QStringLiteral("backButton")), nullptr);
     ASSERT_NE(shelf->returnOnlineButton(), nullptr);
-    EXPECT_EQ(shelf->returnOnlineButton()->toolTip(),
-              QStringLiteral("Klik disini untuk kembali mode Online"));
+    EXPECT_EQ(shelf->returnOnlineButton()->toolTip(), QStringLiteral("Klik disini untuk kembali mode Online"));
     EXPECT_TRUE(shelf->returnOnlineButton()->isEnabled());
 }
 
-TEST_F(BookshelfTest, NoListAnEmptyListOrAnUnreadableOneSaysNoBooks) {
+TEST_F(BookshelfTest, NoListAnEmptyListOrAnUnreadableOneSaysNoBooks)
+{
     const struct {
         const char* name;
         QList<BorrowItem> books;
         bool failRead;
-    } cases[] = {{"signed out or nothing stored", {}, false},
-                 {"stored list does not parse", {test::book("A")}, true}};
+    } cases[] = {{"signed out or nothing stored", {}, false}, {"stored list does not parse", {test::book("A")}, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         services.shelf.books = c.books;
@@ -114,7 +120,8 @@ TEST_F(BookshelfTest, NoListAnEmptyListOrAnUnreadableOneSaysNoBooks) {
     }
 }
 
-TEST_F(BookshelfTest, BooksShowTheirCoverOrTheBookSymbolEachLookedUpOnItsOwnManager) {
+TEST_F(BookshelfTest, BooksShowTheirCoverOrTheBookSymbolEachLookedUpOnItsOwnManager)
+{
     services.shelf.books = {test::book("WITH", "Bumi Manusia", "Pramoedya"),
                             test::book("WITHOUT", "Ronggeng", "Ahmad")};
     services.writeCover(QStringLiteral("WITH"));
@@ -132,7 +139,8 @@ TEST_F(BookshelfTest, BooksShowTheirCoverOrTheBookSymbolEachLookedUpOnItsOwnMana
     EXPECT_FALSE(grid->grab().isNull()); // painting both kinds of cell
 }
 
-TEST_F(BookshelfTest, TheNewestListReadWinsAndAResizeReadsAgain) {
+TEST_F(BookshelfTest, TheNewestListReadWinsAndAResizeReadsAgain)
+{
     services.shelf.books = {test::book("OLD")};
     services.shelf.readDelays = {300}; // the first read is slow
     LocalPdfListPage* shelf = pushShelf();
@@ -151,7 +159,8 @@ TEST_F(BookshelfTest, TheNewestListReadWinsAndAResizeReadsAgain) {
     EXPECT_EQ(shelf->grid()->books()[0].contentCode, QStringLiteral("NEW1"));
 }
 
-TEST_F(BookshelfTest, ABookWhoseFileIsGoneGivesANoticeNoViewerAndANewRead) {
+TEST_F(BookshelfTest, ABookWhoseFileIsGoneGivesANoticeNoViewerAndANewRead)
+{
     services.shelf.books = {test::book("GONE")};
     LocalPdfListPage* shelf = pushShelf();
     ASSERT_TRUE(waitForBody(shelf, Body::Grid));
@@ -166,7 +175,8 @@ TEST_F(BookshelfTest, ABookWhoseFileIsGoneGivesANoticeNoViewerAndANewRead) {
     EXPECT_TRUE(shelf->grid()->isInteractive());
 }
 
-TEST_F(BookshelfTest, OpeningABookWaitsForTheViewerAndThenReadsTheListAgain) {
+TEST_F(BookshelfTest, OpeningABookWaitsForTheViewerAndThenReadsTheListAgain)
+{
     services.shelf.books = {test::book("B1", "Buku Satu")};
     services.writeBookFile(QStringLiteral("B1"));
     services.pdfs.insert(QStringLiteral("B1"), QByteArray("%PDF-1.4 not really"));
@@ -192,7 +202,8 @@ TEST_F(BookshelfTest, OpeningABookWaitsForTheViewerAndThenReadsTheListAgain) {
     EXPECT_TRUE(shelf->grid()->isInteractive());
 }
 
-TEST_F(BookshelfTest, AFailureWhileOpeningIsLoggedAndClearsTheBusyState) {
+TEST_F(BookshelfTest, AFailureWhileOpeningIsLoggedAndClearsTheBusyState)
+{
     services.shelf.books = {test::book("a/b")}; // cannot be a file name
     LocalPdfListPage* shelf = pushShelf();
     ASSERT_TRUE(waitForBody(shelf, Body::Grid));
@@ -206,19 +217,20 @@ TEST_F(BookshelfTest, AFailureWhileOpeningIsLoggedAndClearsTheBusyState) {
     EXPECT_EQ(stack->top(), shelf);
 }
 
-TEST_F(BookshelfTest, ReturnToOnlineWhileOfflineShowsTheNoticeAndStays) {
+TEST_F(BookshelfTest, ReturnToOnlineWhileOfflineShowsTheNoticeAndStays)
+{
     services.setOnline(false);
     LocalPdfListPage* shelf = pushShelf();
     shelf->returnOnlineButton()->click();
     ASSERT_TRUE(test::waitUntil([&] {
-        return noticeText(shelf) ==
-               QLatin1String("Pastikan terhubung ke internet untuk kembali ke mode online");
+        return noticeText(shelf) == QLatin1String("Pastikan terhubung ke internet untuk kembali ke mode online");
     }));
     EXPECT_EQ(stack->top(), shelf);
     EXPECT_EQ(stack->depth(), 2);
 }
 
-TEST_F(BookshelfTest, ReturnToOnlineOverTheBrowserReplacesOnlyTheBookshelfPage) {
+TEST_F(BookshelfTest, ReturnToOnlineOverTheBrowserReplacesOnlyTheBookshelfPage)
+{
     LocalPdfListPage* shelf = pushShelf();
     Page* browser = qobject_cast<Page*>(stack->widget(0));
     QPointer<LocalPdfListPage> guard(shelf);
@@ -235,7 +247,8 @@ TEST_F(BookshelfTest, ReturnToOnlineOverTheBrowserReplacesOnlyTheBookshelfPage) 
     }));
 }
 
-TEST_F(BookshelfTest, ReturnToOnlineInsideTheHomePageLeavesOneNewHomePage) {
+TEST_F(BookshelfTest, ReturnToOnlineInsideTheHomePageLeavesOneNewHomePage)
+{
     services.setOnline(false);
     MyApp app(services.context);
     app.resize(800, 600);
@@ -262,7 +275,8 @@ TEST_F(BookshelfTest, ReturnToOnlineInsideTheHomePageLeavesOneNewHomePage) {
     EXPECT_EQ(fresh->url(), QStringLiteral("https://lib.example/webapp/public/?os=macos&platform=desktop"));
 }
 
-TEST_F(BookshelfTest, AnExitQuestionAnsweredNoOrDismissedChangesNothing) {
+TEST_F(BookshelfTest, AnExitQuestionAnsweredNoOrDismissedChangesNothing)
+{
     LocalPdfListPage* shelf = pushShelf();
     ASSERT_TRUE(waitForBody(shelf, Body::Empty));
     for (const bool dismiss : {true, false}) {
@@ -286,7 +300,8 @@ TEST_F(BookshelfTest, AnExitQuestionAnsweredNoOrDismissedChangesNothing) {
     }
 }
 
-TEST_F(BookshelfTest, AnsweringYesEndsTheProcessWithStatusZero) {
+TEST_F(BookshelfTest, AnsweringYesEndsTheProcessWithStatusZero)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {

@@ -23,7 +23,8 @@
 
 namespace lorevane::test {
 
-inline QCoro::Task<> later(int ms = 0) {
+inline QCoro::Task<> later(int ms = 0)
+{
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(ms);
@@ -45,14 +46,17 @@ struct FakeShelf {
 };
 
 class FakeBookSync : public BookSync {
-  public:
+public:
     explicit FakeBookSync(FakeShelf& shelf)
-        : m_shelf(shelf) {}
+        : m_shelf(shelf)
+    {
+    }
 
     QCoro::Task<> startInitialDownload() override { co_return; }
     QCoro::Task<> clearAllBooks() override { co_return; }
 
-    QCoro::Task<QList<BorrowItem>> getDownloadedBooks() override {
+    QCoro::Task<QList<BorrowItem>> getDownloadedBooks() override
+    {
         ++m_shelf.reads;
         // The list as it is when asked: a slower read answers with what was true when it started.
         const QList<BorrowItem> books = m_shelf.books;
@@ -63,20 +67,21 @@ class FakeBookSync : public BookSync {
         co_return books;
     }
 
-    QCoro::Task<std::optional<QString>> getLocalCoverFile(QString contentCode) override {
+    QCoro::Task<std::optional<QString>> getLocalCoverFile(QString contentCode) override
+    {
         ++m_shelf.coverLookups;
         const auto it = m_shelf.covers.constFind(contentCode);
-        const std::optional<QString> cover =
-            it == m_shelf.covers.cend() ? std::nullopt : std::optional<QString>(*it);
+        const std::optional<QString> cover = it == m_shelf.covers.cend() ? std::nullopt : std::optional<QString>(*it);
         co_await later();
         co_return cover;
     }
 
-  private:
+private:
     FakeShelf& m_shelf;
 };
 
-inline BookSyncFactory FakeShelf::factory() {
+inline BookSyncFactory FakeShelf::factory()
+{
     return [this] {
         ++syncsMade;
         return std::make_unique<FakeBookSync>(*this);
@@ -84,21 +89,23 @@ inline BookSyncFactory FakeShelf::factory() {
 }
 
 class TempDirectories : public AppDirectories {
-  public:
+public:
     QString serviceKey() const override { return QStringLiteral("TempDirectories"); }
     QString documentsDirectory() override { return dir.path(); }
     QTemporaryDir dir;
 };
 
 class FakeCaptureGuard : public CaptureGuard {
-  public:
+public:
     QString serviceKey() const override { return QStringLiteral("FakeCaptureGuard"); }
-    QCoro::Task<bool> block() override {
+    QCoro::Task<bool> block() override
+    {
         ++blocks;
         co_await later(blockDelayMs);
         co_return blockAnswer;
     }
-    QCoro::Task<bool> unblock() override {
+    QCoro::Task<bool> unblock() override
+    {
         ++unblocks;
         co_await later();
         co_return unblockAnswer;
@@ -112,7 +119,8 @@ class FakeCaptureGuard : public CaptureGuard {
 };
 
 inline BorrowItem book(const QString& code, const QString& title = QStringLiteral("Judul"),
-                       const QString& author = QStringLiteral("Penulis")) {
+                       const QString& author = QStringLiteral("Penulis"))
+{
     BorrowItem item;
     item.contentCode = code;
     item.title = title;
@@ -120,16 +128,18 @@ inline BorrowItem book(const QString& code, const QString& title = QStringLitera
     return item;
 }
 
-inline Config offlineTestConfig() {
-    return Config(QStringLiteral("https://lib.example"),
-                  QStringLiteral("https://alt.example/web/public/reader/"), QStringLiteral("probe.example"));
+inline Config offlineTestConfig()
+{
+    return Config(QStringLiteral("https://lib.example"), QStringLiteral("https://alt.example/web/public/reader/"),
+                  QStringLiteral("probe.example"));
 }
 
 // Every service the offline screens use, as fakes, and the context that hands them out. Lives longer than
 // the pages made with it.
 struct OfflineServices {
     OfflineServices()
-        : context(offlineTestConfig()) {
+        : context(offlineTestConfig())
+    {
         context.secureStore = &store;
         context.directories = &dirs;
         context.captureGuard = &capture;
@@ -144,23 +154,24 @@ struct OfflineServices {
         };
     }
 
-    void setOnline(bool online) {
+    void setOnline(bool online)
+    {
         if (online)
-            resolver.answer = [](const QString&) {
-                return QList<QHostAddress>{QHostAddress(QHostAddress::LocalHost)};
-            };
+            resolver.answer = [](const QString&) { return QList<QHostAddress>{QHostAddress(QHostAddress::LocalHost)}; };
         else
             resolver.answer = &FakeHostResolver::offline;
     }
 
-    void writeBookFile(const QString& code) {
+    void writeBookFile(const QString& code)
+    {
         QFile file(dirs.dir.filePath(code + QStringLiteral(".enc")));
         file.open(QIODevice::WriteOnly);
         file.write("encrypted");
     }
 
     // A real image under the cover's name (".jpg" whatever the format), registered with the fake store.
-    QString writeCover(const QString& code) {
+    QString writeCover(const QString& code)
+    {
         QDir(dirs.dir.path()).mkpath(QStringLiteral("covers"));
         const QString path = dirs.dir.filePath(QStringLiteral("covers/") + code + QStringLiteral(".jpg"));
         QImage image(60, 90, QImage::Format_RGB32);

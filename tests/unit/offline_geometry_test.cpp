@@ -12,7 +12,8 @@ using namespace lorevane;
 
 namespace {
 
-TEST(BookGridLayout, ColumnCountFollowsTheBodyWidthWithExclusiveBounds) {
+TEST(BookGridLayout, ColumnCountFollowsTheBodyWidthWithExclusiveBounds)
+{
     const struct {
         qreal width;
         int columns;
@@ -22,7 +23,8 @@ TEST(BookGridLayout, ColumnCountFollowsTheBodyWidthWithExclusiveBounds) {
         EXPECT_EQ(BookGridLayout::columnsForWidth(c.width), c.columns) << "width " << c.width;
 }
 
-TEST(BookGridLayout, CellsHaveInsetGapsAndShape) {
+TEST(BookGridLayout, CellsHaveInsetGapsAndShape)
+{
     // 3 columns in 416: 416 - 2*8 - 2*8 = 384 -> 128 wide, 128 / 0.65 high.
     const BookGridLayout grid(7, 3, 416);
     const qreal h = 128 / 0.65;
@@ -37,7 +39,8 @@ TEST(BookGridLayout, CellsHaveInsetGapsAndShape) {
     EXPECT_EQ(BookGridLayout::coverRect(grid.cellRect(0)), QRectF(8, 8, 128, h - 60));
 }
 
-TEST(BookGridLayout, HitTestingSkipsInsetGapsAndEmptyCells) {
+TEST(BookGridLayout, HitTestingSkipsInsetGapsAndEmptyCells)
+{
     const BookGridLayout grid(4, 3, 416);
     const qreal h = grid.cellSize().height();
     EXPECT_EQ(grid.indexAt({4, 20}), -1) << "left inset";
@@ -50,18 +53,19 @@ TEST(BookGridLayout, HitTestingSkipsInsetGapsAndEmptyCells) {
     EXPECT_EQ(grid.indexAt({410, 20}), -1) << "right inset";
 }
 
-TEST(BookGridLayout, CellsInABandAreWholeRows) {
+TEST(BookGridLayout, CellsInABandAreWholeRows)
+{
     const BookGridLayout grid(1000, 4, 616); // 4 columns of 144
     const qreal pitch = grid.cellSize().height() + 8;
     EXPECT_EQ(grid.cellsBetween(0, 10), std::make_pair(0, 3));
     EXPECT_EQ(grid.cellsBetween(8 + 2 * pitch - 4, 8 + 2 * pitch - 2), std::make_pair(0, -1)) << "in a gap";
     EXPECT_EQ(grid.cellsBetween(8 + 10 * pitch, 8 + 12 * pitch - 8), std::make_pair(40, 47));
-    EXPECT_EQ(grid.cellsBetween(grid.contentHeight() - 10, grid.contentHeight() + 500),
-              std::make_pair(996, 999));
+    EXPECT_EQ(grid.cellsBetween(grid.contentHeight() - 10, grid.contentHeight() + 500), std::make_pair(996, 999));
     EXPECT_EQ(BookGridLayout(0, 4, 616).cellsBetween(0, 1000), std::make_pair(0, -1));
 }
 
-TEST(BookGridView, TitlesTakeAtMostTwoLinesAndEndInAnEllipsis) {
+TEST(BookGridView, TitlesTakeAtMostTwoLinesAndEndInAnEllipsis)
+{
     QFont font;
     font.setPixelSize(12);
     font.setWeight(QFont::Bold);
@@ -79,7 +83,8 @@ TEST(BookGridView, TitlesTakeAtMostTwoLinesAndEndInAnEllipsis) {
         EXPECT_LE(metrics.horizontalAdvance(line), width + 0.5) << line.toStdString();
 }
 
-TEST(PdfPageLayout, PagesFormOneStripWithGapsOfFour) {
+TEST(PdfPageLayout, PagesFormOneStripWithGapsOfFour)
+{
     PdfPageLayout layout;
     layout.setPageSizes({{100, 200}, {150, 100}, {100, 200}});
     layout.setScale(2);
@@ -95,7 +100,8 @@ TEST(PdfPageLayout, PagesFormOneStripWithGapsOfFour) {
     EXPECT_EQ(layout.pageRect(1).left(), 4);
 }
 
-TEST(PdfPageLayout, PositionsMapToTheNearestPageAndBack) {
+TEST(PdfPageLayout, PositionsMapToTheNearestPageAndBack)
+{
     PdfPageLayout layout;
     layout.setPageSizes({{100, 100}, {100, 100}, {100, 100}});
     layout.setScale(1);

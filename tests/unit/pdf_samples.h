@@ -11,7 +11,8 @@
 namespace lorevane::test {
 
 // Line `line` of page `page`: distinct words, so a selection shows exactly where it starts and ends.
-inline QString sampleLine(int page, int line) {
+inline QString sampleLine(int page, int line)
+{
     return QStringLiteral("Halaman%1 baris%2 kata alpha beta gamma").arg(page + 1).arg(line + 1);
 }
 
@@ -20,7 +21,8 @@ constexpr int kSampleTop = 80;      // baseline of the first line, points from t
 constexpr int kSampleLineStep = 30; // points between baselines
 
 // A5 pages (420 x 595 points), each with `lines` lines of 14-point text at the positions above.
-inline QByteArray makeSamplePdf(int pages, int lines) {
+inline QByteArray makeSamplePdf(int pages, int lines)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -17,8 +17,9 @@ using test::sampleLine;
 namespace {
 
 class TextSelectorTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
+protected:
+    void SetUp() override
+    {
         bytes = test::makeSamplePdf(3, 5);
         buffer.setBuffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
@@ -39,7 +40,8 @@ class TextSelectorTest : public ::testing::Test {
     PdfTextSelector selector;
 };
 
-TEST_F(TextSelectorTest, DraggingOverTheWholePageSelectsAllItsTextEitherWay) {
+TEST_F(TextSelectorTest, DraggingOverTheWholePageSelectsAllItsTextEitherWay)
+{
     const QString all = document.getAllText(0).text();
     ASSERT_TRUE(all.contains(sampleLine(0, 4))) << all.toStdString();
     const PdfPagePoint topLeft{0, {0, 0}};
@@ -48,7 +50,8 @@ TEST_F(TextSelectorTest, DraggingOverTheWholePageSelectsAllItsTextEitherWay) {
     EXPECT_EQ(selector.select(bottomRight, topLeft).text(), all);
 }
 
-TEST_F(TextSelectorTest, PositionsOnTextSelectWhatQtPdfSelectsBetweenThem) {
+TEST_F(TextSelectorTest, PositionsOnTextSelectWhatQtPdfSelectsBetweenThem)
+{
     const QPointF start = onLine(1, 120);
     const QPointF end = onLine(3, 200);
     const PdfTextSelection selection = selector.select({0, start}, {0, end});
@@ -60,14 +63,14 @@ TEST_F(TextSelectorTest, PositionsOnTextSelectWhatQtPdfSelectsBetweenThem) {
     EXPECT_TRUE(selection.text().contains(QStringLiteral("baris3")));
 }
 
-TEST_F(TextSelectorTest, PositionsOffTheTextSnapToTheNearestLine) {
+TEST_F(TextSelectorTest, PositionsOffTheTextSnapToTheNearestLine)
+{
     const struct {
         const char* name;
         QPointF a, b;
         QString starts, ends; // empty: nothing selected
     } cases[] = {
-        {"margins left and right of one line", onLine(1, 5), onLine(1, 415), sampleLine(0, 1),
-         sampleLine(0, 1)},
+        {"margins left and right of one line", onLine(1, 5), onLine(1, 415), sampleLine(0, 1), sampleLine(0, 1)},
         {"from the gap above line 2 to the gap below line 3", belowLine(0), belowLine(2),
          QStringLiteral("Halaman1 baris2"), QStringLiteral("baris3 kata alpha beta gamma")},
         {"upwards between the same gaps", belowLine(2), belowLine(0), QStringLiteral("Halaman1 baris2"),
@@ -90,13 +93,13 @@ TEST_F(TextSelectorTest, PositionsOffTheTextSnapToTheNearestLine) {
     }
 }
 
-TEST_F(TextSelectorTest, ADragAcrossPagesTakesThePagesBetweenWhole) {
+TEST_F(TextSelectorTest, ADragAcrossPagesTakesThePagesBetweenWhole)
+{
     const PdfPagePoint start{0, onLine(3, kSampleLeft - 20)}; // left of page 1's fourth line
     const PdfPagePoint end{2, onLine(1, 415)};                // right of page 3's second line
     for (const bool reversed : {false, true}) {
         SCOPED_TRACE(reversed ? "dragged upwards" : "dragged downwards");
-        const PdfTextSelection selection =
-            reversed ? selector.select(end, start) : selector.select(start, end);
+        const PdfTextSelection selection = reversed ? selector.select(end, start) : selector.select(start, end);
         ASSERT_EQ(selection.pages.size(), 3);
         EXPECT_EQ(selection.pages[0].page, 0);
         EXPECT_TRUE(selection.pages[0].text.startsWith(sampleLine(0, 3)));
@@ -110,7 +113,8 @@ TEST_F(TextSelectorTest, ADragAcrossPagesTakesThePagesBetweenWhole) {
     }
 }
 
-TEST_F(TextSelectorTest, NothingIsSelectedOutsideADocument) {
+TEST_F(TextSelectorTest, NothingIsSelectedOutsideADocument)
+{
     EXPECT_TRUE(selector.select({0, {0, 0}}, {5, {10, 10}}).isEmpty());
     EXPECT_TRUE(selector.select({-1, {}}, {0, {10, 10}}).isEmpty());
     PdfTextSelector empty;

@@ -33,17 +33,17 @@ using test::kSampleTop;
 
 namespace {
 
-QPointF onLine(int line, qreal x) {
-    return {x, qreal(kSampleTop + line * kSampleLineStep - 5)};
-}
+QPointF onLine(int line, qreal x) { return {x, qreal(kSampleTop + line * kSampleLineStep - 5)}; }
 
-void sendMouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+void sendMouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
+{
     QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &event);
 }
 
 // Presses at one position of a page, moves in two steps to the other and releases there.
-void drag(PdfReaderView* reader, PdfPagePoint from, PdfPagePoint to) {
+void drag(PdfReaderView* reader, PdfPagePoint from, PdfPagePoint to)
+{
     const QPointF a = reader->viewportPointOf(from);
     const QPointF b = reader->viewportPointOf(to);
     sendMouse(reader->viewport(), QEvent::MouseButtonPress, a, Qt::LeftButton);
@@ -53,8 +53,9 @@ void drag(PdfReaderView* reader, PdfPagePoint from, PdfPagePoint to) {
 }
 
 class ViewerTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
+protected:
+    void SetUp() override
+    {
         window.resize(800, 700);
         stack = new PageStack(&window);
         stack->resize(window.size());
@@ -62,14 +63,16 @@ class ViewerTest : public ::testing::Test {
         services.pdfs.insert(QStringLiteral("BOOK"), test::makeSamplePdf(3, 5));
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         // Pages go now, and the capture requests they leave behind are answered before the next test.
         delete stack;
         test::waitUntil([] { return false; }, 30);
     }
 
     // Pages leave the stack by deleteLater; outside a running event loop that needs a push.
-    static bool waitGone(const QPointer<PDFViewerPage>& page) {
+    static bool waitGone(const QPointer<PDFViewerPage>& page)
+    {
         return test::waitUntil([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return page.isNull();
@@ -77,7 +80,8 @@ class ViewerTest : public ::testing::Test {
     }
 
     // Over a stand-in for the bookshelf, as the bookshelf pushes it.
-    PDFViewerPage* open(const QString& code = QStringLiteral("BOOK")) {
+    PDFViewerPage* open(const QString& code = QStringLiteral("BOOK"))
+    {
         if (stack->depth() == 0)
             stack->push(new Page);
         auto* viewer = new PDFViewerPage(services.context, test::book(code, QStringLiteral("Judul Buku")));
@@ -85,7 +89,8 @@ class ViewerTest : public ::testing::Test {
         return viewer;
     }
 
-    PdfReaderView* openReader() {
+    PdfReaderView* openReader()
+    {
         PDFViewerPage* viewer = open();
         if (!test::waitUntil([&] { return viewer->body() == Body::Viewer; }))
             return nullptr;
@@ -100,30 +105,31 @@ class ViewerTest : public ::testing::Test {
     PageStack* stack = nullptr;
 };
 
-TEST_F(ViewerTest, MissingKeysShowTheExactErrorText) {
+TEST_F(ViewerTest, MissingKeysShowTheExactErrorText)
+{
     PDFViewerPage* viewer = open(QStringLiteral("NOKEYS-7"));
     EXPECT_EQ(viewer->body(), Body::Decrypting);
     ASSERT_TRUE(test::waitUntil([&] { return viewer->body() == Body::Error; }));
-    EXPECT_EQ(viewer->errorText(),
-              QStringLiteral("Error: Exception: Encryption keys not found for file: NOKEYS-7"));
+    EXPECT_EQ(viewer->errorText(), QStringLiteral("Error: Exception: Encryption keys not found for file: NOKEYS-7"));
     EXPECT_TRUE(viewer->findChild<QLabel*>(QStringLiteral("viewerErrorText"))->isVisible());
     EXPECT_EQ(stack->top(), viewer) << "the page stays; its back control returns to the bookshelf";
 }
 
-TEST_F(ViewerTest, TitleBarShowsTheBookTitleABackControlAndTheReturnToOnlineButton) {
+TEST_F(ViewerTest, TitleBarShowsTheBookTitleABackControlAndTheReturnToOnlineButton)
+{
     PDFViewerPage* viewer = open();
     EXPECT_EQ(viewer->findChild<QLabel*>(QStringLiteral("titleText"))->text(), QStringLiteral("Judul Buku"));
     auto* back = viewer->findChild<QToolButton*>(QStringLiteral("backButton"));
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(viewer->returnOnlineButton()->toolTip(),
-              QStringLiteral("Klik disini untuk kembali mode Online"));
+    EXPECT_EQ(viewer->returnOnlineButton()->toolTip(), QStringLiteral("Klik disini untuk kembali mode Online"));
     QPointer<PDFViewerPage> guard(viewer);
     back->click();
     EXPECT_EQ(stack->depth(), 1);
     EXPECT_TRUE(waitGone(guard));
 }
 
-TEST_F(ViewerTest, ARealDocumentOpensAtPageOneZoomOneAtTheTop) {
+TEST_F(ViewerTest, ARealDocumentOpensAtPageOneZoomOneAtTheTop)
+{
     PdfReaderView* reader = openReader();
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->document()->pageCount(), 3);
@@ -135,7 +141,8 @@ TEST_F(ViewerTest, ARealDocumentOpensAtPageOneZoomOneAtTheTop) {
     EXPECT_EQ(services.decryptions, 1);
 }
 
-TEST_F(ViewerTest, DraggingSelectsTheTextQtPdfFindsThereAndCtrlCCopiesIt) {
+TEST_F(ViewerTest, DraggingSelectsTheTextQtPdfFindsThereAndCtrlCCopiesIt)
+{
     PdfReaderView* reader = openReader();
     ASSERT_NE(reader, nullptr);
     QPdfDocument* document = reader->document();
@@ -162,7 +169,8 @@ TEST_F(ViewerTest, DraggingSelectsTheTextQtPdfFindsThereAndCtrlCCopiesIt) {
     EXPECT_TRUE(reader->selection().isEmpty());
 }
 
-TEST_F(ViewerTest, ZoomGoesFromOneToThreeByWheelKeysAndPinch) {
+TEST_F(ViewerTest, ZoomGoesFromOneToThreeByWheelKeysAndPinch)
+{
     PdfReaderView* reader = openReader();
     ASSERT_NE(reader, nullptr);
     QWidget* viewport = reader->viewport();
@@ -178,12 +186,11 @@ TEST_F(ViewerTest, ZoomGoesFromOneToThreeByWheelKeysAndPinch) {
     EXPECT_NEAR(reader->viewportPointOf(under).y(), anchor.y(), 1.0) << "the point under the pointer stays";
 
     const PdfPagePoint underNow = reader->pagePointAt(anchor);
-    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, anchor,
-                              anchor, viewport->mapToGlobal(anchor), 0.2, QPointF());
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, anchor, anchor,
+                              viewport->mapToGlobal(anchor), 0.2, QPointF());
     QCoreApplication::sendEvent(viewport, &pinch);
     EXPECT_DOUBLE_EQ(reader->zoom(), 1.5);
-    ASSERT_GT(reader->pageLayout().contentSize().width(), viewport->width())
-        << "wider now: it scrolls sideways";
+    ASSERT_GT(reader->pageLayout().contentSize().width(), viewport->width()) << "wider now: it scrolls sideways";
     const QPointF stayed = reader->viewportPointOf(underNow);
     EXPECT_NEAR(stayed.x(), anchor.x(), 1.0);
     EXPECT_NEAR(stayed.y(), anchor.y(), 1.0);
@@ -197,7 +204,8 @@ TEST_F(ViewerTest, ZoomGoesFromOneToThreeByWheelKeysAndPinch) {
     EXPECT_DOUBLE_EQ(reader->zoom(), 1) << "no smaller than 1";
 }
 
-TEST_F(ViewerTest, PageKeysScrollSmoothlyToTheirTargets) {
+TEST_F(ViewerTest, PageKeysScrollSmoothlyToTheirTargets)
+{
     PdfReaderView* reader = openReader();
     ASSERT_NE(reader, nullptr);
     QScrollBar* bar = reader->verticalScrollBar();
@@ -217,7 +225,8 @@ TEST_F(ViewerTest, PageKeysScrollSmoothlyToTheirTargets) {
     ASSERT_TRUE(test::waitUntil([&] { return bar->value() == 0; }));
 }
 
-TEST_F(ViewerTest, ADamagedDocumentShowsTheReadersOwnMessage) {
+TEST_F(ViewerTest, ADamagedDocumentShowsTheReadersOwnMessage)
+{
     services.pdfs.insert(QStringLiteral("BROKEN"), QByteArray("%PDF-1.7\nthis is not a pdf body"));
     PDFViewerPage* viewer = open(QStringLiteral("BROKEN"));
     ASSERT_TRUE(test::waitUntil([&] { return viewer->body() == Body::Viewer; }));
@@ -228,7 +237,8 @@ TEST_F(ViewerTest, ADamagedDocumentShowsTheReadersOwnMessage) {
     EXPECT_FALSE(message->text().isEmpty());
 }
 
-TEST_F(ViewerTest, CaptureIsBlockedWhileOpenAndUnblockedOnClose) {
+TEST_F(ViewerTest, CaptureIsBlockedWhileOpenAndUnblockedOnClose)
+{
     test::LogCapture log;
     PDFViewerPage* viewer = open();
     ASSERT_TRUE(test::waitUntil([&] { return viewer->capturePrevented(); }));
@@ -237,17 +247,16 @@ TEST_F(ViewerTest, CaptureIsBlockedWhileOpenAndUnblockedOnClose) {
     EXPECT_EQ(services.capture.unblocks, 0);
 
     stack->pop();
-    ASSERT_TRUE(
-        test::waitUntil([&] { return log.contains(QStringLiteral("Screenshot prevention disabled")); }));
+    ASSERT_TRUE(test::waitUntil([&] { return log.contains(QStringLiteral("Screenshot prevention disabled")); }));
     EXPECT_EQ(services.capture.unblocks, 1);
 }
 
-TEST_F(ViewerTest, ARefusedBlockShowsTheBookAndSkipsTheUnblock) {
+TEST_F(ViewerTest, ARefusedBlockShowsTheBookAndSkipsTheUnblock)
+{
     services.capture.blockAnswer = false;
     test::LogCapture log;
     PDFViewerPage* viewer = open();
-    ASSERT_TRUE(
-        test::waitUntil([&] { return services.capture.blocks == 1 && viewer->body() == Body::Viewer; }));
+    ASSERT_TRUE(test::waitUntil([&] { return services.capture.blocks == 1 && viewer->body() == Body::Viewer; }));
     QPointer<PDFViewerPage> guard(viewer);
     stack->pop();
     ASSERT_TRUE(waitGone(guard));
@@ -256,17 +265,18 @@ TEST_F(ViewerTest, ARefusedBlockShowsTheBookAndSkipsTheUnblock) {
     EXPECT_TRUE(log.lines("lorevane.viewer").isEmpty());
 }
 
-TEST_F(ViewerTest, ABlockConfirmedAfterThePageClosedIsLiftedAgain) {
+TEST_F(ViewerTest, ABlockConfirmedAfterThePageClosedIsLiftedAgain)
+{
     services.capture.blockDelayMs = 100;
     test::LogCapture log;
     open();
     stack->pop();
     ASSERT_TRUE(test::waitUntil([&] { return services.capture.unblocks == 1; }));
-    EXPECT_TRUE(
-        test::waitUntil([&] { return log.contains(QStringLiteral("Screenshot prevention disabled")); }));
+    EXPECT_TRUE(test::waitUntil([&] { return log.contains(QStringLiteral("Screenshot prevention disabled")); }));
 }
 
-TEST_F(ViewerTest, ReturnToOnlineWhileOfflineKeepsTheBook) {
+TEST_F(ViewerTest, ReturnToOnlineWhileOfflineKeepsTheBook)
+{
     services.setOnline(false);
     PdfReaderView* reader = openReader();
     ASSERT_NE(reader, nullptr);
@@ -275,14 +285,14 @@ TEST_F(ViewerTest, ReturnToOnlineWhileOfflineKeepsTheBook) {
     ASSERT_TRUE(test::waitUntil([&] {
         const auto notices = viewer->findChildren<QLabel*>(QStringLiteral("notice"));
         return !notices.isEmpty() &&
-               notices.last()->text() ==
-                   QLatin1String("Pastikan terhubung ke internet untuk kembali ke mode online");
+               notices.last()->text() == QLatin1String("Pastikan terhubung ke internet untuk kembali ke mode online");
     }));
     EXPECT_EQ(stack->top(), viewer);
     EXPECT_EQ(viewer->body(), Body::Viewer);
 }
 
-TEST_F(ViewerTest, ReturnToOnlineLeavesOneHomePageAndUnblocksCapture) {
+TEST_F(ViewerTest, ReturnToOnlineLeavesOneHomePageAndUnblocksCapture)
+{
     // The browser, the bookshelf pushed over it, and the viewer the bookshelf opened.
     services.shelf.books = {test::book("BOOK")};
     services.writeBookFile(QStringLiteral("BOOK"));

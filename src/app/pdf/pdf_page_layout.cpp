@@ -4,22 +4,26 @@
 
 namespace lorevane {
 
-void PdfPageLayout::setPageSizes(QList<QSizeF> pointSizes) {
+void PdfPageLayout::setPageSizes(QList<QSizeF> pointSizes)
+{
     m_pointSizes = std::move(pointSizes);
     relayout();
 }
 
-void PdfPageLayout::setScale(qreal pixelsPerPoint) {
+void PdfPageLayout::setScale(qreal pixelsPerPoint)
+{
     m_scale = pixelsPerPoint;
     relayout();
 }
 
-void PdfPageLayout::setViewportWidth(qreal width) {
+void PdfPageLayout::setViewportWidth(qreal width)
+{
     m_viewportWidth = width;
     relayout();
 }
 
-void PdfPageLayout::relayout() {
+void PdfPageLayout::relayout()
+{
     m_tops.resize(m_pointSizes.size());
     m_widestPage = 0;
     qreal y = kPageGap;
@@ -32,14 +36,16 @@ void PdfPageLayout::relayout() {
     m_contentSize = m_pointSizes.isEmpty() ? QSizeF(0, 0) : QSizeF(width, y);
 }
 
-QRectF PdfPageLayout::pageRect(int page) const {
+QRectF PdfPageLayout::pageRect(int page) const
+{
     if (page < 0 || page >= pageCount())
         return {};
     const QSizeF size = m_pointSizes[page] * m_scale;
     return {(m_contentSize.width() - size.width()) / 2, m_tops[page], size.width(), size.height()};
 }
 
-int PdfPageLayout::pageAt(qreal y) const {
+int PdfPageLayout::pageAt(qreal y) const
+{
     if (m_tops.isEmpty())
         return -1;
     // The last page whose top is above y; y in the gap above it belongs to whichever neighbour is nearer.
@@ -54,24 +60,25 @@ int PdfPageLayout::pageAt(qreal y) const {
     return (y - rect.bottom() <= nextTop - y) ? page : page + 1;
 }
 
-std::pair<int, int> PdfPageLayout::pagesBetween(qreal top, qreal bottom) const {
+std::pair<int, int> PdfPageLayout::pagesBetween(qreal top, qreal bottom) const
+{
     if (m_tops.isEmpty() || bottom < top)
         return {0, -1};
-    int first =
-        int(std::distance(m_tops.cbegin(), std::upper_bound(m_tops.cbegin(), m_tops.cend(), top))) - 1;
+    int first = int(std::distance(m_tops.cbegin(), std::upper_bound(m_tops.cbegin(), m_tops.cend(), top))) - 1;
     if (first < 0 || pageRect(first).bottom() < top)
         ++first;
-    const int last =
-        int(std::distance(m_tops.cbegin(), std::upper_bound(m_tops.cbegin(), m_tops.cend(), bottom))) - 1;
+    const int last = int(std::distance(m_tops.cbegin(), std::upper_bound(m_tops.cbegin(), m_tops.cend(), bottom))) - 1;
     return {first, std::min(last, pageCount() - 1)};
 }
 
-QPointF PdfPageLayout::toPagePoint(int page, QPointF stripPoint) const {
+QPointF PdfPageLayout::toPagePoint(int page, QPointF stripPoint) const
+{
     const QRectF rect = pageRect(page);
     return (stripPoint - rect.topLeft()) / m_scale;
 }
 
-QPointF PdfPageLayout::toStripPoint(int page, QPointF pagePoint) const {
+QPointF PdfPageLayout::toStripPoint(int page, QPointF pagePoint) const
+{
     return pageRect(page).topLeft() + pagePoint * m_scale;
 }
 

@@ -16,7 +16,7 @@ namespace lorevane {
 // Strip coordinates are view pixels from the strip's top left; page points are PDF points (1/72 inch) from
 // the page's top left.
 class LOREVANE_APP_EXPORT PdfPageLayout {
-  public:
+public:
     // Between two pages, and around the strip.
     static constexpr qreal kPageGap = 4;
 
@@ -41,7 +41,7 @@ class LOREVANE_APP_EXPORT PdfPageLayout {
     QPointF toPagePoint(int page, QPointF stripPoint) const;
     QPointF toStripPoint(int page, QPointF pagePoint) const;
 
-  private:
+private:
     void relayout();
 
     QList<QSizeF> m_pointSizes;

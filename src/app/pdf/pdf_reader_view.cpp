@@ -35,10 +35,10 @@ constexpr int kKeptPages = 3;     // images kept beyond each end before they are
 PdfReaderView::PdfReaderView(QWidget* parent)
     : QAbstractScrollArea(parent)
     , m_render(new QFutureWatcher<QImage>(this))
-    , m_errorLabel(
-          new QLabel(QStringLiteral("Berkas PDF ini rusak dan tidak dapat ditampilkan."), viewport()))
+    , m_errorLabel(new QLabel(QStringLiteral("Berkas PDF ini rusak dan tidak dapat ditampilkan."), viewport()))
     , m_autoScroll(new QTimer(this))
-    , m_scrollAnimation(new QVariantAnimation(this)) {
+    , m_scrollAnimation(new QVariantAnimation(this))
+{
     setObjectName(QStringLiteral("pdfReaderView"));
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
@@ -65,18 +65,18 @@ PdfReaderView::PdfReaderView(QWidget* parent)
     connect(verticalScrollBar(), &QScrollBar::sliderPressed, m_scrollAnimation, &QVariantAnimation::stop);
 }
 
-PdfReaderView::~PdfReaderView() {
-    waitForRender();
-}
+PdfReaderView::~PdfReaderView() { waitForRender(); }
 
-void PdfReaderView::waitForRender() {
+void PdfReaderView::waitForRender()
+{
     // A worker may be reading the document: it must be done before the document changes or goes away.
     if (m_render->isRunning())
         m_render->waitForFinished();
     m_renderingPage = -1;
 }
 
-void PdfReaderView::setDocument(QPdfDocument* document) {
+void PdfReaderView::setDocument(QPdfDocument* document)
+{
     if (m_document)
         disconnect(m_document, nullptr, this, nullptr);
     waitForRender();
@@ -87,11 +87,13 @@ void PdfReaderView::setDocument(QPdfDocument* document) {
     documentStatusChanged();
 }
 
-bool PdfReaderView::hasDocumentError() const {
+bool PdfReaderView::hasDocumentError() const
+{
     return m_document && m_document->status() == QPdfDocument::Status::Error;
 }
 
-void PdfReaderView::documentStatusChanged() {
+void PdfReaderView::documentStatusChanged()
+{
     waitForRender();
     m_pages.clear();
     m_unrenderable.clear();
@@ -117,7 +119,8 @@ void PdfReaderView::documentStatusChanged() {
     Q_EMIT selectionChanged();
 }
 
-void PdfReaderView::relayout(std::optional<PdfPagePoint> keepAtTop) {
+void PdfReaderView::relayout(std::optional<PdfPagePoint> keepAtTop)
+{
     m_layout.setScale(m_zoom * m_pixelsPerPoint);
     m_layout.setViewportWidth(viewport()->width());
     updateScrollBars();
@@ -128,7 +131,8 @@ void PdfReaderView::relayout(std::optional<PdfPagePoint> keepAtTop) {
     }
 }
 
-void PdfReaderView::updateScrollBars() {
+void PdfReaderView::updateScrollBars()
+{
     const QSizeF content = m_layout.contentSize();
     const QSize view = viewport()->size();
     verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(content.height())) - view.height()));
@@ -139,11 +143,13 @@ void PdfReaderView::updateScrollBars() {
     horizontalScrollBar()->setSingleStep(kLineStep);
 }
 
-QPointF PdfReaderView::scrollOffset() const {
+QPointF PdfReaderView::scrollOffset() const
+{
     return {qreal(horizontalScrollBar()->value()), qreal(verticalScrollBar()->value())};
 }
 
-PdfPagePoint PdfReaderView::pagePointAt(QPointF viewportPosition) const {
+PdfPagePoint PdfReaderView::pagePointAt(QPointF viewportPosition) const
+{
     const QPointF strip = viewportPosition + scrollOffset();
     const int page = m_layout.pageAt(strip.y());
     if (page < 0)
@@ -151,20 +157,21 @@ PdfPagePoint PdfReaderView::pagePointAt(QPointF viewportPosition) const {
     return {page, m_layout.toPagePoint(page, strip)};
 }
 
-QPointF PdfReaderView::viewportPointOf(PdfPagePoint point) const {
+QPointF PdfReaderView::viewportPointOf(PdfPagePoint point) const
+{
     return m_layout.toStripPoint(point.page, point.point) - scrollOffset();
 }
 
-int PdfReaderView::currentPage() const {
-    return m_layout.pageAt(scrollOffset().y());
-}
+int PdfReaderView::currentPage() const { return m_layout.pageAt(scrollOffset().y()); }
 
-bool PdfReaderView::isPageRendered(int page) const {
+bool PdfReaderView::isPageRendered(int page) const
+{
     const auto it = m_pages.constFind(page);
     return it != m_pages.cend() && !it->isNull() && it->size() == wantedImageSize(page);
 }
 
-void PdfReaderView::setZoom(qreal zoom, std::optional<QPointF> anchor) {
+void PdfReaderView::setZoom(qreal zoom, std::optional<QPointF> anchor)
+{
     zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
     if (qFuzzyCompare(zoom, m_zoom) || m_layout.pageCount() == 0)
         return;
@@ -181,19 +188,17 @@ void PdfReaderView::setZoom(qreal zoom, std::optional<QPointF> anchor) {
     Q_EMIT zoomChanged(m_zoom);
 }
 
-void PdfReaderView::zoomIn() {
-    setZoom(m_zoom * kZoomStep);
-}
-void PdfReaderView::zoomOut() {
-    setZoom(m_zoom / kZoomStep);
-}
+void PdfReaderView::zoomIn() { setZoom(m_zoom * kZoomStep); }
+void PdfReaderView::zoomOut() { setZoom(m_zoom / kZoomStep); }
 
-QSize PdfReaderView::wantedImageSize(int page) const {
+QSize PdfReaderView::wantedImageSize(int page) const
+{
     const QSizeF size = m_layout.pageRect(page).size() * viewport()->devicePixelRatioF();
     return {std::max(1, qRound(size.width())), std::max(1, qRound(size.height()))};
 }
 
-void PdfReaderView::requestVisiblePages() {
+void PdfReaderView::requestVisiblePages()
+{
     if (!m_document || m_document->status() != QPdfDocument::Status::Ready || m_layout.pageCount() == 0)
         return;
     const qreal top = scrollOffset().y();
@@ -209,7 +214,8 @@ void PdfReaderView::requestVisiblePages() {
         renderNext();
 }
 
-void PdfReaderView::renderNext() {
+void PdfReaderView::renderNext()
+{
     const qreal top = scrollOffset().y();
     auto [first, last] = m_layout.pagesBetween(top, top + viewport()->height());
     if (first > last)
@@ -231,13 +237,14 @@ void PdfReaderView::renderNext() {
         QPdfDocumentRenderOptions options;
         options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
         QPdfDocument* document = m_document;
-        m_render->setFuture(QtConcurrent::run(
-            [document, page, wanted, options] { return document->render(page, wanted, options); }));
+        m_render->setFuture(
+            QtConcurrent::run([document, page, wanted, options] { return document->render(page, wanted, options); }));
         return;
     }
 }
 
-void PdfReaderView::renderFinished() {
+void PdfReaderView::renderFinished()
+{
     const int page = m_renderingPage;
     m_renderingPage = -1;
     if (page < 0 || m_render->future().resultCount() == 0)
@@ -257,7 +264,8 @@ void PdfReaderView::renderFinished() {
     renderNext();
 }
 
-void PdfReaderView::paintEvent(QPaintEvent*) {
+void PdfReaderView::paintEvent(QPaintEvent*)
+{
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), palette().color(QPalette::Mid));
     if (m_layout.pageCount() == 0)
@@ -293,7 +301,8 @@ void PdfReaderView::paintEvent(QPaintEvent*) {
     }
 }
 
-void PdfReaderView::resizeEvent(QResizeEvent* event) {
+void PdfReaderView::resizeEvent(QResizeEvent* event)
+{
     QAbstractScrollArea::resizeEvent(event);
     const std::optional<PdfPagePoint> top =
         m_layout.pageCount() ? std::optional(pagePointAt(QPointF(0, 0))) : std::nullopt;
@@ -301,17 +310,20 @@ void PdfReaderView::resizeEvent(QResizeEvent* event) {
     requestVisiblePages();
 }
 
-void PdfReaderView::scrollContentsBy(int, int) {
+void PdfReaderView::scrollContentsBy(int, int)
+{
     requestVisiblePages();
     viewport()->update();
 }
 
-void PdfReaderView::scrollBy(QPointF delta) {
+void PdfReaderView::scrollBy(QPointF delta)
+{
     horizontalScrollBar()->setValue(horizontalScrollBar()->value() + qRound(delta.x()));
     verticalScrollBar()->setValue(verticalScrollBar()->value() + qRound(delta.y()));
 }
 
-void PdfReaderView::smoothScrollTo(int value) {
+void PdfReaderView::smoothScrollTo(int value)
+{
     QScrollBar* bar = verticalScrollBar();
     value = std::clamp(value, bar->minimum(), bar->maximum());
     m_scrollAnimation->stop();
@@ -324,15 +336,16 @@ void PdfReaderView::smoothScrollTo(int value) {
     m_scrollAnimation->start();
 }
 
-void PdfReaderView::smoothScrollBy(int delta) {
+void PdfReaderView::smoothScrollBy(int delta)
+{
     // Steps that arrive while an animation runs add up from where it is heading, not from where it is now.
-    const int from = m_scrollAnimation->state() == QAbstractAnimation::Running
-                         ? m_scrollAnimation->endValue().toInt()
-                         : verticalScrollBar()->value();
+    const int from = m_scrollAnimation->state() == QAbstractAnimation::Running ? m_scrollAnimation->endValue().toInt()
+                                                                               : verticalScrollBar()->value();
     smoothScrollTo(from + delta);
 }
 
-void PdfReaderView::keyPressEvent(QKeyEvent* event) {
+void PdfReaderView::keyPressEvent(QKeyEvent* event)
+{
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     if (event->matches(QKeySequence::Copy)) {
         copySelection();
@@ -380,7 +393,8 @@ void PdfReaderView::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
-void PdfReaderView::wheelEvent(QWheelEvent* event) {
+void PdfReaderView::wheelEvent(QWheelEvent* event)
+{
     if (event->modifiers() & Qt::ControlModifier) {
         const int steps = event->angleDelta().y();
         if (steps != 0)
@@ -403,7 +417,8 @@ void PdfReaderView::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
-bool PdfReaderView::viewportEvent(QEvent* event) {
+bool PdfReaderView::viewportEvent(QEvent* event)
+{
     if (event->type() == QEvent::NativeGesture) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         if (gesture->gestureType() == Qt::ZoomNativeGesture) {
@@ -415,7 +430,8 @@ bool PdfReaderView::viewportEvent(QEvent* event) {
     return QAbstractScrollArea::viewportEvent(event);
 }
 
-void PdfReaderView::mousePressEvent(QMouseEvent* event) {
+void PdfReaderView::mousePressEvent(QMouseEvent* event)
+{
     if (event->button() != Qt::LeftButton || m_layout.pageCount() == 0) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
@@ -431,7 +447,8 @@ void PdfReaderView::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void PdfReaderView::mouseMoveEvent(QMouseEvent* event) {
+void PdfReaderView::mouseMoveEvent(QMouseEvent* event)
+{
     if (!m_anchor || !(event->buttons() & Qt::LeftButton)) {
         QAbstractScrollArea::mouseMoveEvent(event);
         return;
@@ -446,7 +463,8 @@ void PdfReaderView::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void PdfReaderView::mouseReleaseEvent(QMouseEvent* event) {
+void PdfReaderView::mouseReleaseEvent(QMouseEvent* event)
+{
     if (event->button() != Qt::LeftButton || !m_anchor) {
         QAbstractScrollArea::mouseReleaseEvent(event);
         return;
@@ -454,13 +472,13 @@ void PdfReaderView::mouseReleaseEvent(QMouseEvent* event) {
     extendSelection(event->position());
     m_anchor.reset();
     m_autoScroll->stop();
-    if (QClipboard* clipboard = QGuiApplication::clipboard();
-        clipboard->supportsSelection() && !m_selection.isEmpty())
+    if (QClipboard* clipboard = QGuiApplication::clipboard(); clipboard->supportsSelection() && !m_selection.isEmpty())
         clipboard->setText(m_selection.text(), QClipboard::Selection);
     event->accept();
 }
 
-void PdfReaderView::extendSelection(QPointF viewportPosition) {
+void PdfReaderView::extendSelection(QPointF viewportPosition)
+{
     if (!m_anchor)
         return;
     const PdfPagePoint focus = pagePointAt(viewportPosition);
@@ -469,7 +487,8 @@ void PdfReaderView::extendSelection(QPointF viewportPosition) {
     Q_EMIT selectionChanged();
 }
 
-void PdfReaderView::autoScrollTick() {
+void PdfReaderView::autoScrollTick()
+{
     const qreal y = m_lastDragPosition.y();
     const qreal beyond = y < 0 ? y : y - viewport()->height();
     if (!m_anchor || beyond == 0) {
@@ -480,19 +499,22 @@ void PdfReaderView::autoScrollTick() {
     extendSelection(m_lastDragPosition);
 }
 
-void PdfReaderView::clearSelection() {
+void PdfReaderView::clearSelection()
+{
     m_selection = {};
     m_anchor.reset();
     viewport()->update();
     Q_EMIT selectionChanged();
 }
 
-void PdfReaderView::copySelection() const {
+void PdfReaderView::copySelection() const
+{
     if (!m_selection.isEmpty())
         QGuiApplication::clipboard()->setText(m_selection.text());
 }
 
-void PdfReaderView::contextMenuEvent(QContextMenuEvent* event) {
+void PdfReaderView::contextMenuEvent(QContextMenuEvent* event)
+{
     QMenu menu(this);
     QAction* copy = menu.addAction(QStringLiteral("Salin"), this, &PdfReaderView::copySelection);
     copy->setShortcut(QKeySequence::Copy);

@@ -27,7 +27,7 @@ namespace lorevane {
 // them.
 class LOREVANE_APP_EXPORT PdfReaderView : public QAbstractScrollArea {
     Q_OBJECT
-  public:
+public:
     static constexpr qreal kMinZoom = 1;
     static constexpr qreal kMaxZoom = 3;
 
@@ -63,12 +63,12 @@ class LOREVANE_APP_EXPORT PdfReaderView : public QAbstractScrollArea {
     // Page keys and wheel steps animate the scroll position unless this is off.
     void setSmoothScrolling(bool on) { m_smoothScrolling = on; }
 
-  Q_SIGNALS:
+Q_SIGNALS:
     void zoomChanged(qreal zoom);
     void selectionChanged();
     void pageRendered(int page);
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -80,7 +80,7 @@ class LOREVANE_APP_EXPORT PdfReaderView : public QAbstractScrollArea {
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
-  private:
+private:
     void documentStatusChanged();
     void relayout(std::optional<PdfPagePoint> keepAtTop = std::nullopt);
     void updateScrollBars();

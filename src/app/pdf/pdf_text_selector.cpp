@@ -15,21 +15,18 @@ constexpr qreal kInside = 0.05;
 // A position this close above or below a run still counts as on its line.
 constexpr qreal kLineSlack = 1.0;
 
-QPointF startOf(const QRectF& run) {
-    return {run.left() + kInside, run.center().y()};
-}
-QPointF endOf(const QRectF& run) {
-    return {run.right() - kInside, run.center().y()};
-}
+QPointF startOf(const QRectF& run) { return {run.left() + kInside, run.center().y()}; }
+QPointF endOf(const QRectF& run) { return {run.right() - kInside, run.center().y()}; }
 
 } // namespace
 
-bool PdfTextSelection::isEmpty() const {
-    return std::all_of(pages.cbegin(), pages.cend(),
-                       [](const PdfPageSelection& p) { return p.text.isEmpty(); });
+bool PdfTextSelection::isEmpty() const
+{
+    return std::all_of(pages.cbegin(), pages.cend(), [](const PdfPageSelection& p) { return p.text.isEmpty(); });
 }
 
-QString PdfTextSelection::text() const {
+QString PdfTextSelection::text() const
+{
     QStringList parts;
     for (const PdfPageSelection& page : pages)
         if (!page.text.isEmpty())
@@ -38,14 +35,18 @@ QString PdfTextSelection::text() const {
 }
 
 PdfTextSelector::PdfTextSelector(QPdfDocument* document)
-    : m_document(document) {}
+    : m_document(document)
+{
+}
 
-void PdfTextSelector::setDocument(QPdfDocument* document) {
+void PdfTextSelector::setDocument(QPdfDocument* document)
+{
     m_document = document;
     m_pages.clear();
 }
 
-const PdfTextSelector::PageText& PdfTextSelector::pageText(int page) {
+const PdfTextSelector::PageText& PdfTextSelector::pageText(int page)
+{
     auto it = m_pages.find(page);
     if (it == m_pages.end()) {
         const QPdfSelection all = m_document->getAllText(page);
@@ -57,7 +58,8 @@ const PdfTextSelector::PageText& PdfTextSelector::pageText(int page) {
     return *it;
 }
 
-PdfTextSelector::Location PdfTextSelector::locate(const PageText& text, QPointF point) {
+PdfTextSelector::Location PdfTextSelector::locate(const PageText& text, QPointF point)
+{
     const auto& runs = text.runs;
     const qsizetype count = runs.size();
     Location at;
@@ -107,12 +109,14 @@ PdfTextSelector::Location PdfTextSelector::locate(const PageText& text, QPointF 
     return at;
 }
 
-PdfPageSelection PdfTextSelector::selectOnPage(int page, QPointF start, QPointF end) {
+PdfPageSelection PdfTextSelector::selectOnPage(int page, QPointF start, QPointF end)
+{
     const QPdfSelection selection = m_document->getSelection(page, start, end);
     return {page, selection.text(), selection.bounds()};
 }
 
-PdfTextSelection PdfTextSelector::select(PdfPagePoint a, PdfPagePoint b) {
+PdfTextSelection PdfTextSelector::select(PdfPagePoint a, PdfPagePoint b)
+{
     PdfTextSelection result;
     if (!m_document || m_document->status() != QPdfDocument::Status::Ready)
         return result;

@@ -41,7 +41,7 @@ struct LOREVANE_APP_EXPORT PdfTextSelection {
 // turns two arbitrary drag positions, possibly on different pages, into such requests: positions are put in
 // reading order, moved onto the nearest line of text, and every page between them is taken whole.
 class LOREVANE_APP_EXPORT PdfTextSelector {
-  public:
+public:
     explicit PdfTextSelector(QPdfDocument* document = nullptr);
 
     void setDocument(QPdfDocument* document);
@@ -49,7 +49,7 @@ class LOREVANE_APP_EXPORT PdfTextSelector {
     // that line's start or end; one between lines starts at the next line or ends at the previous one.
     PdfTextSelection select(PdfPagePoint a, PdfPagePoint b);
 
-  private:
+private:
     struct PageText {
         QString text;
         QList<QPolygonF> bounds;

@@ -5,7 +5,8 @@
 
 namespace lorevane {
 
-int BookGridLayout::columnsForWidth(qreal width) {
+int BookGridLayout::columnsForWidth(qreal width)
+{
     if (width > 1200)
         return 6;
     if (width > 900)
@@ -19,23 +20,24 @@ int BookGridLayout::columnsForWidth(qreal width) {
 
 BookGridLayout::BookGridLayout(int itemCount, int columns, qreal viewportWidth)
     : m_itemCount(std::max(0, itemCount))
-    , m_columns(std::max(1, columns)) {
+    , m_columns(std::max(1, columns))
+{
     const qreal width = std::max(qreal(1), (viewportWidth - 2 * kInset - (m_columns - 1) * kGap) / m_columns);
     m_cellSize = QSizeF(width, width / kWidthToHeight);
 }
 
-int BookGridLayout::rows() const {
-    return (m_itemCount + m_columns - 1) / m_columns;
-}
+int BookGridLayout::rows() const { return (m_itemCount + m_columns - 1) / m_columns; }
 
-qreal BookGridLayout::contentHeight() const {
+qreal BookGridLayout::contentHeight() const
+{
     const int n = rows();
     if (n == 0)
         return 0;
     return 2 * kInset + n * m_cellSize.height() + (n - 1) * kGap;
 }
 
-QRectF BookGridLayout::cellRect(int index) const {
+QRectF BookGridLayout::cellRect(int index) const
+{
     if (index < 0 || index >= m_itemCount)
         return {};
     const int row = index / m_columns;
@@ -44,7 +46,8 @@ QRectF BookGridLayout::cellRect(int index) const {
             m_cellSize.width(), m_cellSize.height()};
 }
 
-int BookGridLayout::indexAt(QPointF position) const {
+int BookGridLayout::indexAt(QPointF position) const
+{
     const qreal x = position.x() - kInset;
     const qreal y = position.y() - kInset;
     if (x < 0 || y < 0 || m_itemCount == 0)
@@ -59,7 +62,8 @@ int BookGridLayout::indexAt(QPointF position) const {
     return index;
 }
 
-std::pair<int, int> BookGridLayout::cellsBetween(qreal top, qreal bottom) const {
+std::pair<int, int> BookGridLayout::cellsBetween(qreal top, qreal bottom) const
+{
     if (m_itemCount == 0 || bottom < top)
         return {0, -1};
     const qreal pitch = m_cellSize.height() + kGap;
@@ -70,11 +74,13 @@ std::pair<int, int> BookGridLayout::cellsBetween(qreal top, qreal bottom) const 
     return {firstRow * m_columns, std::min(m_itemCount - 1, (lastRow + 1) * m_columns - 1)};
 }
 
-QRectF BookGridLayout::coverRect(const QRectF& cell) {
+QRectF BookGridLayout::coverRect(const QRectF& cell)
+{
     return cell.adjusted(0, 0, 0, -std::min(kCaptionHeight, cell.height()));
 }
 
-QRectF BookGridLayout::captionRect(const QRectF& cell) {
+QRectF BookGridLayout::captionRect(const QRectF& cell)
+{
     const qreal height = std::min(kCaptionHeight, cell.height());
     return {cell.left(), cell.bottom() - height, cell.width(), height};
 }

@@ -13,7 +13,7 @@ namespace lorevane {
 // width allows, and cells 0.65 times as wide as they are high whose bottom 60 pixels are the caption.
 // Pure arithmetic, so the view only paints what this places and every bound can be checked in a table.
 class LOREVANE_APP_EXPORT BookGridLayout {
-  public:
+public:
     static constexpr qreal kInset = 8;
     static constexpr qreal kGap = 8;
     static constexpr qreal kWidthToHeight = 0.65;
@@ -40,7 +40,7 @@ class LOREVANE_APP_EXPORT BookGridLayout {
     static QRectF coverRect(const QRectF& cell);
     static QRectF captionRect(const QRectF& cell);
 
-  private:
+private:
     int rows() const;
 
     int m_itemCount = 0;

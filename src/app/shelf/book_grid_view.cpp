@@ -26,14 +26,16 @@ constexpr qreal kCaptionTopInset = 4;
 constexpr qreal kAuthorGap = 2;
 const QColor kAuthorGrey(0x9E, 0x9E, 0x9E);
 
-QFont titleFont(const QFont& base) {
+QFont titleFont(const QFont& base)
+{
     QFont font(base);
     font.setPixelSize(12);
     font.setWeight(QFont::Bold);
     return font;
 }
 
-QFont authorFont(const QFont& base) {
+QFont authorFont(const QFont& base)
+{
     QFont font(base);
     font.setPixelSize(10);
     return font;
@@ -43,7 +45,12 @@ QFont authorFont(const QFont& base) {
 
 BookGridView::BookGridView(QWidget* parent)
     : QAbstractScrollArea(parent)
-    , m_images(new CoverImageCache(this)) {
+    , m_images(new CoverImageCache(this))
+    , m_realiseTimer(new QTimer(this))
+{
+    m_realiseTimer->setSingleShot(true);
+    m_realiseTimer->setInterval(0);
+    connect(m_realiseTimer, &QTimer::timeout, this, &BookGridView::realise);
     setObjectName(QStringLiteral("bookGrid"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -52,7 +59,8 @@ BookGridView::BookGridView(QWidget* parent)
     connect(m_images, &CoverImageCache::decoded, this, [this] { viewport()->update(); });
 }
 
-void BookGridView::setBooks(QList<BorrowItem> books, bool interactive) {
+void BookGridView::setBooks(QList<BorrowItem> books, bool interactive)
+{
     m_books = std::move(books);
     m_interactive = interactive;
     viewport()->setCursor(interactive ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -66,14 +74,16 @@ void BookGridView::setBooks(QList<BorrowItem> books, bool interactive) {
     scheduleRealise();
 }
 
-void BookGridView::setColumnBasisWidth(qreal width) {
+void BookGridView::setColumnBasisWidth(qreal width)
+{
     if (qFuzzyCompare(width, m_basisWidth))
         return;
     m_basisWidth = width;
     relayout();
 }
 
-void BookGridView::relayout() {
+void BookGridView::relayout()
+{
     const qreal width = viewport()->width();
     const int columns = BookGridLayout::columnsForWidth(m_basisWidth > 0 ? m_basisWidth : width);
     m_layout = BookGridLayout(int(m_books.size()), columns, width);
@@ -85,17 +95,20 @@ void BookGridView::relayout() {
     scheduleRealise();
 }
 
-QRect BookGridView::cellRect(int index) const {
+QRect BookGridView::cellRect(int index) const
+{
     return m_layout.cellRect(index).translated(0, -verticalScrollBar()->value()).toAlignedRect();
 }
 
-QSize BookGridView::coverPixelSize() const {
+QSize BookGridView::coverPixelSize() const
+{
     const QSizeF size =
         BookGridLayout::coverRect(QRectF(QPointF(0, 0), m_layout.cellSize())).size() * devicePixelRatioF();
     return {qRound(size.width()), qRound(size.height())};
 }
 
-BookGridView::CoverState BookGridView::coverState(int index) const {
+BookGridView::CoverState BookGridView::coverState(int index) const
+{
     const auto it = m_covers.constFind(index);
     if (it == m_covers.cend() || it->state == Cover::State::Looking)
         return CoverState::Looking;
@@ -104,17 +117,15 @@ BookGridView::CoverState BookGridView::coverState(int index) const {
     return m_images->find(it->path, coverPixelSize()) ? CoverState::Image : CoverState::Looking;
 }
 
-void BookGridView::scheduleRealise() {
-    if (m_realiseQueued)
-        return;
-    m_realiseQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_realiseQueued = false;
-        realise();
-    });
+void BookGridView::scheduleRealise()
+{
+    // Coalesced: a burst of scroll steps and resizes realises the cells in view once.
+    if (!m_realiseTimer->isActive())
+        m_realiseTimer->start();
 }
 
-void BookGridView::realise() {
+void BookGridView::realise()
+{
     if (!isVisible())
         return;
     const qreal top = verticalScrollBar()->value();
@@ -132,7 +143,8 @@ void BookGridView::realise() {
     }
 }
 
-QCoro::Task<> BookGridView::lookUpCover(quint64 generation, int index, QString contentCode) {
+QCoro::Task<> BookGridView::lookUpCover(quint64 generation, int index, QString contentCode)
+{
     QPointer<BookGridView> self(this);
     std::optional<QString> path;
     try {
@@ -152,7 +164,8 @@ QCoro::Task<> BookGridView::lookUpCover(quint64 generation, int index, QString c
     viewport()->update(cellRect(index));
 }
 
-QStringList BookGridView::titleLines(const QString& title, const QFont& font, qreal width) {
+QStringList BookGridView::titleLines(const QString& title, const QFont& font, qreal width)
+{
     QStringList lines;
     QTextLayout layout(title, font);
     layout.setCacheEnabled(false);
@@ -172,7 +185,8 @@ QStringList BookGridView::titleLines(const QString& title, const QFont& font, qr
     return lines;
 }
 
-void BookGridView::paintEvent(QPaintEvent* event) {
+void BookGridView::paintEvent(QPaintEvent* event)
+{
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal top = verticalScrollBar()->value();
@@ -185,7 +199,8 @@ void BookGridView::paintEvent(QPaintEvent* event) {
     }
 }
 
-void BookGridView::paintCell(QPainter& painter, int index, const QRectF& cell) {
+void BookGridView::paintCell(QPainter& painter, int index, const QRectF& cell)
+{
     const BorrowItem& book = m_books[index];
     painter.save();
     QPainterPath card;
@@ -231,29 +246,34 @@ void BookGridView::paintCell(QPainter& painter, int index, const QRectF& cell) {
     painter.restore();
 }
 
-void BookGridView::resizeEvent(QResizeEvent* event) {
+void BookGridView::resizeEvent(QResizeEvent* event)
+{
     QAbstractScrollArea::resizeEvent(event);
     relayout();
 }
 
-void BookGridView::showEvent(QShowEvent* event) {
+void BookGridView::showEvent(QShowEvent* event)
+{
     QAbstractScrollArea::showEvent(event);
     scheduleRealise();
 }
 
-void BookGridView::scrollContentsBy(int, int) {
+void BookGridView::scrollContentsBy(int, int)
+{
     viewport()->update();
     scheduleRealise();
 }
 
-void BookGridView::mousePressEvent(QMouseEvent* event) {
+void BookGridView::mousePressEvent(QMouseEvent* event)
+{
     m_pressedIndex = event->button() == Qt::LeftButton
                          ? m_layout.indexAt(event->position() + QPointF(0, verticalScrollBar()->value()))
                          : -1;
     event->accept();
 }
 
-void BookGridView::mouseReleaseEvent(QMouseEvent* event) {
+void BookGridView::mouseReleaseEvent(QMouseEvent* event)
+{
     const int index = m_layout.indexAt(event->position() + QPointF(0, verticalScrollBar()->value()));
     const bool tapped = event->button() == Qt::LeftButton && index >= 0 && index == m_pressedIndex;
     m_pressedIndex = -1;

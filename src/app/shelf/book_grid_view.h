@@ -7,6 +7,7 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QStringList>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -22,7 +23,7 @@ class CoverImageCache;
 // covers are decoded off the UI thread, so a shelf of a thousand books scrolls like one of ten.
 class LOREVANE_APP_EXPORT BookGridView : public QAbstractScrollArea {
     Q_OBJECT
-  public:
+public:
     // Answers a book's cover file, or none; may fail, which shows the book symbol as well.
     using CoverLookup = std::function<QCoro::Task<std::optional<QString>>(QString contentCode)>;
     enum class CoverState { Looking, Symbol, Image };
@@ -48,10 +49,10 @@ class LOREVANE_APP_EXPORT BookGridView : public QAbstractScrollArea {
     // The title as drawn: at most two lines of that width, the second cut off with an ellipsis if needed.
     static QStringList titleLines(const QString& title, const QFont& font, qreal width);
 
-  Q_SIGNALS:
+Q_SIGNALS:
     void bookActivated(int index);
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -59,7 +60,7 @@ class LOREVANE_APP_EXPORT BookGridView : public QAbstractScrollArea {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-  private:
+private:
     struct Cover {
         enum class State { Looking, Absent, Found } state = State::Looking;
         QString path;
@@ -81,7 +82,7 @@ class LOREVANE_APP_EXPORT BookGridView : public QAbstractScrollArea {
     QHash<int, Cover> m_covers;
     quint64 m_generation = 0;
     int m_lookupsStarted = 0;
-    bool m_realiseQueued = false;
+    QTimer* m_realiseTimer;
     int m_pressedIndex = -1;
 };
 

@@ -16,23 +16,25 @@ constexpr int kCacheKilobytes = 48 * 1024;
 } // namespace
 
 CoverImageCache::CoverImageCache(QObject* parent)
-    : QObject(parent) {
+    : QObject(parent)
+{
     m_images.setMaxCost(kCacheKilobytes);
 }
 
-QString CoverImageCache::keyOf(const QString& path, QSize size) {
+QString CoverImageCache::keyOf(const QString& path, QSize size)
+{
     return QStringLiteral("%1x%2:").arg(size.width()).arg(size.height()) + path;
 }
 
-const QImage* CoverImageCache::find(const QString& path, QSize size) const {
+const QImage* CoverImageCache::find(const QString& path, QSize size) const
+{
     return m_images.object(keyOf(path, size));
 }
 
-bool CoverImageCache::hasFailed(const QString& path, QSize size) const {
-    return m_failed.contains(keyOf(path, size));
-}
+bool CoverImageCache::hasFailed(const QString& path, QSize size) const { return m_failed.contains(keyOf(path, size)); }
 
-void CoverImageCache::request(const QString& path, QSize size) {
+void CoverImageCache::request(const QString& path, QSize size)
+{
     const QString key = keyOf(path, size);
     if (size.isEmpty() || m_images.contains(key) || m_inFlight.contains(key) || m_failed.contains(key))
         return;
@@ -40,7 +42,8 @@ void CoverImageCache::request(const QString& path, QSize size) {
     startDetached(decodeInBackground(path, size));
 }
 
-QCoro::Task<> CoverImageCache::decodeInBackground(QString path, QSize size) {
+QCoro::Task<> CoverImageCache::decodeInBackground(QString path, QSize size)
+{
     QPointer<CoverImageCache> self(this);
     QFuture<QImage> decoding = QtConcurrent::run(&CoverImageCache::decode, path, size);
     QImage image = co_await decoding;
@@ -57,7 +60,8 @@ QCoro::Task<> CoverImageCache::decodeInBackground(QString path, QSize size) {
     Q_EMIT decoded(path, size);
 }
 
-QImage CoverImageCache::decode(const QString& path, QSize size) {
+QImage CoverImageCache::decode(const QString& path, QSize size)
+{
     QImageReader reader(path);
     // Covers are named ".jpg" whatever their format.
     reader.setDecideFormatFromContent(true);

@@ -17,7 +17,7 @@ namespace lorevane {
 // cache: scrolling a long shelf never decodes a JPEG on the UI thread and never holds every cover at once.
 class LOREVANE_APP_EXPORT CoverImageCache : public QObject {
     Q_OBJECT
-  public:
+public:
     explicit CoverImageCache(QObject* parent = nullptr);
 
     // The image of path at size (device pixels) when it is decoded already, else null.
@@ -31,10 +31,10 @@ class LOREVANE_APP_EXPORT CoverImageCache : public QObject {
     // top and bottom cut off as needed). Null when the file is not a readable image.
     static QImage decode(const QString& path, QSize size);
 
-  Q_SIGNALS:
+Q_SIGNALS:
     void decoded(const QString& path, QSize size);
 
-  private:
+private:
     static QString keyOf(const QString& path, QSize size);
     QCoro::Task<> decodeInBackground(QString path, QSize size);
 
