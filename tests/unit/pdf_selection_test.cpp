@@ -60,6 +60,7 @@ TEST_F(TextSelectorTest, PositionsOnTextSelectWhatQtPdfSelectsBetweenThem)
     ASSERT_FALSE(expected.text().isEmpty());
     EXPECT_EQ(selection.text(), expected.text());
     EXPECT_EQ(selection.pages[0].bounds, expected.bounds());
+    EXPECT_EQ(selection.pages[0].lines.size(), 3) << "highlighted as three lines";
     EXPECT_TRUE(selection.text().contains(QStringLiteral("baris3")));
 }
 
@@ -111,6 +112,19 @@ TEST_F(TextSelectorTest, ADragAcrossPagesTakesThePagesBetweenWhole)
         EXPECT_EQ(selection.text(), selection.pages[0].text + QLatin1Char('\n') + selection.pages[1].text +
                                         QLatin1Char('\n') + selection.pages[2].text);
     }
+}
+
+TEST(TextSelectorLines, CharacterOutlinesJoinIntoOneRectanglePerLine)
+{
+    // Glyphs of one line differ in height (x-height against ascenders); the next line starts lower.
+    const QList<QPolygonF> outlines = {QPolygonF(QRectF(10, 70, 8, 10)), QPolygonF(QRectF(20, 72, 6, 8)),
+                                       QPolygonF(QRectF(28, 69, 2, 11)), QPolygonF(QRectF(10, 100, 8, 10)),
+                                       QPolygonF(QRectF(20, 102, 6, 8))};
+    const QList<QRectF> lines = PdfTextSelector::joinIntoLines(outlines);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QRectF(10, 69, 20, 11));
+    EXPECT_EQ(lines[1], QRectF(10, 100, 16, 10));
+    EXPECT_TRUE(PdfTextSelector::joinIntoLines({}).isEmpty());
 }
 
 TEST_F(TextSelectorTest, NothingIsSelectedOutsideADocument)

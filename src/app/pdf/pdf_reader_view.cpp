@@ -291,12 +291,9 @@ void PdfReaderView::paintEvent(QPaintEvent*)
                 continue;
             painter.setPen(Qt::NoPen);
             painter.setBrush(highlight);
-            for (const QPolygonF& polygon : selected.bounds) {
-                QPolygonF mapped;
-                for (const QPointF& p : polygon)
-                    mapped << m_layout.toStripPoint(page, p) - offset;
-                painter.drawPolygon(mapped);
-            }
+            for (const QRectF& line : selected.lines)
+                painter.drawRect(QRectF(m_layout.toStripPoint(page, line.topLeft()) - offset,
+                                        m_layout.toStripPoint(page, line.bottomRight()) - offset));
         }
     }
 }

@@ -9,14 +9,14 @@ namespace lorevane {
 
 namespace {
 
-// How far inside a run's edge the requested point lies, so that Qt PDF hits the edge character itself. At a
-// run's right edge its past-the-end rule then includes that character.
+// How far inside a line's edge the requested point lies, so that Qt PDF hits the edge character itself. At a
+// line's right edge its past-the-end rule then includes that character.
 constexpr qreal kInside = 0.05;
-// A position this close above or below a run still counts as on its line.
+// A position this close above or below a line still counts as on it.
 constexpr qreal kLineSlack = 1.0;
 
-QPointF startOf(const QRectF& run) { return {run.left() + kInside, run.center().y()}; }
-QPointF endOf(const QRectF& run) { return {run.right() - kInside, run.center().y()}; }
+QPointF startOf(const QRectF& line) { return {line.left() + kInside, line.center().y()}; }
+QPointF endOf(const QRectF& line) { return {line.right() - kInside, line.center().y()}; }
 
 } // namespace
 
@@ -39,6 +39,24 @@ PdfTextSelector::PdfTextSelector(QPdfDocument* document)
 {
 }
 
+QList<QRectF> PdfTextSelector::joinIntoLines(const QList<QPolygonF>& outlines)
+{
+    QList<QRectF> lines;
+    for (const QPolygonF& outline : outlines) {
+        const QRectF box = outline.boundingRect();
+        if (!lines.isEmpty()) {
+            QRectF& line = lines.last();
+            const qreal shared = std::min(line.bottom(), box.bottom()) - std::max(line.top(), box.top());
+            if (shared >= 0.5 * std::min(line.height(), box.height())) {
+                line = line.united(box);
+                continue;
+            }
+        }
+        lines << box;
+    }
+    return lines;
+}
+
 void PdfTextSelector::setDocument(QPdfDocument* document)
 {
     m_document = document;
@@ -50,38 +68,35 @@ const PdfTextSelector::PageText& PdfTextSelector::pageText(int page)
     auto it = m_pages.find(page);
     if (it == m_pages.end()) {
         const QPdfSelection all = m_document->getAllText(page);
-        PageText text{all.text(), all.bounds(), {}};
-        for (const QPolygonF& polygon : text.bounds)
-            text.runs << polygon.boundingRect();
-        it = m_pages.insert(page, text);
+        it = m_pages.insert(page, PageText{all.text(), all.bounds(), joinIntoLines(all.bounds())});
     }
     return *it;
 }
 
 PdfTextSelector::Location PdfTextSelector::locate(const PageText& text, QPointF point)
 {
-    const auto& runs = text.runs;
-    const qsizetype count = runs.size();
+    const auto& lines = text.lines;
+    const qsizetype count = lines.size();
     Location at;
 
-    // On a line: the run of that line nearest to the point, the point moved inside it.
+    // On a line (the nearest one when lines overlap): the point moved inside it.
     qsizetype best = -1;
     qreal bestDistance = std::numeric_limits<qreal>::max();
     for (qsizetype i = 0; i < count; ++i) {
-        const QRectF& run = runs[i];
-        if (point.y() < run.top() - kLineSlack || point.y() > run.bottom() + kLineSlack)
+        const QRectF& line = lines[i];
+        if (point.y() < line.top() - kLineSlack || point.y() > line.bottom() + kLineSlack)
             continue;
-        const qreal distance = std::max({run.left() - point.x(), point.x() - run.right(), qreal(0)});
+        const qreal distance = std::max({line.left() - point.x(), point.x() - line.right(), qreal(0)});
         if (distance < bestDistance) {
             best = i;
             bestDistance = distance;
         }
     }
     if (best >= 0) {
-        const QRectF& run = runs[best];
-        const qreal lo = run.left() + kInside;
-        const qreal hi = std::max(lo, run.right() - kInside);
-        const QPointF onText(std::clamp(point.x(), lo, hi), run.center().y());
+        const QRectF& line = lines[best];
+        const qreal lo = line.left() + kInside;
+        const qreal hi = std::max(lo, line.right() - kInside);
+        const QPointF onText(std::clamp(point.x(), lo, hi), line.center().y());
         at.order = at.startOrder = at.endOrder = qreal(best);
         at.x = onText.x();
         at.start = at.end = onText;
@@ -91,7 +106,7 @@ PdfTextSelector::Location PdfTextSelector::locate(const PageText& text, QPointF 
     // Between lines, or above or below all of them: after the previous line and before the next.
     qsizetype next = count;
     for (qsizetype i = 0; i < count; ++i) {
-        if (runs[i].top() > point.y()) {
+        if (lines[i].top() > point.y()) {
             next = i;
             break;
         }
@@ -99,11 +114,11 @@ PdfTextSelector::Location PdfTextSelector::locate(const PageText& text, QPointF 
     at.order = qreal(next) - 0.5;
     at.x = 0;
     if (next < count) {
-        at.start = startOf(runs[next]);
+        at.start = startOf(lines[next]);
         at.startOrder = qreal(next);
     }
     if (next > 0) {
-        at.end = endOf(runs[next - 1]);
+        at.end = endOf(lines[next - 1]);
         at.endOrder = qreal(next - 1);
     }
     return at;
@@ -112,7 +127,7 @@ PdfTextSelector::Location PdfTextSelector::locate(const PageText& text, QPointF 
 PdfPageSelection PdfTextSelector::selectOnPage(int page, QPointF start, QPointF end)
 {
     const QPdfSelection selection = m_document->getSelection(page, start, end);
-    return {page, selection.text(), selection.bounds()};
+    return {page, selection.text(), selection.bounds(), joinIntoLines(selection.bounds())};
 }
 
 PdfTextSelection PdfTextSelector::select(PdfPagePoint a, PdfPagePoint b)
@@ -142,20 +157,20 @@ PdfTextSelection PdfTextSelector::select(PdfPagePoint a, PdfPagePoint b)
         std::swap(a, b);
     // The first page from the position to its last character, the pages between whole, the last page from its
     // first character to the position.
-    if (const PageText& text = pageText(a.page); !text.runs.isEmpty()) {
+    if (const PageText& text = pageText(a.page); !text.lines.isEmpty()) {
         const Location at = locate(text, a.point);
         if (at.start)
-            result.pages << selectOnPage(a.page, *at.start, endOf(text.runs.last()));
+            result.pages << selectOnPage(a.page, *at.start, endOf(text.lines.last()));
     }
     for (int page = a.page + 1; page < b.page; ++page) {
         const PageText& text = pageText(page);
         if (!text.text.isEmpty())
-            result.pages << PdfPageSelection{page, text.text, text.bounds};
+            result.pages << PdfPageSelection{page, text.text, text.bounds, text.lines};
     }
-    if (const PageText& text = pageText(b.page); !text.runs.isEmpty()) {
+    if (const PageText& text = pageText(b.page); !text.lines.isEmpty()) {
         const Location at = locate(text, b.point);
         if (at.end)
-            result.pages << selectOnPage(b.page, startOf(text.runs.first()), *at.end);
+            result.pages << selectOnPage(b.page, startOf(text.lines.first()), *at.end);
     }
     return result;
 }

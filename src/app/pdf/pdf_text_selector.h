@@ -21,11 +21,13 @@ struct PdfPagePoint {
     QPointF point;
 };
 
-// The selected text of one page and the outlines to highlight, in that page's points.
+// The selected text of one page, in that page's points: Qt PDF's outlines of its characters, and the same
+// joined into one rectangle per line, which is what gets highlighted.
 struct PdfPageSelection {
     int page = -1;
     QString text;
     QList<QPolygonF> bounds;
+    QList<QRectF> lines;
 };
 
 struct LOREVANE_APP_EXPORT PdfTextSelection {
@@ -44,6 +46,10 @@ class LOREVANE_APP_EXPORT PdfTextSelector {
 public:
     explicit PdfTextSelector(QPdfDocument* document = nullptr);
 
+    // Character outlines in reading order joined into lines: consecutive outlines that share most of their
+    // height belong to one line.
+    static QList<QRectF> joinIntoLines(const QList<QPolygonF>& outlines);
+
     void setDocument(QPdfDocument* document);
     // The text from one position to the other, whichever comes first. A position beside a line counts from
     // that line's start or end; one between lines starts at the next line or ends at the previous one.
@@ -53,7 +59,7 @@ private:
     struct PageText {
         QString text;
         QList<QPolygonF> bounds;
-        QList<QRectF> runs; // the text's rectangles, in the document's character order
+        QList<QRectF> lines; // in the document's character order
     };
     // Where a position falls in a page's text: its place in reading order, and the points to ask for when the
     // selection starts or ends there (none when no text lies on that side of it).
