@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -41,11 +42,20 @@ QFont authorFont(const QFont& base)
     return font;
 }
 
+QStaticText staticText(const QString& text, const QFont& font)
+{
+    QStaticText prepared(text);
+    prepared.setTextFormat(Qt::PlainText);
+    prepared.setPerformanceHint(QStaticText::AggressiveCaching);
+    prepared.prepare(QTransform(), font);
+    return prepared;
+}
+
 } // namespace
 
 BookGridView::BookGridView(QWidget* parent)
     : QAbstractScrollArea(parent)
-    , m_images(new CoverImageCache(this))
+    , m_images(new CoverImageCache(devicePixelRatioF(), kCornerRadius, this))
     , m_realiseTimer(new QTimer(this))
 {
     m_realiseTimer->setSingleShot(true);
@@ -54,9 +64,10 @@ BookGridView::BookGridView(QWidget* parent)
     setObjectName(QStringLiteral("bookGrid"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, false);
-    viewport()->setAutoFillBackground(false);
-    connect(m_images, &CoverImageCache::decoded, this, [this] { viewport()->update(); });
+    // An opaque viewport lets scrolling move the pixels already drawn instead of repainting everything.
+    viewport()->setBackgroundRole(QPalette::Window);
+    viewport()->setAutoFillBackground(true);
+    connect(m_images, &CoverImageCache::decoded, this, &BookGridView::coverDecoded);
 }
 
 void BookGridView::setBooks(QList<BorrowItem> books, bool interactive)
@@ -66,6 +77,7 @@ void BookGridView::setBooks(QList<BorrowItem> books, bool interactive)
     viewport()->setCursor(interactive ? Qt::PointingHandCursor : Qt::ArrowCursor);
     ++m_generation;
     m_covers.clear();
+    m_captions.clear();
     m_lookupsStarted = 0;
     m_pressedIndex = -1;
     relayout();
@@ -87,6 +99,18 @@ void BookGridView::relayout()
     const qreal width = viewport()->width();
     const int columns = BookGridLayout::columnsForWidth(m_basisWidth > 0 ? m_basisWidth : width);
     m_layout = BookGridLayout(int(m_books.size()), columns, width);
+    m_captions.clear();
+    m_titleFont = titleFont(font());
+    m_authorFont = authorFont(font());
+    const QRectF cover = BookGridLayout::coverRect(QRectF(QPointF(0, 0), m_layout.cellSize()));
+    m_coverShape = QPainterPath();
+    m_coverShape.setFillRule(Qt::WindingFill);
+    m_coverShape.addRoundedRect(cover, kCornerRadius, kCornerRadius);
+    m_coverShape.addRect(cover.adjusted(0, kCornerRadius, 0, 0));
+    const qreal dpr = devicePixelRatioF();
+    if (m_symbol.isNull() || !qFuzzyCompare(m_symbol.devicePixelRatio(), dpr)) {
+        m_symbol = QIcon(QStringLiteral(":/icons/book.svg")).pixmap(QSize(kSymbolSize, kSymbolSize), dpr);
+    }
     QScrollBar* bar = verticalScrollBar();
     bar->setRange(0, std::max(0, int(std::ceil(m_layout.contentHeight())) - viewport()->height()));
     bar->setPageStep(viewport()->height());
@@ -164,6 +188,15 @@ QCoro::Task<> BookGridView::lookUpCover(quint64 generation, int index, QString c
     viewport()->update(cellRect(index));
 }
 
+void BookGridView::coverDecoded(const QString& path)
+{
+    const qreal top = verticalScrollBar()->value();
+    const auto [first, last] = m_layout.cellsBetween(top, top + viewport()->height());
+    for (int index = first; index <= last; ++index)
+        if (const auto it = m_covers.constFind(index); it != m_covers.cend() && it->path == path)
+            viewport()->update(cellRect(index));
+}
+
 QStringList BookGridView::titleLines(const QString& title, const QFont& font, qreal width)
 {
     QStringList lines;
@@ -199,16 +232,28 @@ void BookGridView::paintEvent(QPaintEvent* event)
     }
 }
 
+const BookGridView::Caption& BookGridView::captionOf(int index, qreal width)
+{
+    auto it = m_captions.find(index);
+    if (it == m_captions.end()) {
+        const BorrowItem& book = m_books[index];
+        Caption caption;
+        for (const QString& line : titleLines(book.title, m_titleFont, width))
+            caption.title << staticText(line, m_titleFont);
+        caption.author =
+            staticText(QFontMetricsF(m_authorFont).elidedText(book.author, Qt::ElideRight, width), m_authorFont);
+        it = m_captions.insert(index, std::move(caption));
+    }
+    return *it;
+}
+
 void BookGridView::paintCell(QPainter& painter, int index, const QRectF& cell)
 {
-    const BorrowItem& book = m_books[index];
-    painter.save();
-    QPainterPath card;
-    card.addRoundedRect(cell, kCornerRadius, kCornerRadius);
+    // Everything costly is prepared elsewhere (caption lines, the symbol, covers rounded at decode time): a
+    // frame of a scrolling shelf only fills shapes, copies images and draws short texts.
     painter.setPen(QPen(QColor(0, 0, 0, 28), 1));
     painter.setBrush(palette().color(QPalette::AlternateBase));
-    painter.drawPath(card);
-    painter.setClipPath(card);
+    painter.drawRoundedRect(cell, kCornerRadius, kCornerRadius);
 
     const QRectF coverArea = BookGridLayout::coverRect(cell);
     const auto it = m_covers.constFind(index);
@@ -216,34 +261,30 @@ void BookGridView::paintCell(QPainter& painter, int index, const QRectF& cell)
                               ? m_images->find(it->path, coverPixelSize())
                               : nullptr;
     if (image) {
-        painter.drawImage(coverArea, *image);
+        // Decoded at exactly this size: a plain copy at a whole-pixel position, no scaling.
+        painter.drawImage(coverArea.topLeft().toPoint(), *image);
     } else {
-        painter.fillRect(coverArea, palette().color(QPalette::Mid));
-        const QRect symbol(QPoint(0, 0), QSize(kSymbolSize, kSymbolSize));
-        QIcon(QStringLiteral(":/icons/book.svg"))
-            .paint(&painter, symbol.translated(coverArea.center().toPoint() - symbol.center()));
+        painter.fillPath(m_coverShape.translated(cell.topLeft()), palette().color(QPalette::Mid));
+        const QSizeF symbol = m_symbol.deviceIndependentSize();
+        painter.drawPixmap(
+            QPointF(coverArea.center().x() - symbol.width() / 2, coverArea.center().y() - symbol.height() / 2),
+            m_symbol);
     }
 
-    const QRectF caption = BookGridLayout::captionRect(cell).adjusted(kCaptionSideInset, kCaptionTopInset,
-                                                                      -kCaptionSideInset, -kCaptionTopInset);
-    const QFont tFont = titleFont(font());
-    const QFontMetricsF tMetrics(tFont);
-    painter.setFont(tFont);
+    const QRectF text = BookGridLayout::captionRect(cell).adjusted(kCaptionSideInset, kCaptionTopInset,
+                                                                   -kCaptionSideInset, -kCaptionTopInset);
+    const Caption& caption = captionOf(index, text.width());
+    const qreal titleHeight = QFontMetricsF(m_titleFont).height();
+    painter.setFont(m_titleFont);
     painter.setPen(palette().color(QPalette::WindowText));
-    qreal y = caption.top();
-    for (const QString& line : titleLines(book.title, tFont, caption.width())) {
-        painter.drawText(QRectF(caption.left(), y, caption.width(), tMetrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
-        y += tMetrics.height();
+    qreal y = text.top();
+    for (const QStaticText& line : caption.title) {
+        painter.drawStaticText(QPointF(text.left(), y), line);
+        y += titleHeight;
     }
-    const QFont aFont = authorFont(font());
-    const QFontMetricsF aMetrics(aFont);
-    painter.setFont(aFont);
+    painter.setFont(m_authorFont);
     painter.setPen(kAuthorGrey);
-    painter.drawText(QRectF(caption.left(), y + kAuthorGap, caption.width(), aMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     aMetrics.elidedText(book.author, Qt::ElideRight, caption.width()));
-    painter.restore();
+    painter.drawStaticText(QPointF(text.left(), y + kAuthorGap), caption.author);
 }
 
 void BookGridView::resizeEvent(QResizeEvent* event)
@@ -258,9 +299,10 @@ void BookGridView::showEvent(QShowEvent* event)
     scheduleRealise();
 }
 
-void BookGridView::scrollContentsBy(int, int)
+void BookGridView::scrollContentsBy(int dx, int dy)
 {
-    viewport()->update();
+    // Moves what is drawn already and paints only the strip that came into view.
+    viewport()->scroll(dx, dy);
     scheduleRealise();
 }
 

@@ -5,7 +5,11 @@
 #include "core/models/borrow_response.h"
 
 #include <QAbstractScrollArea>
+#include <QFont>
 #include <QHash>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QStaticText>
 #include <QStringList>
 #include <QTimer>
 
@@ -61,6 +65,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    struct Caption {
+        QList<QStaticText> title;
+        QStaticText author;
+    };
     struct Cover {
         enum class State { Looking, Absent, Found } state = State::Looking;
         QString path;
@@ -71,6 +79,8 @@ private:
     void realise();
     QCoro::Task<> lookUpCover(quint64 generation, int index, QString contentCode);
     QSize coverPixelSize() const;
+    const Caption& captionOf(int index, qreal width);
+    void coverDecoded(const QString& path);
     void paintCell(QPainter& painter, int index, const QRectF& cell);
 
     QList<BorrowItem> m_books;
@@ -80,6 +90,12 @@ private:
     CoverLookup m_lookup;
     CoverImageCache* m_images;
     QHash<int, Cover> m_covers;
+    // Per layout: what every frame would otherwise compute again.
+    QHash<int, Caption> m_captions;
+    QFont m_titleFont;
+    QFont m_authorFont;
+    QPainterPath m_coverShape;
+    QPixmap m_symbol;
     quint64 m_generation = 0;
     int m_lookupsStarted = 0;
     QTimer* m_realiseTimer;

@@ -3,6 +3,8 @@
 #include "core/async.h"
 
 #include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QtConcurrent>
 
@@ -15,8 +17,10 @@ namespace {
 constexpr int kCacheKilobytes = 48 * 1024;
 } // namespace
 
-CoverImageCache::CoverImageCache(QObject* parent)
+CoverImageCache::CoverImageCache(qreal devicePixelRatio, qreal topCornerRadius, QObject* parent)
     : QObject(parent)
+    , m_devicePixelRatio(devicePixelRatio)
+    , m_radius(topCornerRadius * devicePixelRatio)
 {
     m_images.setMaxCost(kCacheKilobytes);
 }
@@ -45,7 +49,7 @@ void CoverImageCache::request(const QString& path, QSize size)
 QCoro::Task<> CoverImageCache::decodeInBackground(QString path, QSize size)
 {
     QPointer<CoverImageCache> self(this);
-    QFuture<QImage> decoding = QtConcurrent::run(&CoverImageCache::decode, path, size);
+    QFuture<QImage> decoding = QtConcurrent::run(&CoverImageCache::decode, path, size, m_radius);
     QImage image = co_await decoding;
     if (!self)
         co_return;
@@ -54,13 +58,14 @@ QCoro::Task<> CoverImageCache::decodeInBackground(QString path, QSize size)
     if (image.isNull()) {
         m_failed.insert(key);
     } else {
+        image.setDevicePixelRatio(m_devicePixelRatio);
         const int cost = std::max<qsizetype>(1, image.sizeInBytes() / 1024);
         m_images.insert(key, new QImage(std::move(image)), cost);
     }
     Q_EMIT decoded(path, size);
 }
 
-QImage CoverImageCache::decode(const QString& path, QSize size)
+QImage CoverImageCache::decode(const QString& path, QSize size, qreal topCornerRadius)
 {
     QImageReader reader(path);
     // Covers are named ".jpg" whatever their format.
@@ -77,7 +82,24 @@ QImage CoverImageCache::decode(const QString& path, QSize size)
         return {};
     const QRect crop((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2, size.width(),
                      size.height());
-    return scaled.copy(crop).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage cover = scaled.copy(crop).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (topCornerRadius > 0) {
+        // Rounded here, once, so that painting is a plain image copy instead of a clip path per frame.
+        QPainterPath keep;
+        keep.setFillRule(Qt::WindingFill);
+        keep.addRoundedRect(QRectF(cover.rect()), topCornerRadius, topCornerRadius);
+        keep.addRect(QRectF(0, topCornerRadius, cover.width(), cover.height() - topCornerRadius));
+        QImage mask(cover.size(), QImage::Format_ARGB32_Premultiplied);
+        mask.fill(Qt::transparent);
+        QPainter painter(&mask);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(keep, Qt::black);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.drawImage(0, 0, cover);
+        painter.end();
+        cover = mask;
+    }
+    return cover;
 }
 
 } // namespace lorevane

@@ -18,7 +18,9 @@ namespace lorevane {
 class LOREVANE_APP_EXPORT CoverImageCache : public QObject {
     Q_OBJECT
 public:
-    explicit CoverImageCache(QObject* parent = nullptr);
+    // Images come for this device pixel ratio with their top corners rounded to this radius (logical pixels),
+    // ready to be drawn as they are.
+    explicit CoverImageCache(qreal devicePixelRatio = 1, qreal topCornerRadius = 0, QObject* parent = nullptr);
 
     // The image of path at size (device pixels) when it is decoded already, else null.
     const QImage* find(const QString& path, QSize size) const;
@@ -27,9 +29,10 @@ public:
     // Starts decoding unless it is cached, failed or already under way; decoded() follows.
     void request(const QString& path, QSize size);
 
-    // Reads the image scaled and centre-cropped to fill size exactly (the cover fills its area, its sides or
-    // top and bottom cut off as needed). Null when the file is not a readable image.
-    static QImage decode(const QString& path, QSize size);
+    // Reads the image scaled and centre-cropped to fill size (device pixels) exactly: the cover fills its area,
+    // its sides or top and bottom cut off as needed, and its top corners are transparent outside the radius
+    // (device pixels). Null when the file is not a readable image.
+    static QImage decode(const QString& path, QSize size, qreal topCornerRadius = 0);
 
 Q_SIGNALS:
     void decoded(const QString& path, QSize size);
@@ -38,6 +41,8 @@ private:
     static QString keyOf(const QString& path, QSize size);
     QCoro::Task<> decodeInBackground(QString path, QSize size);
 
+    qreal m_devicePixelRatio;
+    qreal m_radius;
     QCache<QString, QImage> m_images;
     QSet<QString> m_inFlight;
     QSet<QString> m_failed;
