@@ -80,8 +80,9 @@ void BookGridView::setBooks(QList<BorrowItem> books, bool interactive)
     m_captions.clear();
     m_lookupsStarted = 0;
     m_pressedIndex = -1;
+    // The scroll position survives a new build (the list is read again after every book that was opened), so
+    // a reader on a long shelf comes back to where they were.
     relayout();
-    verticalScrollBar()->setValue(0);
     viewport()->update();
     scheduleRealise();
 }
