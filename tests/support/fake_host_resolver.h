@@ -22,11 +22,13 @@ public:
     QCoro::Task<QList<QHostAddress>> lookup(QString hostName) override
     {
         ++lookups;
+        // Taken before the wait: a lookup may still be pending when its test (and this fake) is gone.
+        const auto answerNow = answer;
         QTimer timer;
         timer.setSingleShot(true);
         timer.start(0);
         co_await timer;
-        co_return answer(hostName);
+        co_return answerNow(hostName);
     }
 
     static QList<QHostAddress> offline(const QString& host)

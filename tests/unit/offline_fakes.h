@@ -101,14 +101,17 @@ public:
     QCoro::Task<bool> block() override
     {
         ++blocks;
+        // Answers are taken before the wait: the guard may be gone by the time it ends.
+        const bool answer = blockAnswer;
         co_await later(blockDelayMs);
-        co_return blockAnswer;
+        co_return answer;
     }
     QCoro::Task<bool> unblock() override
     {
         ++unblocks;
+        const bool answer = unblockAnswer;
         co_await later();
-        co_return unblockAnswer;
+        co_return answer;
     }
 
     bool blockAnswer = true;
@@ -147,10 +150,12 @@ struct OfflineServices {
         context.makeBookSync = shelf.factory();
         context.decryptBook = [this](QString code) -> QCoro::Task<QByteArray> {
             ++decryptions;
+            const std::optional<QByteArray> pdf =
+                pdfs.contains(code) ? std::optional<QByteArray>(pdfs.value(code)) : std::nullopt;
             co_await later();
-            if (!pdfs.contains(code))
+            if (!pdf)
                 throw Exception(QStringLiteral("Encryption keys not found for file: ") + code);
-            co_return pdfs.value(code);
+            co_return *pdf;
         };
     }
 
