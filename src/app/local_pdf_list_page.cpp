@@ -40,6 +40,12 @@ QString bookFilePath(const QString& documentsDir, const QString& contentCode)
     return documentsDir + QLatin1Char('/') + contentCode + QStringLiteral(".enc");
 }
 
+// The manager lives in the task, as long as its lookup runs.
+QCoro::Task<std::optional<QString>> lookUpCover(std::unique_ptr<BookSync> sync, QString contentCode)
+{
+    co_return co_await sync->getLocalCoverFile(std::move(contentCode));
+}
+
 QWidget* centred(QWidget* child, QWidget* parent)
 {
     auto* layout = new QVBoxLayout(parent);
@@ -93,9 +99,8 @@ LocalPdfListPage::LocalPdfListPage(const AppContext& context, QWidget* parent)
     m_busyView = new BusyView(m_body);
     m_grid = new BookGridView(m_body);
     // Every cover lookup asks a manager of its own, like every list read.
-    m_grid->setCoverLookup([this](QString contentCode) -> QCoro::Task<std::optional<QString>> {
-        auto sync = m_context.newBookSync();
-        co_return co_await sync->getLocalCoverFile(std::move(contentCode));
+    m_grid->setCoverLookup([&context = m_context](QString contentCode) {
+        return lookUpCover(context.newBookSync(), std::move(contentCode));
     });
     connect(m_grid, &BookGridView::bookActivated, this, [this](int index) {
         if (!_isOpeningBook && index >= 0 && index < m_grid->books().size())
