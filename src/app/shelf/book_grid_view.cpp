@@ -1,0 +1,328 @@
+#include "app/shelf/book_grid_view.h"
+
+#include "app/shelf/cover_image_cache.h"
+#include "core/async.h"
+
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStaticText>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace lorevane {
+
+namespace {
+
+constexpr qreal kCornerRadius = 12;
+constexpr int kSymbolSize = 40;
+constexpr qreal kCaptionSideInset = 8;
+constexpr qreal kCaptionTopInset = 4;
+constexpr qreal kAuthorGap = 2;
+const QColor kAuthorGrey(0x9E, 0x9E, 0x9E);
+
+QFont titleFont(const QFont& base)
+{
+    QFont font(base);
+    font.setPixelSize(12);
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+QFont authorFont(const QFont& base)
+{
+    QFont font(base);
+    font.setPixelSize(10);
+    return font;
+}
+
+QStaticText staticText(const QString& text, const QFont& font)
+{
+    QStaticText prepared(text);
+    prepared.setTextFormat(Qt::PlainText);
+    prepared.setPerformanceHint(QStaticText::AggressiveCaching);
+    prepared.prepare(QTransform(), font);
+    return prepared;
+}
+
+} // namespace
+
+BookGridView::BookGridView(QWidget* parent)
+    : QAbstractScrollArea(parent)
+    , m_images(new CoverImageCache(devicePixelRatioF(), kCornerRadius, this))
+    , m_realiseTimer(new QTimer(this))
+{
+    m_realiseTimer->setSingleShot(true);
+    m_realiseTimer->setInterval(0);
+    connect(m_realiseTimer, &QTimer::timeout, this, &BookGridView::realise);
+    setObjectName(QStringLiteral("bookGrid"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // An opaque viewport lets scrolling move the pixels already drawn instead of repainting everything.
+    viewport()->setBackgroundRole(QPalette::Window);
+    viewport()->setAutoFillBackground(true);
+    connect(m_images, &CoverImageCache::decoded, this, &BookGridView::coverDecoded);
+}
+
+void BookGridView::setBooks(QList<BorrowItem> books, bool interactive)
+{
+    m_books = std::move(books);
+    m_interactive = interactive;
+    viewport()->setCursor(interactive ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    ++m_generation;
+    m_covers.clear();
+    m_captions.clear();
+    m_lookupsStarted = 0;
+    m_pressedIndex = -1;
+    // The scroll position survives a new build (the list is read again after every book that was opened), so
+    // a reader on a long shelf comes back to where they were.
+    relayout();
+    viewport()->update();
+    scheduleRealise();
+}
+
+void BookGridView::setColumnBasisWidth(qreal width)
+{
+    if (qFuzzyCompare(width, m_basisWidth))
+        return;
+    m_basisWidth = width;
+    relayout();
+}
+
+void BookGridView::relayout()
+{
+    const qreal width = viewport()->width();
+    const int columns = BookGridLayout::columnsForWidth(m_basisWidth > 0 ? m_basisWidth : width);
+    m_layout = BookGridLayout(int(m_books.size()), columns, width);
+    m_captions.clear();
+    m_titleFont = titleFont(font());
+    m_authorFont = authorFont(font());
+    const QRectF cover = BookGridLayout::coverRect(QRectF(QPointF(0, 0), m_layout.cellSize()));
+    m_coverShape = QPainterPath();
+    m_coverShape.setFillRule(Qt::WindingFill);
+    m_coverShape.addRoundedRect(cover, kCornerRadius, kCornerRadius);
+    m_coverShape.addRect(cover.adjusted(0, kCornerRadius, 0, 0));
+    const qreal dpr = devicePixelRatioF();
+    if (m_symbol.isNull() || !qFuzzyCompare(m_symbol.devicePixelRatio(), dpr)) {
+        m_symbol = QIcon(QStringLiteral(":/icons/book.svg")).pixmap(QSize(kSymbolSize, kSymbolSize), dpr);
+    }
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, std::max(0, int(std::ceil(m_layout.contentHeight())) - viewport()->height()));
+    bar->setPageStep(viewport()->height());
+    bar->setSingleStep(std::max(20, int(m_layout.cellSize().height() / 4)));
+    viewport()->update();
+    scheduleRealise();
+}
+
+QRect BookGridView::cellRect(int index) const
+{
+    return m_layout.cellRect(index).translated(0, -verticalScrollBar()->value()).toAlignedRect();
+}
+
+QSize BookGridView::coverPixelSize() const
+{
+    const QSizeF size =
+        BookGridLayout::coverRect(QRectF(QPointF(0, 0), m_layout.cellSize())).size() * devicePixelRatioF();
+    return {qRound(size.width()), qRound(size.height())};
+}
+
+BookGridView::CoverState BookGridView::coverState(int index) const
+{
+    const auto it = m_covers.constFind(index);
+    if (it == m_covers.cend() || it->state == Cover::State::Looking)
+        return CoverState::Looking;
+    if (it->state == Cover::State::Absent || m_images->hasFailed(it->path, coverPixelSize()))
+        return CoverState::Symbol;
+    return m_images->find(it->path, coverPixelSize()) ? CoverState::Image : CoverState::Looking;
+}
+
+void BookGridView::scheduleRealise()
+{
+    // Coalesced: a burst of scroll steps and resizes realises the cells in view once.
+    if (!m_realiseTimer->isActive())
+        m_realiseTimer->start();
+}
+
+void BookGridView::realise()
+{
+    if (!isVisible())
+        return;
+    const qreal top = verticalScrollBar()->value();
+    const auto [first, last] = m_layout.cellsBetween(top, top + viewport()->height());
+    const QSize pixels = coverPixelSize();
+    for (int index = first; index <= last; ++index) {
+        const auto it = m_covers.constFind(index);
+        if (it == m_covers.cend()) {
+            m_covers.insert(index, Cover{});
+            ++m_lookupsStarted;
+            startDetached(lookUpCover(m_generation, index, m_books[index].contentCode));
+        } else if (it->state == Cover::State::Found) {
+            m_images->request(it->path, pixels);
+        }
+    }
+}
+
+QCoro::Task<> BookGridView::lookUpCover(quint64 generation, int index, QString contentCode)
+{
+    QPointer<BookGridView> self(this);
+    std::optional<QString> path;
+    try {
+        if (m_lookup)
+            path = co_await m_lookup(contentCode);
+    } catch (...) {
+        // A failed lookup shows the book symbol, like a missing cover.
+        path.reset();
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    Cover& cover = m_covers[index];
+    cover.state = path ? Cover::State::Found : Cover::State::Absent;
+    cover.path = path.value_or(QString());
+    if (path)
+        m_images->request(*path, coverPixelSize());
+    viewport()->update(cellRect(index));
+}
+
+void BookGridView::coverDecoded(const QString& path)
+{
+    const qreal top = verticalScrollBar()->value();
+    const auto [first, last] = m_layout.cellsBetween(top, top + viewport()->height());
+    for (int index = first; index <= last; ++index)
+        if (const auto it = m_covers.constFind(index); it != m_covers.cend() && it->path == path)
+            viewport()->update(cellRect(index));
+}
+
+QStringList BookGridView::titleLines(const QString& title, const QFont& font, qreal width)
+{
+    QStringList lines;
+    QTextLayout layout(title, font);
+    layout.setCacheEnabled(false);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    if (first.isValid()) {
+        first.setLineWidth(width);
+        lines << title.mid(first.textStart(), first.textLength()).trimmed();
+        QTextLine second = layout.createLine();
+        if (second.isValid()) {
+            // Everything after the first line goes on the second, cut off where it no longer fits.
+            const QString rest = title.mid(second.textStart()).simplified();
+            lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+        }
+    }
+    layout.endLayout();
+    return lines;
+}
+
+void BookGridView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal top = verticalScrollBar()->value();
+    const QRectF dirty = QRectF(event->rect()).translated(0, top);
+    const auto [first, last] = m_layout.cellsBetween(dirty.top(), dirty.bottom());
+    for (int index = first; index <= last; ++index) {
+        const QRectF cell = m_layout.cellRect(index).translated(0, -top);
+        if (cell.intersects(event->rect()))
+            paintCell(painter, index, cell);
+    }
+}
+
+const BookGridView::Caption& BookGridView::captionOf(int index, qreal width)
+{
+    auto it = m_captions.find(index);
+    if (it == m_captions.end()) {
+        const BorrowItem& book = m_books[index];
+        Caption caption;
+        for (const QString& line : titleLines(book.title, m_titleFont, width))
+            caption.title << staticText(line, m_titleFont);
+        caption.author =
+            staticText(QFontMetricsF(m_authorFont).elidedText(book.author, Qt::ElideRight, width), m_authorFont);
+        it = m_captions.insert(index, std::move(caption));
+    }
+    return *it;
+}
+
+void BookGridView::paintCell(QPainter& painter, int index, const QRectF& cell)
+{
+    // Everything costly is prepared elsewhere (caption lines, the symbol, covers rounded at decode time): a
+    // frame of a scrolling shelf only fills shapes, copies images and draws short texts.
+    painter.setPen(QPen(QColor(0, 0, 0, 28), 1));
+    painter.setBrush(palette().color(QPalette::AlternateBase));
+    painter.drawRoundedRect(cell, kCornerRadius, kCornerRadius);
+
+    const QRectF coverArea = BookGridLayout::coverRect(cell);
+    const auto it = m_covers.constFind(index);
+    const QImage* image = (it != m_covers.cend() && it->state == Cover::State::Found)
+                              ? m_images->find(it->path, coverPixelSize())
+                              : nullptr;
+    if (image) {
+        // Decoded at exactly this size: a plain copy at a whole-pixel position, no scaling.
+        painter.drawImage(coverArea.topLeft().toPoint(), *image);
+    } else {
+        painter.fillPath(m_coverShape.translated(cell.topLeft()), palette().color(QPalette::Mid));
+        const QSizeF symbol = m_symbol.deviceIndependentSize();
+        painter.drawPixmap(
+            QPointF(coverArea.center().x() - symbol.width() / 2, coverArea.center().y() - symbol.height() / 2),
+            m_symbol);
+    }
+
+    const QRectF text = BookGridLayout::captionRect(cell).adjusted(kCaptionSideInset, kCaptionTopInset,
+                                                                   -kCaptionSideInset, -kCaptionTopInset);
+    const Caption& caption = captionOf(index, text.width());
+    const qreal titleHeight = QFontMetricsF(m_titleFont).height();
+    painter.setFont(m_titleFont);
+    painter.setPen(palette().color(QPalette::WindowText));
+    qreal y = text.top();
+    for (const QStaticText& line : caption.title) {
+        painter.drawStaticText(QPointF(text.left(), y), line);
+        y += titleHeight;
+    }
+    painter.setFont(m_authorFont);
+    painter.setPen(kAuthorGrey);
+    painter.drawStaticText(QPointF(text.left(), y + kAuthorGap), caption.author);
+}
+
+void BookGridView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void BookGridView::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    scheduleRealise();
+}
+
+void BookGridView::scrollContentsBy(int dx, int dy)
+{
+    // Moves what is drawn already and paints only the strip that came into view.
+    viewport()->scroll(dx, dy);
+    scheduleRealise();
+}
+
+void BookGridView::mousePressEvent(QMouseEvent* event)
+{
+    m_pressedIndex = event->button() == Qt::LeftButton
+                         ? m_layout.indexAt(event->position() + QPointF(0, verticalScrollBar()->value()))
+                         : -1;
+    event->accept();
+}
+
+void BookGridView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const int index = m_layout.indexAt(event->position() + QPointF(0, verticalScrollBar()->value()));
+    const bool tapped = event->button() == Qt::LeftButton && index >= 0 && index == m_pressedIndex;
+    m_pressedIndex = -1;
+    event->accept();
+    if (tapped && m_interactive)
+        Q_EMIT bookActivated(index);
+}
+
+} // namespace lorevane

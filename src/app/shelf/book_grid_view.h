@@ -1,0 +1,105 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/shelf/book_grid_layout.h"
+#include "core/models/borrow_response.h"
+
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <QHash>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QStaticText>
+#include <QStringList>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace lorevane {
+
+class CoverImageCache;
+
+// The bookshelf grid: one card per book with its cover and a caption of title and author. Only the cells in
+// view exist as far as work goes: each looks its cover up when it first comes into view after a build, and
+// covers are decoded off the UI thread, so a shelf of a thousand books scrolls like one of ten.
+class LOREVANE_APP_EXPORT BookGridView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    // Answers a book's cover file, or none; may fail, which shows the book symbol as well.
+    using CoverLookup = std::function<QCoro::Task<std::optional<QString>>(QString contentCode)>;
+    enum class CoverState { Looking, Symbol, Image };
+
+    explicit BookGridView(QWidget* parent = nullptr);
+
+    void setCoverLookup(CoverLookup lookup) { m_lookup = std::move(lookup); }
+    // A new build of the grid: these books, every cover looked up anew as its cell comes into view, and taps
+    // answered only when interactive.
+    void setBooks(QList<BorrowItem> books, bool interactive);
+    // The width the column count follows (the body's); the viewport's own width when unset.
+    void setColumnBasisWidth(qreal width);
+
+    const QList<BorrowItem>& books() const { return m_books; }
+    bool isInteractive() const { return m_interactive; }
+    const BookGridLayout& gridLayout() const { return m_layout; }
+    // A cell's rectangle in viewport coordinates.
+    QRect cellRect(int index) const;
+    CoverState coverState(int index) const;
+    // Lookups started since the last setBooks.
+    int coverLookups() const { return m_lookupsStarted; }
+
+    // The title as drawn: at most two lines of that width, the second cut off with an ellipsis if needed.
+    static QStringList titleLines(const QString& title, const QFont& font, qreal width);
+
+Q_SIGNALS:
+    void bookActivated(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    struct Caption {
+        QList<QStaticText> title;
+        QStaticText author;
+    };
+    struct Cover {
+        enum class State { Looking, Absent, Found } state = State::Looking;
+        QString path;
+    };
+
+    void relayout();
+    void scheduleRealise();
+    void realise();
+    QCoro::Task<> lookUpCover(quint64 generation, int index, QString contentCode);
+    QSize coverPixelSize() const;
+    const Caption& captionOf(int index, qreal width);
+    void coverDecoded(const QString& path);
+    void paintCell(QPainter& painter, int index, const QRectF& cell);
+
+    QList<BorrowItem> m_books;
+    bool m_interactive = true;
+    qreal m_basisWidth = 0;
+    BookGridLayout m_layout;
+    CoverLookup m_lookup;
+    CoverImageCache* m_images;
+    QHash<int, Cover> m_covers;
+    // Per layout: what every frame would otherwise compute again.
+    QHash<int, Caption> m_captions;
+    QFont m_titleFont;
+    QFont m_authorFont;
+    QPainterPath m_coverShape;
+    QPixmap m_symbol;
+    quint64 m_generation = 0;
+    int m_lookupsStarted = 0;
+    QTimer* m_realiseTimer;
+    int m_pressedIndex = -1;
+};
+
+} // namespace lorevane

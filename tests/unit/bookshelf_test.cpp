@@ -1,0 +1,318 @@
+// The offline bookshelf: what its body shows, opening a book, returning to online mode and the exit question.
+#include "app/local_pdf_list_page.h"
+#include "app/my_app.h"
+#include "app/my_home_page.h"
+#include "app/pdf_viewer_page.h"
+#include "app/shelf/book_grid_view.h"
+#include "app/ui/page_stack.h"
+
+#include "offline_fakes.h"
+#include "support/log_capture.h"
+#include "support/task_helpers.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace lorevane;
+using Body = LocalPdfListPage::Body;
+
+namespace {
+
+QString noticeText(QWidget* page)
+{
+    const auto notices = page->findChildren<QLabel*>(QStringLiteral("notice"));
+    return notices.isEmpty() ? QString() : notices.last()->text();
+}
+
+QDialog* openDialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w);
+            d && d->objectName() == QLatin1String("choiceDialog") && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+void tap(BookGridView* grid, int index)
+{
+    const QPointF at = grid->cellRect(index).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(grid->viewport(), &press);
+    QCoreApplication::sendEvent(grid->viewport(), &release);
+}
+
+// A stand-in for the browser page under a bookshelf pushed over it.
+class BrowserStandIn : public Page {};
+
+class BookshelfTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(services.dirs.dir.isValid());
+        window.resize(800, 600);
+        stack = new PageStack(&window);
+        stack->resize(window.size());
+        window.show();
+    }
+
+    void TearDown() override
+    {
+        delete stack;
+        test::waitUntil([] { return false; }, 30);
+    }
+
+    // The bookshelf as the browser's load-error dialog opens it: a page of its own over the browser.
+    LocalPdfListPage* pushShelf()
+    {
+        stack->push(new BrowserStandIn);
+        auto* shelf = new LocalPdfListPage(services.context);
+        stack->push(shelf);
+        return shelf;
+    }
+
+    static bool waitForBody(LocalPdfListPage* page, Body body)
+    {
+        return test::waitUntil([&] { return page->body() == body; });
+    }
+
+    test::OfflineServices services;
+    QWidget window;
+    PageStack* stack = nullptr;
+};
+
+TEST_F(BookshelfTest, TitleBarHasNoBackControlAndTheReturnToOnlineButton)
+{
+    LocalPdfListPage* shelf = pushShelf();
+    EXPECT_EQ(shelf->findChild<QLabel*>(QStringLiteral("titleText"))->text(), QStringLiteral("Buku Pinjaman"));
+    EXPECT_EQ(shelf->findChild<QToolButton*>(QStringLiteral("backButton")), nullptr);
+    ASSERT_NE(shelf->returnOnlineButton(), nullptr);
+    EXPECT_EQ(shelf->returnOnlineButton()->toolTip(), QStringLiteral("Klik disini untuk kembali mode Online"));
+    EXPECT_TRUE(shelf->returnOnlineButton()->isEnabled());
+}
+
+TEST_F(BookshelfTest, NoListAnEmptyListOrAnUnreadableOneSaysNoBooks)
+{
+    const struct {
+        const char* name;
+        QList<BorrowItem> books;
+        bool failRead;
+    } cases[] = {{"signed out or nothing stored", {}, false}, {"stored list does not parse", {test::book("A")}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.shelf.books = c.books;
+        services.shelf.failRead = c.failRead;
+        LocalPdfListPage* shelf = pushShelf();
+        EXPECT_EQ(shelf->body(), Body::Loading) << "progress while the list is read";
+        ASSERT_TRUE(waitForBody(shelf, Body::Empty));
+        auto* text = shelf->findChild<QLabel*>(QStringLiteral("emptyText"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), QStringLiteral("Belum ada buku dipinjam"));
+        EXPECT_TRUE(text->isVisible());
+    }
+}
+
+TEST_F(BookshelfTest, BooksShowTheirCoverOrTheBookSymbolEachLookedUpOnItsOwnManager)
+{
+    services.shelf.books = {test::book("WITH", "Bumi Manusia", "Pramoedya"),
+                            test::book("WITHOUT", "Ronggeng", "Ahmad")};
+    services.writeCover(QStringLiteral("WITH"));
+    LocalPdfListPage* shelf = pushShelf();
+    ASSERT_TRUE(waitForBody(shelf, Body::Grid));
+    BookGridView* grid = shelf->grid();
+    ASSERT_EQ(grid->books().size(), 2);
+    EXPECT_EQ(grid->books()[1].title, QStringLiteral("Ronggeng"));
+    EXPECT_EQ(grid->books()[1].author, QStringLiteral("Ahmad"));
+
+    ASSERT_TRUE(test::waitUntil([&] { return grid->coverState(0) == BookGridView::CoverState::Image; }));
+    ASSERT_TRUE(test::waitUntil([&] { return grid->coverState(1) == BookGridView::CoverState::Symbol; }));
+    EXPECT_EQ(services.shelf.coverLookups, 2);
+    EXPECT_EQ(services.shelf.syncsMade, services.shelf.reads + services.shelf.coverLookups);
+    EXPECT_FALSE(grid->grab().isNull()); // painting both kinds of cell
+}
+
+TEST_F(BookshelfTest, TheNewestListReadWinsAndAResizeReadsAgain)
+{
+    services.shelf.books = {test::book("OLD")};
+    services.shelf.readDelays = {300}; // the first read is slow
+    LocalPdfListPage* shelf = pushShelf();
+    ASSERT_EQ(services.shelf.reads, 1);
+
+    services.shelf.books = {test::book("NEW1"), test::book("NEW2")};
+    window.resize(1000, 600);
+    stack->resize(window.size());
+    ASSERT_TRUE(test::waitUntil([&] { return services.shelf.reads == 2; }));
+    ASSERT_TRUE(waitForBody(shelf, Body::Grid));
+    EXPECT_EQ(shelf->grid()->books().size(), 2);
+    EXPECT_EQ(shelf->grid()->gridLayout().columns(), 5) << "body 1000 wide";
+
+    test::waitUntil([] { return false; }, 400); // the slow first read completes now, and is ignored
+    EXPECT_EQ(shelf->grid()->books().size(), 2);
+    EXPECT_EQ(shelf->grid()->books()[0].contentCode, QStringLiteral("NEW1"));
+}
+
+TEST_F(BookshelfTest, ABookWhoseFileIsGoneGivesANoticeNoViewerAndANewRead)
+{
+    services.shelf.books = {test::book("GONE")};
+    LocalPdfListPage* shelf = pushShelf();
+    ASSERT_TRUE(waitForBody(shelf, Body::Grid));
+    const int reads = services.shelf.reads;
+
+    tap(shelf->grid(), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return noticeText(shelf) == QLatin1String("Book file not found"); }));
+    ASSERT_TRUE(waitForBody(shelf, Body::Grid));
+    EXPECT_FALSE(shelf->isOpeningBook());
+    EXPECT_EQ(stack->top(), shelf) << "no viewer";
+    EXPECT_GE(services.shelf.reads, reads + 2) << "read when opening started and again when it ended";
+    EXPECT_TRUE(shelf->grid()->isInteractive());
+}
+
+TEST_F(BookshelfTest, OpeningABookWaitsForTheViewerAndThenReadsTheListAgain)
+{
+    services.shelf.books = {test::book("B1", "Buku Satu")};
+    services.writeBookFile(QStringLiteral("B1"));
+    services.pdfs.insert(QStringLiteral("B1"), QByteArray("%PDF-1.4 not really"));
+    LocalPdfListPage* shelf = pushShelf();
+    ASSERT_TRUE(waitForBody(shelf, Body::Grid));
+
+    tap(shelf->grid(), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<PDFViewerPage*>(stack->top()) != nullptr; }));
+    auto* viewer = qobject_cast<PDFViewerPage*>(stack->top());
+    EXPECT_EQ(viewer->book().contentCode, QStringLiteral("B1"));
+    ASSERT_TRUE(waitForBody(shelf, Body::Busy)) << "the bookshelf stays busy while the viewer is open";
+    EXPECT_TRUE(shelf->isOpeningBook());
+    EXPECT_FALSE(shelf->grid()->isInteractive()) << "cells built while opening ignore taps";
+    tap(shelf->grid(), 0);
+    EXPECT_EQ(stack->top(), viewer);
+
+    // A change to the stored list while the book is open shows once the viewer closes.
+    services.shelf.books = {test::book("B1"), test::book("B2")};
+    stack->pop();
+    ASSERT_TRUE(waitForBody(shelf, Body::Grid));
+    EXPECT_FALSE(shelf->isOpeningBook());
+    EXPECT_EQ(shelf->grid()->books().size(), 2);
+    EXPECT_TRUE(shelf->grid()->isInteractive());
+}
+
+TEST_F(BookshelfTest, AFailureWhileOpeningIsLoggedAndClearsTheBusyState)
+{
+    services.shelf.books = {test::book("a/b")}; // cannot be a file name
+    LocalPdfListPage* shelf = pushShelf();
+    ASSERT_TRUE(waitForBody(shelf, Body::Grid));
+    test::LogCapture log;
+    tap(shelf->grid(), 0);
+    ASSERT_TRUE(waitForBody(shelf, Body::Grid));
+    EXPECT_FALSE(shelf->isOpeningBook());
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Uncaught asynchronous error: Exception: Invalid content code for a file name: a/b")));
+    EXPECT_TRUE(noticeText(shelf).isEmpty());
+    EXPECT_EQ(stack->top(), shelf);
+}
+
+TEST_F(BookshelfTest, ReturnToOnlineWhileOfflineShowsTheNoticeAndStays)
+{
+    services.setOnline(false);
+    LocalPdfListPage* shelf = pushShelf();
+    shelf->returnOnlineButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return noticeText(shelf) == QLatin1String("Pastikan terhubung ke internet untuk kembali ke mode online");
+    }));
+    EXPECT_EQ(stack->top(), shelf);
+    EXPECT_EQ(stack->depth(), 2);
+}
+
+TEST_F(BookshelfTest, ReturnToOnlineOverTheBrowserReplacesOnlyTheBookshelfPage)
+{
+    LocalPdfListPage* shelf = pushShelf();
+    Page* browser = qobject_cast<Page*>(stack->widget(0));
+    QPointer<LocalPdfListPage> guard(shelf);
+    shelf->returnOnlineButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<MyHomePage*>(stack->top()) != nullptr; }));
+    EXPECT_EQ(stack->depth(), 2);
+    EXPECT_EQ(stack->widget(0), browser) << "the page below stays";
+    auto* home = qobject_cast<MyHomePage*>(stack->top());
+    EXPECT_EQ(home->requestedUrl(), std::nullopt);
+    EXPECT_EQ(home->url(), QStringLiteral("https://lib.example/webapp/public/?os=macos&platform=desktop"));
+    EXPECT_TRUE(test::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return guard.isNull();
+    }));
+}
+
+TEST_F(BookshelfTest, ReturnToOnlineInsideTheHomePageLeavesOneNewHomePage)
+{
+    services.setOnline(false);
+    MyApp app(services.context);
+    app.resize(800, 600);
+    app.show();
+    MyHomePage* first = app.homePage();
+    ASSERT_TRUE(test::waitUntil([&] { return first->bookshelf() != nullptr; }));
+    LocalPdfListPage* shelf = first->bookshelf();
+
+    services.setOnline(true);
+    shelf->returnOnlineButton()->click();
+    PageStack* appStack = app.pageStack();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return appStack->top() != first && qobject_cast<MyHomePage*>(appStack->top()) != nullptr; }));
+    EXPECT_EQ(appStack->depth(), 1);
+    auto* fresh = qobject_cast<MyHomePage*>(appStack->top());
+    ASSERT_TRUE(test::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return app.homePage() == nullptr;
+    })) << "the shell's home page is gone";
+
+    // A deep link now reaches no page: the new home page keeps its default address.
+    app.setDeepLinkUrl(QStringLiteral("https://lib.example/webapp/public/login?key=k"));
+    EXPECT_EQ(fresh->requestedUrl(), std::nullopt);
+    EXPECT_EQ(fresh->url(), QStringLiteral("https://lib.example/webapp/public/?os=macos&platform=desktop"));
+}
+
+TEST_F(BookshelfTest, AnExitQuestionAnsweredNoOrDismissedChangesNothing)
+{
+    LocalPdfListPage* shelf = pushShelf();
+    ASSERT_TRUE(waitForBody(shelf, Body::Empty));
+    for (const bool dismiss : {true, false}) {
+        SCOPED_TRACE(dismiss ? "dismissed" : "Tidak");
+        stack->requestBack();
+        ASSERT_TRUE(test::waitUntil([] { return openDialog() != nullptr; }));
+        QDialog* dialog = openDialog();
+        const auto buttons = dialog->findChildren<QPushButton*>();
+        ASSERT_EQ(buttons.size(), 2);
+        EXPECT_EQ(buttons[0]->text(), QStringLiteral("Tidak"));
+        EXPECT_EQ(buttons[1]->text(), QStringLiteral("Ya"));
+        if (dismiss)
+            dialog->reject();
+        else
+            buttons[0]->click();
+        ASSERT_TRUE(test::waitUntil([] { return openDialog() == nullptr; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(stack->top(), shelf);
+        EXPECT_EQ(stack->depth(), 2);
+        EXPECT_EQ(shelf->body(), Body::Empty);
+    }
+}
+
+TEST_F(BookshelfTest, AnsweringYesEndsTheProcessWithStatusZero)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            pushShelf();
+            stack->requestBack();
+            test::waitUntil([] { return openDialog() != nullptr; });
+            openDialog()->findChildren<QPushButton*>()[1]->click();
+            test::waitUntil([] { return false; }, 5000);
+            std::_Exit(3); // not reached when "Ya" ended the process
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace

@@ -1,0 +1,199 @@
+#pragma once
+
+// Fakes for the offline screens: a book store behind BookSync, a documents directory in a temporary folder
+// and a capture guard that counts its requests. Every answer comes at least one event-loop turn later, as the
+// real services' do.
+#include "app/app_context.h"
+#include "core/errors.h"
+#include "core/services/book_sync.h"
+#include "platform/app_directories.h"
+#include "platform/capture_guard.h"
+#include "support/fake_host_resolver.h"
+#include "support/memory_secure_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
+
+#include <memory>
+
+namespace lorevane::test {
+
+inline QCoro::Task<> later(int ms = 0)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await timer;
+}
+
+// What every BookSync made by the factory sees.
+struct FakeShelf {
+    QList<BorrowItem> books;
+    bool failRead = false;
+    // Delays (ms) for the next reads, in order; then 0.
+    QList<int> readDelays;
+    QMap<QString, QString> covers; // content code -> cover file
+    int syncsMade = 0;
+    int reads = 0;
+    int coverLookups = 0;
+
+    BookSyncFactory factory();
+};
+
+class FakeBookSync : public BookSync {
+public:
+    explicit FakeBookSync(FakeShelf& shelf)
+        : m_shelf(shelf)
+    {
+    }
+
+    QCoro::Task<> startInitialDownload() override { co_return; }
+    QCoro::Task<> clearAllBooks() override { co_return; }
+
+    QCoro::Task<QList<BorrowItem>> getDownloadedBooks() override
+    {
+        ++m_shelf.reads;
+        // The list as it is when asked: a slower read answers with what was true when it started.
+        const QList<BorrowItem> books = m_shelf.books;
+        const bool fail = m_shelf.failRead;
+        co_await later(m_shelf.readDelays.isEmpty() ? 0 : m_shelf.readDelays.takeFirst());
+        if (fail)
+            throw FormatException(QStringLiteral("stored list is not a JSON array"));
+        co_return books;
+    }
+
+    QCoro::Task<std::optional<QString>> getLocalCoverFile(QString contentCode) override
+    {
+        ++m_shelf.coverLookups;
+        const auto it = m_shelf.covers.constFind(contentCode);
+        const std::optional<QString> cover = it == m_shelf.covers.cend() ? std::nullopt : std::optional<QString>(*it);
+        co_await later();
+        co_return cover;
+    }
+
+private:
+    FakeShelf& m_shelf;
+};
+
+inline BookSyncFactory FakeShelf::factory()
+{
+    return [this] {
+        ++syncsMade;
+        return std::make_unique<FakeBookSync>(*this);
+    };
+}
+
+class TempDirectories : public AppDirectories {
+public:
+    QString serviceKey() const override { return QStringLiteral("TempDirectories"); }
+    QString documentsDirectory() override { return dir.path(); }
+    QTemporaryDir dir;
+};
+
+class FakeCaptureGuard : public CaptureGuard {
+public:
+    QString serviceKey() const override { return QStringLiteral("FakeCaptureGuard"); }
+    QCoro::Task<bool> block() override
+    {
+        ++blocks;
+        // Answers are taken before the wait: the guard may be gone by the time it ends.
+        const bool answer = blockAnswer;
+        co_await later(blockDelayMs);
+        co_return answer;
+    }
+    QCoro::Task<bool> unblock() override
+    {
+        ++unblocks;
+        const bool answer = unblockAnswer;
+        co_await later();
+        co_return answer;
+    }
+
+    bool blockAnswer = true;
+    bool unblockAnswer = true;
+    int blockDelayMs = 0;
+    int blocks = 0;
+    int unblocks = 0;
+};
+
+inline BorrowItem book(const QString& code, const QString& title = QStringLiteral("Judul"),
+                       const QString& author = QStringLiteral("Penulis"))
+{
+    BorrowItem item;
+    item.contentCode = code;
+    item.title = title;
+    item.author = author;
+    return item;
+}
+
+inline Config offlineTestConfig()
+{
+    return Config(QStringLiteral("https://lib.example"), QStringLiteral("https://alt.example/web/public/reader/"),
+                  QStringLiteral("probe.example"));
+}
+
+// Every service the offline screens use, as fakes, and the context that hands them out. Lives longer than
+// the pages made with it.
+struct OfflineServices {
+    OfflineServices()
+        : context(offlineTestConfig())
+    {
+        context.secureStore = &store;
+        context.directories = &dirs;
+        context.captureGuard = &capture;
+        context.resolver = &resolver;
+        context.makeBookSync = shelf.factory();
+        context.decryptBook = [this](QString code) -> QCoro::Task<QByteArray> {
+            ++decryptions;
+            const std::optional<QByteArray> pdf =
+                pdfs.contains(code) ? std::optional<QByteArray>(pdfs.value(code)) : std::nullopt;
+            co_await later();
+            if (!pdf)
+                throw Exception(QStringLiteral("Encryption keys not found for file: ") + code);
+            co_return *pdf;
+        };
+    }
+
+    void setOnline(bool online)
+    {
+        if (online)
+            resolver.answer = [](const QString&) { return QList<QHostAddress>{QHostAddress(QHostAddress::LocalHost)}; };
+        else
+            resolver.answer = &FakeHostResolver::offline;
+    }
+
+    void writeBookFile(const QString& code)
+    {
+        QFile file(dirs.dir.filePath(code + QStringLiteral(".enc")));
+        file.open(QIODevice::WriteOnly);
+        file.write("encrypted");
+    }
+
+    // A real image under the cover's name (".jpg" whatever the format), registered with the fake store.
+    QString writeCover(const QString& code)
+    {
+        QDir(dirs.dir.path()).mkpath(QStringLiteral("covers"));
+        const QString path = dirs.dir.filePath(QStringLiteral("covers/") + code + QStringLiteral(".jpg"));
+        QImage image(60, 90, QImage::Format_RGB32);
+        image.fill(QColor(0x33, 0x66, 0x99));
+        image.save(path, "PNG");
+        shelf.covers.insert(code, path);
+        return path;
+    }
+
+    MemorySecureStore store;
+    FakeHostResolver resolver;
+    TempDirectories dirs;
+    FakeCaptureGuard capture;
+    FakeShelf shelf;
+    QMap<QString, QByteArray> pdfs; // content code -> decrypted book; absent means no keys
+    int decryptions = 0;
+    AppContext context;
+};
+
+} // namespace lorevane::test

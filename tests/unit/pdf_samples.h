@@ -1,0 +1,48 @@
+#pragma once
+
+// Small real PDFs made on the spot with QPdfWriter, so the reader's tests run on what Qt PDF really extracts.
+#include <QBuffer>
+#include <QByteArray>
+#include <QFont>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QStringList>
+
+namespace lorevane::test {
+
+// Line `line` of page `page`: distinct words, so a selection shows exactly where it starts and ends.
+inline QString sampleLine(int page, int line)
+{
+    return QStringLiteral("Halaman%1 baris%2 kata alpha beta gamma").arg(page + 1).arg(line + 1);
+}
+
+constexpr int kSampleLeft = 50;     // points from the page's left edge
+constexpr int kSampleTop = 80;      // baseline of the first line, points from the top
+constexpr int kSampleLineStep = 30; // points between baselines
+
+// A5 pages (420 x 595 points), each with `lines` lines of 14-point text at the positions above.
+inline QByteArray makeSamplePdf(int pages, int lines)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A5));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(72); // one device unit per point
+        QPainter painter(&writer);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(14);
+        painter.setFont(font);
+        for (int page = 0; page < pages; ++page) {
+            if (page > 0)
+                writer.newPage();
+            for (int line = 0; line < lines; ++line)
+                painter.drawText(kSampleLeft, kSampleTop + line * kSampleLineStep, sampleLine(page, line));
+        }
+    }
+    return bytes;
+}
+
+} // namespace lorevane::test

@@ -1,0 +1,322 @@
+// The protected viewer page and its reader: decryption errors, a real document, selection, zoom, page keys,
+// capture blocking and the return to online mode.
+#include "app/local_pdf_list_page.h"
+#include "app/my_home_page.h"
+#include "app/pdf/pdf_reader_view.h"
+#include "app/pdf_viewer_page.h"
+#include "app/shelf/book_grid_view.h"
+#include "app/ui/page_stack.h"
+
+#include "offline_fakes.h"
+#include "pdf_samples.h"
+#include "support/log_capture.h"
+#include "support/task_helpers.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPdfDocument>
+#include <QPointingDevice>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+using namespace lorevane;
+using Body = PDFViewerPage::Body;
+using test::kSampleLineStep;
+using test::kSampleTop;
+
+namespace {
+
+QPointF onLine(int line, qreal x) { return {x, qreal(kSampleTop + line * kSampleLineStep - 5)}; }
+
+void sendMouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+// Presses at one position of a page, moves in two steps to the other and releases there.
+void drag(PdfReaderView* reader, PdfPagePoint from, PdfPagePoint to)
+{
+    const QPointF a = reader->viewportPointOf(from);
+    const QPointF b = reader->viewportPointOf(to);
+    sendMouse(reader->viewport(), QEvent::MouseButtonPress, a, Qt::LeftButton);
+    sendMouse(reader->viewport(), QEvent::MouseMove, (a + b) / 2, Qt::LeftButton);
+    sendMouse(reader->viewport(), QEvent::MouseMove, b, Qt::LeftButton);
+    sendMouse(reader->viewport(), QEvent::MouseButtonRelease, b, Qt::NoButton);
+}
+
+class ViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.resize(800, 700);
+        stack = new PageStack(&window);
+        stack->resize(window.size());
+        window.show();
+        services.pdfs.insert(QStringLiteral("BOOK"), test::makeSamplePdf(3, 5));
+    }
+
+    void TearDown() override
+    {
+        // Pages go now, and the capture requests they leave behind are answered before the next test.
+        delete stack;
+        test::waitUntil([] { return false; }, 30);
+    }
+
+    // Pages leave the stack by deleteLater; outside a running event loop that needs a push.
+    static bool waitGone(const QPointer<PDFViewerPage>& page)
+    {
+        return test::waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return page.isNull();
+        });
+    }
+
+    // Over a stand-in for the bookshelf, as the bookshelf pushes it.
+    PDFViewerPage* open(const QString& code = QStringLiteral("BOOK"))
+    {
+        if (stack->depth() == 0)
+            stack->push(new Page);
+        auto* viewer = new PDFViewerPage(services.context, test::book(code, QStringLiteral("Judul Buku")));
+        stack->push(viewer);
+        return viewer;
+    }
+
+    PdfReaderView* openReader()
+    {
+        PDFViewerPage* viewer = open();
+        if (!test::waitUntil([&] { return viewer->body() == Body::Viewer; }))
+            return nullptr;
+        PdfReaderView* reader = viewer->reader();
+        if (!test::waitUntil([&] { return reader->isPageRendered(0); }))
+            return nullptr;
+        return reader;
+    }
+
+    test::OfflineServices services;
+    QWidget window;
+    PageStack* stack = nullptr;
+};
+
+TEST_F(ViewerTest, MissingKeysShowTheExactErrorText)
+{
+    PDFViewerPage* viewer = open(QStringLiteral("NOKEYS-7"));
+    EXPECT_EQ(viewer->body(), Body::Decrypting);
+    ASSERT_TRUE(test::waitUntil([&] { return viewer->body() == Body::Error; }));
+    EXPECT_EQ(viewer->errorText(), QStringLiteral("Error: Exception: Encryption keys not found for file: NOKEYS-7"));
+    EXPECT_TRUE(viewer->findChild<QLabel*>(QStringLiteral("viewerErrorText"))->isVisible());
+    EXPECT_EQ(stack->top(), viewer) << "the page stays; its back control returns to the bookshelf";
+}
+
+TEST_F(ViewerTest, TitleBarShowsTheBookTitleABackControlAndTheReturnToOnlineButton)
+{
+    PDFViewerPage* viewer = open();
+    EXPECT_EQ(viewer->findChild<QLabel*>(QStringLiteral("titleText"))->text(), QStringLiteral("Judul Buku"));
+    auto* back = viewer->findChild<QToolButton*>(QStringLiteral("backButton"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(viewer->returnOnlineButton()->toolTip(), QStringLiteral("Klik disini untuk kembali mode Online"));
+    QPointer<PDFViewerPage> guard(viewer);
+    back->click();
+    EXPECT_EQ(stack->depth(), 1);
+    EXPECT_TRUE(waitGone(guard));
+}
+
+TEST_F(ViewerTest, ARealDocumentOpensAtPageOneZoomOneAtTheTop)
+{
+    PdfReaderView* reader = openReader();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->document()->pageCount(), 3);
+    EXPECT_EQ(reader->pageLayout().pageCount(), 3);
+    EXPECT_DOUBLE_EQ(reader->zoom(), 1);
+    EXPECT_EQ(reader->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(reader->currentPage(), 0);
+    EXPECT_DOUBLE_EQ(reader->pageLayout().pageRect(1).top() - reader->pageLayout().pageRect(0).bottom(), 4);
+    EXPECT_EQ(services.decryptions, 1);
+}
+
+TEST_F(ViewerTest, DraggingSelectsTheTextQtPdfFindsThereAndCtrlCCopiesIt)
+{
+    PdfReaderView* reader = openReader();
+    ASSERT_NE(reader, nullptr);
+    QPdfDocument* document = reader->document();
+
+    drag(reader, {0, onLine(1, 120)}, {0, onLine(3, 200)});
+    const QString expected = document->getSelection(0, onLine(1, 120), onLine(3, 200)).text();
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(reader->selectedText(), expected);
+    ASSERT_EQ(reader->selection().pages.size(), 1);
+    EXPECT_FALSE(reader->selection().pages[0].bounds.isEmpty()) << "outlines to highlight";
+
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(reader, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+
+    // The whole first page, from above its text to below it.
+    drag(reader, {0, {1, 1}}, {0, {419, 594}});
+    EXPECT_EQ(reader->selectedText(), document->getAllText(0).text());
+
+    // A click without a drag clears the selection.
+    const QPointF at = reader->viewportPointOf({0, onLine(0, 100)});
+    sendMouse(reader->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+    sendMouse(reader->viewport(), QEvent::MouseButtonRelease, at, Qt::NoButton);
+    EXPECT_TRUE(reader->selection().isEmpty());
+}
+
+TEST_F(ViewerTest, ZoomGoesFromOneToThreeByWheelKeysAndPinch)
+{
+    PdfReaderView* reader = openReader();
+    ASSERT_NE(reader, nullptr);
+    QWidget* viewport = reader->viewport();
+    const QPointF anchor(300, 200);
+    const PdfPagePoint under = reader->pagePointAt(anchor);
+
+    QWheelEvent wheel(anchor, viewport->mapToGlobal(anchor), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &wheel);
+    EXPECT_DOUBLE_EQ(reader->zoom(), 1.25);
+    // Still narrower than the viewport, so the page stays centred: only its height keeps the point in place.
+    ASSERT_LT(reader->pageLayout().contentSize().width(), viewport->width() + 1);
+    EXPECT_NEAR(reader->viewportPointOf(under).y(), anchor.y(), 1.0) << "the point under the pointer stays";
+
+    const PdfPagePoint underNow = reader->pagePointAt(anchor);
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, anchor, anchor,
+                              viewport->mapToGlobal(anchor), 0.2, QPointF());
+    QCoreApplication::sendEvent(viewport, &pinch);
+    EXPECT_DOUBLE_EQ(reader->zoom(), 1.5);
+    ASSERT_GT(reader->pageLayout().contentSize().width(), viewport->width()) << "wider now: it scrolls sideways";
+    const QPointF stayed = reader->viewportPointOf(underNow);
+    EXPECT_NEAR(stayed.x(), anchor.x(), 1.0);
+    EXPECT_NEAR(stayed.y(), anchor.y(), 1.0);
+
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(reader, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(reader->zoom(), 3) << "no further than 3";
+    EXPECT_TRUE(test::waitUntil([&] { return reader->isPageRendered(reader->currentPage()); }));
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(reader, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(reader->zoom(), 1) << "no smaller than 1";
+}
+
+TEST_F(ViewerTest, PageKeysScrollSmoothlyToTheirTargets)
+{
+    PdfReaderView* reader = openReader();
+    ASSERT_NE(reader, nullptr);
+    QScrollBar* bar = reader->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+
+    QTest::keyClick(reader, Qt::Key_PageDown);
+    EXPECT_LT(bar->value(), bar->pageStep() / 2) << "animated, not a jump";
+    ASSERT_TRUE(test::waitUntil([&] { return bar->value() > bar->pageStep() / 2; }));
+    QTest::keyClick(reader, Qt::Key_End);
+    ASSERT_TRUE(test::waitUntil([&] { return bar->value() == bar->maximum(); }));
+    EXPECT_EQ(reader->currentPage(), 2);
+    EXPECT_TRUE(test::waitUntil([&] { return reader->isPageRendered(2); }));
+    QTest::keyClick(reader, Qt::Key_Home);
+    ASSERT_TRUE(test::waitUntil([&] { return bar->value() == 0; }));
+    QTest::keyClick(reader, Qt::Key_PageDown);
+    QTest::keyClick(reader, Qt::Key_PageUp);
+    ASSERT_TRUE(test::waitUntil([&] { return bar->value() == 0; }));
+}
+
+TEST_F(ViewerTest, ADamagedDocumentShowsTheReadersOwnMessage)
+{
+    services.pdfs.insert(QStringLiteral("BROKEN"), QByteArray("%PDF-1.7\nthis is not a pdf body"));
+    PDFViewerPage* viewer = open(QStringLiteral("BROKEN"));
+    ASSERT_TRUE(test::waitUntil([&] { return viewer->body() == Body::Viewer; }));
+    EXPECT_TRUE(viewer->reader()->hasDocumentError());
+    auto* message = viewer->reader()->findChild<QLabel*>(QStringLiteral("pdfErrorText"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_FALSE(message->text().isEmpty());
+}
+
+TEST_F(ViewerTest, CaptureIsBlockedWhileOpenAndUnblockedOnClose)
+{
+    test::LogCapture log;
+    PDFViewerPage* viewer = open();
+    ASSERT_TRUE(test::waitUntil([&] { return viewer->capturePrevented(); }));
+    EXPECT_EQ(log.lines("lorevane.viewer"), QStringList{"Screenshot prevention enabled for PDF viewer"});
+    EXPECT_EQ(services.capture.blocks, 1);
+    EXPECT_EQ(services.capture.unblocks, 0);
+
+    stack->pop();
+    ASSERT_TRUE(test::waitUntil([&] { return log.contains(QStringLiteral("Screenshot prevention disabled")); }));
+    EXPECT_EQ(services.capture.unblocks, 1);
+}
+
+TEST_F(ViewerTest, ARefusedBlockShowsTheBookAndSkipsTheUnblock)
+{
+    services.capture.blockAnswer = false;
+    test::LogCapture log;
+    PDFViewerPage* viewer = open();
+    ASSERT_TRUE(test::waitUntil([&] { return services.capture.blocks == 1 && viewer->body() == Body::Viewer; }));
+    QPointer<PDFViewerPage> guard(viewer);
+    stack->pop();
+    ASSERT_TRUE(waitGone(guard));
+    test::waitUntil([] { return false; }, 50);
+    EXPECT_EQ(services.capture.unblocks, 0);
+    EXPECT_TRUE(log.lines("lorevane.viewer").isEmpty());
+}
+
+TEST_F(ViewerTest, ABlockConfirmedAfterThePageClosedIsLiftedAgain)
+{
+    services.capture.blockDelayMs = 100;
+    test::LogCapture log;
+    open();
+    stack->pop();
+    ASSERT_TRUE(test::waitUntil([&] { return services.capture.unblocks == 1; }));
+    EXPECT_TRUE(test::waitUntil([&] { return log.contains(QStringLiteral("Screenshot prevention disabled")); }));
+}
+
+TEST_F(ViewerTest, ReturnToOnlineWhileOfflineKeepsTheBook)
+{
+    services.setOnline(false);
+    PdfReaderView* reader = openReader();
+    ASSERT_NE(reader, nullptr);
+    auto* viewer = qobject_cast<PDFViewerPage*>(stack->top());
+    viewer->returnOnlineButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto notices = viewer->findChildren<QLabel*>(QStringLiteral("notice"));
+        return !notices.isEmpty() &&
+               notices.last()->text() == QLatin1String("Pastikan terhubung ke internet untuk kembali ke mode online");
+    }));
+    EXPECT_EQ(stack->top(), viewer);
+    EXPECT_EQ(viewer->body(), Body::Viewer);
+}
+
+TEST_F(ViewerTest, ReturnToOnlineLeavesOneHomePageAndUnblocksCapture)
+{
+    // The browser, the bookshelf pushed over it, and the viewer the bookshelf opened.
+    services.shelf.books = {test::book("BOOK")};
+    services.writeBookFile(QStringLiteral("BOOK"));
+    stack->push(new Page);
+    auto* shelf = new LocalPdfListPage(services.context);
+    stack->push(shelf);
+    ASSERT_TRUE(test::waitUntil([&] { return shelf->body() == LocalPdfListPage::Body::Grid; }));
+    const QPointF at = shelf->grid()->cellRect(0).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(shelf->grid()->viewport(), &press);
+    QCoreApplication::sendEvent(shelf->grid()->viewport(), &release);
+    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<PDFViewerPage*>(stack->top()) != nullptr; }));
+    auto* viewer = qobject_cast<PDFViewerPage*>(stack->top());
+    ASSERT_TRUE(test::waitUntil([&] { return viewer->capturePrevented(); }));
+    const int readsBefore = services.shelf.reads;
+
+    viewer->returnOnlineButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<MyHomePage*>(stack->top()) != nullptr; }));
+    EXPECT_EQ(stack->depth(), 1);
+    EXPECT_EQ(qobject_cast<MyHomePage*>(stack->top())->requestedUrl(), std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return services.capture.unblocks == 1; }));
+    test::waitUntil([] { return false; }, 50);
+    EXPECT_EQ(services.shelf.reads, readsBefore) << "the removed bookshelf reads nothing more";
+}
+
+} // namespace
