@@ -43,7 +43,8 @@ PdfReaderView::PdfReaderView(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     viewport()->setCursor(Qt::IBeamCursor);
-    viewport()->setAttribute(Qt::WA_AcceptTouchEvents, false);
+    // paintEvent covers every pixel, so scrolling can move what is drawn and paint only the new strip.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 
     m_errorLabel->setObjectName(QStringLiteral("pdfErrorText"));
     m_errorLabel->setAlignment(Qt::AlignCenter);
@@ -307,10 +308,10 @@ void PdfReaderView::resizeEvent(QResizeEvent* event)
     requestVisiblePages();
 }
 
-void PdfReaderView::scrollContentsBy(int, int)
+void PdfReaderView::scrollContentsBy(int dx, int dy)
 {
+    viewport()->scroll(dx, dy);
     requestVisiblePages();
-    viewport()->update();
 }
 
 void PdfReaderView::scrollBy(QPointF delta)
