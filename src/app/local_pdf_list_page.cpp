@@ -1,5 +1,7 @@
 #include "app/local_pdf_list_page.h"
 
+#include "core/store/store_layout.h"
+
 #include "app/my_home_page.h"
 #include "app/pdf_viewer_page.h"
 #include "app/shelf/book_grid_view.h"
@@ -30,15 +32,6 @@
 namespace lorevane {
 
 namespace {
-
-// The encrypted book file: documents directory + "/" + content code + ".enc". A code that cannot be one
-// component of a file name is refused rather than allowed to point elsewhere.
-QString bookFilePath(const QString& documentsDir, const QString& contentCode)
-{
-    if (contentCode.contains(QLatin1Char('/')) || contentCode.contains(QChar(0)))
-        throw Exception(QStringLiteral("Invalid content code for a file name: ") + contentCode);
-    return documentsDir + QLatin1Char('/') + contentCode + QStringLiteral(".enc");
-}
 
 // The manager lives in the task, as long as its lookup runs.
 QCoro::Task<std::optional<QString>> lookUpCover(std::unique_ptr<BookSync> sync, QString contentCode)
@@ -220,7 +213,7 @@ QCoro::Task<> LocalPdfListPage::_openBook(BorrowItem book)
     setOpeningBook(true);
     std::exception_ptr failure;
     try {
-        const QString path = bookFilePath(m_context.dirs().documentsDirectory(), book.contentCode);
+        const QString path = store::bookFilePath(m_context.dirs().documentsDirectory(), book.contentCode);
         if (isOpen()) {
             // Made outside the co_await: GCC 12 destroys a capturing lambda inside a co_await expression
             // twice.

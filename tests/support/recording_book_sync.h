@@ -26,7 +26,7 @@ public:
     QCoro::Task<QList<BorrowItem>> getDownloadedBooks() override
     {
         m_journal->calls << QStringLiteral("list");
-        co_return m_journal->books;
+        co_return QList<BorrowItem>(m_journal->books); // a copy: co_return of an lvalue would move it away
     }
     QCoro::Task<std::optional<QString>> getLocalCoverFile(QString contentCode) override
     {

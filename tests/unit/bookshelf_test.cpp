@@ -1,6 +1,7 @@
 // The offline bookshelf: what its body shows, opening a book, returning to online mode and the exit question.
 #include "app/local_pdf_list_page.h"
 #include "app/my_app.h"
+#include "core/channel/method_channel.h"
 #include "app/my_home_page.h"
 #include "app/pdf_viewer_page.h"
 #include "app/shelf/book_grid_view.h"
@@ -212,7 +213,7 @@ TEST_F(BookshelfTest, AFailureWhileOpeningIsLoggedAndClearsTheBusyState)
     ASSERT_TRUE(waitForBody(shelf, Body::Grid));
     EXPECT_FALSE(shelf->isOpeningBook());
     EXPECT_TRUE(log.contains(
-        QStringLiteral("Uncaught asynchronous error: Exception: Invalid content code for a file name: a/b")));
+        QStringLiteral("Uncaught asynchronous error: Exception: Invalid content code for a file name: \"a/b\"")));
     EXPECT_TRUE(noticeText(shelf).isEmpty());
     EXPECT_EQ(stack->top(), shelf);
 }
@@ -250,7 +251,10 @@ TEST_F(BookshelfTest, ReturnToOnlineOverTheBrowserReplacesOnlyTheBookshelfPage)
 TEST_F(BookshelfTest, ReturnToOnlineInsideTheHomePageLeavesOneNewHomePage)
 {
     services.setOnline(false);
-    MyApp app(services.context);
+    MethodChannelHub channels;
+    MethodChannel& host = *channels.hostEnd(QStringLiteral("com.lorevane.edu/deep_links"));
+    host.setMethodCallHandler([](QString, QVariant) -> QCoro::Task<MethodReply> { co_return MethodReply::success(); });
+    MyApp app(services.context, *channels.applicationEnd(QStringLiteral("com.lorevane.edu/deep_links")));
     app.resize(800, 600);
     app.show();
     MyHomePage* first = app.homePage();
@@ -270,7 +274,14 @@ TEST_F(BookshelfTest, ReturnToOnlineInsideTheHomePageLeavesOneNewHomePage)
     })) << "the shell's home page is gone";
 
     // A deep link now reaches no page: the new home page keeps its default address.
-    app.setDeepLinkUrl(QStringLiteral("https://lib.example/webapp/public/login?key=k"));
+    for (int i = 0; i < 50 && !app.deepLinkUrl(); ++i) {
+        try {
+            test::await(host.invokeMethod(QStringLiteral("onDeepLink"), QStringLiteral("lorevane://baca?content=A")));
+        } catch (const MissingPluginException&) { // not listening yet
+        }
+        test::waitUntil([&] { return app.deepLinkUrl().has_value(); }, 200);
+    }
+    ASSERT_TRUE(app.deepLinkUrl().has_value());
     EXPECT_EQ(fresh->requestedUrl(), std::nullopt);
     EXPECT_EQ(fresh->url(), QStringLiteral("https://lib.example/webapp/public/?os=macos&platform=desktop"));
 }
