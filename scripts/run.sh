@@ -12,7 +12,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 cmake --preset sim -S "$root" >/dev/null
-cmake --build --preset sim
+cmake --build --preset sim --target Lorevane $( [ -d "$root/tools/library-sim" ] && echo lorevane-library-sim )
 
 sim="$root/build/sim/tools/library-sim/lorevane-library-sim"
 sim_pid=
