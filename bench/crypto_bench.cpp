@@ -58,11 +58,15 @@ QCoro::Task<> encrypt(QString inPath, QString outPath, BookKeys keys)
     }
     if (in.error() != QFileDevice::NoError)
         throw FileSystemException(QStringLiteral("Cannot read file (%1)").arg(in.errorString()), inPath);
+    // What finish() takes is mostly the sync of the file and its directory: the rest was written by then.
+    const qint64 beforeFinish = timer.nsecsElapsed();
     co_await writer.finish();
+    const double finishSeconds = double(timer.nsecsElapsed() - beforeFinish) / 1e9;
 
     report(QStringLiteral("bytes in"), QString::number(writer.bytesWritten()));
     report(QStringLiteral("bytes out"), QString::number(QFile(outPath).size()));
     reportThroughput(writer.bytesWritten(), timer, cpuAtStart);
+    report(QStringLiteral("finish seconds"), finishSeconds, 3);
 }
 
 void decryptToFile(const QString& inPath, const QString& outPath, const BookKeys& keys)

@@ -211,6 +211,31 @@ TEST(ByteTextCodec, BothFastPathsAgreeAndStayInsideTheirBuffer)
     EXPECT_GT(decoded, 1000); // most blocks are good text: the comparison is not an empty one
 }
 
+TEST(ByteTextCodec, BothExpansionsAgreeAndStayInsideTheirBuffer)
+{
+    const detail::ExpandKernel ssse3 = detail::ssse3ExpandKernel();
+    if (!ssse3)
+        GTEST_SKIP() << "this CPU has no SSSE3";
+    QRandomGenerator gen(41);
+    for (int round = 0; round < 2000; ++round) {
+        // Random bytes, text with a few high bytes, and pure text, so that every kind of word comes up.
+        const qsizetype size = gen.bounded(0, 200);
+        QByteArray in = test::randomBytes(size, gen.generate());
+        if (round % 3 > 0) {
+            for (auto& c : in)
+                if (gen.bounded(round % 3 == 1 ? 8 : 1000) > 0)
+                    c = char(c & 0x7F);
+        }
+        QByteArray a(2 * size + 16, 'Z'), b(2 * size + 16, 'Z');
+        const qsizetype na = detail::expandPortable(in.constData(), size, a.data());
+        const qsizetype nb = ssse3(in.constData(), size, b.data());
+        ASSERT_EQ(a.left(na), test::plaintextOf(in)) << "round " << round;
+        ASSERT_EQ(b.left(nb), test::plaintextOf(in)) << "round " << round;
+        ASSERT_EQ(a.mid(2 * size), QByteArray(16, 'Z')) << "round " << round;
+        ASSERT_EQ(b.mid(2 * size), QByteArray(16, 'Z')) << "round " << round;
+    }
+}
+
 // --- Keys ---
 
 TEST(BookKeys, GeneratedKeysAreFreshAndStoredAsStandardBase64)

@@ -181,8 +181,14 @@ void AtomicFile::writeAt(qint64 offset, const char* data, qint64 size)
     }
 #ifdef Q_OS_LINUX
     // Start writing this range to disk now, without waiting for it: otherwise a whole book of dirty pages
-    // piles up and commit()'s sync has to write all of it at the end.
-    ::sync_file_range(m_fd, start, offset - start, SYNC_FILE_RANGE_WRITE);
+    // piles up and commit()'s sync has to write all of it at the end. Only the whole pages: a page shared
+    // with the neighbouring range could be under writeback when that range is written, and the write would
+    // wait for the disk.
+    constexpr qint64 kPage = 4096;
+    const qint64 from = (start + kPage - 1) / kPage * kPage;
+    const qint64 to = offset / kPage * kPage;
+    if (to > from)
+        ::sync_file_range(m_fd, from, to - from, SYNC_FILE_RANGE_WRITE);
 #endif
 }
 

@@ -22,16 +22,17 @@ namespace lorevane::store {
 // file in place atomically (see AtomicFile). Until then the target is untouched, and a writer that is aborted,
 // fails or is destroyed unfinished leaves no temporary file behind.
 //
-// The pieces are handed over in batches. A batch's place in the file is fixed when it is handed over (the
-// length of what went before is counted on the calling thread), so batches are encrypted and written in
-// parallel and the result is the same as in order.
+// The pieces are copied into batches of a fixed size, whose buffers are reused: the caller's buffers are freed
+// where they were made, and no page is faulted in twice. A batch's place in the file is fixed when it is handed
+// over (the length of what went before is counted on the calling thread), so batches are encrypted and written
+// in parallel and the result is the same as in order.
 //
 // Memory stays bounded whatever the book's size: at most a few MiB wait for the workers, and write() waits
 // while they are behind. Used from the thread that made it (the UI thread); await each call before the next,
 // and keep the writer alive while a call is awaited.
 class BookFileWriter {
 public:
-    static constexpr qint64 kBatchBytes = 512 * 1024;          // pieces go to a worker in batches this big
+    static constexpr qint64 kBatchBytes = 512 * 1024;        // pieces go to a worker in batches this big
     static constexpr qint64 kMaxQueuedBytes = 8 * 1024 * 1024; // write() waits above this
 
     BookFileWriter(QString targetPath, const BookKeys& keys);
@@ -60,12 +61,13 @@ private:
     enum class State { Open, Finishing, Finished, Aborted, Failed };
     struct Batch {
         QFuture<std::exception_ptr> job;
-        qint64 bytes;
+        QByteArray buffer; // handed back for reuse once the job is done
     };
 
     void requireOpen() const;
     void dispatchBatch();
     std::exception_ptr takeFinished();
+    std::exception_ptr retireOldest(std::exception_ptr first);
     void fail(std::exception_ptr error);
     QCoro::Task<> failAfterDraining(std::exception_ptr error);
     QCoro::Task<> drain(std::exception_ptr& firstError);
@@ -74,8 +76,9 @@ private:
     std::shared_ptr<Shared> m_shared;
     std::deque<Batch> m_inFlight;
     qint64 m_queuedBytes = 0;
-    QList<QByteArray> m_batch;
-    qint64 m_batchBytes = 0;
+    QByteArray m_batch;       // the batch being filled
+    qint64 m_batchHighBytes = 0; // its bytes of 0x80 or more
+    QList<QByteArray> m_spare; // batch buffers back from the workers
     qint64 m_bytesIn = 0;
     qint64 m_plaintextSize = 0; // P's length so far: where the next batch goes
     State m_state = State::Open;
