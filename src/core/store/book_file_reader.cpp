@@ -7,6 +7,10 @@
 
 #include <QFile>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
 namespace lorevane::store {
 
 namespace {
@@ -38,6 +42,19 @@ void decryptPieces(QFile& file, BookDecryptor& decryptor, QByteArray& out, OnOut
     onOutput();
 }
 
+// A book of hundreds of MiB would otherwise be faulted in 4 KiB at a time, which costs more than decrypting it.
+void adviseHugePages([[maybe_unused]] QByteArray& buffer)
+{
+#ifdef Q_OS_LINUX
+    constexpr quintptr kHuge = 2 * 1024 * 1024;
+    const auto begin = reinterpret_cast<quintptr>(buffer.data());
+    const quintptr from = (begin + kHuge - 1) / kHuge * kHuge;
+    const quintptr to = (begin + quintptr(buffer.capacity())) / kHuge * kHuge;
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE); // a hint: failure changes nothing
+#endif
+}
+
 } // namespace
 
 void decryptBookFileTo(const QString& path, const BookKeys& keys, const std::function<void(QByteArrayView)>& sink)
@@ -49,9 +66,10 @@ void decryptBookFileTo(const QString& path, const BookKeys& keys, const std::fun
     decryptPieces(file, decryptor, out, [&] {
         if (!out.isEmpty())
             sink(out);
-        out.clear();
+        out.resize(0); // keeps the buffer for the next piece
     });
 }
+
 
 QByteArray decryptBookFileToMemory(const QString& path, const BookKeys& keys)
 {
@@ -62,6 +80,7 @@ QByteArray decryptBookFileToMemory(const QString& path, const BookKeys& keys)
     // The book is never longer than the file. Reserving that much costs address space only: the pages that the
     // book does not reach are never touched.
     book.reserve(file.size() + 16);
+    adviseHugePages(book);
     decryptPieces(file, decryptor, book, [] {});
     book.squeeze();
     return book;
