@@ -22,7 +22,7 @@ namespace {
 
 using store::BookKeys;
 
-constexpr qint64 kInputPiece = 64 * 1024;
+constexpr qint64 kInputPiece = qint64(64) * 1024;
 
 // Keys from the options, or fresh ones that are printed so that the file can be decrypted afterwards.
 BookKeys keysFrom(const Arguments& args, bool mayGenerate)

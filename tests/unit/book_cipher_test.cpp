@@ -337,7 +337,7 @@ TEST_F(BookCipherTest, AgreesWithOpensslBothWaysOnRandomBooks)
 {
     const qsizetype batch = BookFileWriter::kBatchBytes;
     const qsizetype sizes[] = {1, 15, 17, 4095, batch - 1, batch, batch + 1, 3 * 1024 * 1024 + 5};
-    const qsizetype pieces[] = {1000, 4096, 65537, 1024 * 1024};
+    const qsizetype pieces[] = {1000, 4096, 65537, qsizetype(1024) * 1024};
     quint32 seed = 100;
     for (qsizetype size : sizes) {
         SCOPED_TRACE(size);

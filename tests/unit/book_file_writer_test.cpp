@@ -60,7 +60,7 @@ protected:
     const QByteArray book = test::randomBytes(3 * 1024 * 1024 + 11, 42);
 };
 
-void writeInPieces(BookFileWriter& writer, const QByteArray& bytes, qsizetype piece = 64 * 1024)
+void writeInPieces(BookFileWriter& writer, const QByteArray& bytes, qsizetype piece = qsizetype(64) * 1024)
 {
     for (qsizetype at = 0; at < bytes.size(); at += piece)
         await(writer.write(bytes.mid(at, piece)));
@@ -137,7 +137,7 @@ TEST_F(BookFileWriterTest, AFailedWriteLeavesTheOldFileAndReportsTheError)
     BookFileWriter writer(target, keys);
     bool failed = false;
     {
-        FileSizeLimit limit(256 * 1024);
+        FileSizeLimit limit(rlim_t(256) * 1024);
         try {
             writeInPieces(writer, book);
             await(writer.finish());
@@ -245,7 +245,7 @@ TEST_F(BookFileWriterTest, AReplysBodyStreamsIntoTheFile)
 
 TEST_F(BookFileWriterTest, ABrokenDownloadIsNotCommitted)
 {
-    PieceServer server(book, 1024 * 1024);
+    PieceServer server(book, qsizetype(1024) * 1024);
     QNetworkAccessManager nam;
     std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(server.url())));
     reply->setReadBufferSize(kReplyReadBufferSize);

@@ -15,7 +15,7 @@ namespace lorevane::store {
 
 namespace {
 
-constexpr qint64 kReadPiece = 1024 * 1024;
+constexpr qint64 kReadPiece = qint64(1024) * 1024;
 
 void openForReading(QFile& file)
 {
@@ -46,7 +46,7 @@ void decryptPieces(QFile& file, BookDecryptor& decryptor, QByteArray& out, OnOut
 void adviseHugePages([[maybe_unused]] QByteArray& buffer)
 {
 #ifdef Q_OS_LINUX
-    constexpr quintptr kHuge = 2 * 1024 * 1024;
+    constexpr quintptr kHuge = quintptr(2) * 1024 * 1024;
     const auto begin = reinterpret_cast<quintptr>(buffer.data());
     const quintptr from = (begin + kHuge - 1) / kHuge * kHuge;
     const quintptr to = (begin + quintptr(buffer.capacity())) / kHuge * kHuge;

@@ -119,7 +119,7 @@ void BookFileWriter::dispatchBatch()
 
 void BookFileWriter::fail(std::exception_ptr error)
 {
-    m_error = error;
+    m_error = std::move(error);
     m_state = State::Failed;
     m_shared->cancel();
 }
@@ -132,7 +132,7 @@ std::exception_ptr BookFileWriter::takeFinished()
     return first;
 }
 
-std::exception_ptr BookFileWriter::retireOldest(std::exception_ptr first)
+std::exception_ptr BookFileWriter::retireOldest(const std::exception_ptr& first)
 {
     Batch& batch = m_inFlight.front();
     const std::exception_ptr error = batch.job.result();

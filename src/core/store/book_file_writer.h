@@ -67,7 +67,7 @@ private:
     void requireOpen() const;
     void dispatchBatch();
     std::exception_ptr takeFinished();
-    std::exception_ptr retireOldest(std::exception_ptr first);
+    std::exception_ptr retireOldest(const std::exception_ptr& first);
     void fail(std::exception_ptr error);
     QCoro::Task<> failAfterDraining(std::exception_ptr error);
     QCoro::Task<> drain(std::exception_ptr& firstError);
