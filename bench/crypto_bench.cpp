@@ -80,7 +80,8 @@ void decryptToFile(const QString& inPath, const QString& outPath, const BookKeys
     qint64 written = 0;
     store::decryptBookFileTo(inPath, keys, [&](QByteArrayView bytes) {
         if (out.write(bytes.data(), bytes.size()) != bytes.size())
-            throw FileSystemException(QStringLiteral("Cannot write file (%1)").arg(out.errorString()), outPath);
+            throw FileSystemException(QStringLiteral("Cannot write file (%1)").arg(out.errorString()),
+                                      outPath);
         written += bytes.size();
     });
     out.close();
@@ -102,7 +103,8 @@ QCoro::Task<> decryptInMemory(QString inPath, std::optional<QString> outPath, Bo
     if (outPath) {
         QFile out(*outPath);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(book) != book.size())
-            throw FileSystemException(QStringLiteral("Cannot write file (%1)").arg(out.errorString()), *outPath);
+            throw FileSystemException(QStringLiteral("Cannot write file (%1)").arg(out.errorString()),
+                                      *outPath);
     }
 }
 

@@ -89,28 +89,30 @@ void BookFileWriter::dispatchBatch()
     m_plaintextSize += m_batch.size() + m_batchHighBytes;
 
     m_shared->jobStarted();
-    // The job reports its failure as its result: QtConcurrent would wrap a thrown error in QUnhandledException.
-    QFuture<std::exception_ptr> job = QtConcurrent::run([shared = m_shared, batch = m_batch, offset]() mutable {
-        std::exception_ptr error;
-        try {
-            // Let go of the batch before the job counts as done, so that the writer gets its buffer back
-            // unshared.
-            const QByteArray book = std::move(batch);
-            if (!shared->cancelled) {
-                // Each pool thread keeps its buffer: a fresh one per batch costs a page fault per 4 KiB.
-                thread_local QByteArray out;
-                out.resize(0);
-                out.reserve(2 * kBatchBytes);
-                encryptBookPiece(shared->keys, offset, book, out);
-                shared->openFile();
-                shared->file.writeAt(offset, out.constData(), out.size());
+    // The job reports its failure as its result: QtConcurrent would wrap a thrown error in
+    // QUnhandledException.
+    QFuture<std::exception_ptr> job =
+        QtConcurrent::run([shared = m_shared, batch = m_batch, offset]() mutable {
+            std::exception_ptr error;
+            try {
+                // Let go of the batch before the job counts as done, so that the writer gets its buffer back
+                // unshared.
+                const QByteArray book = std::move(batch);
+                if (!shared->cancelled) {
+                    // Each pool thread keeps its buffer: a fresh one per batch costs a page fault per 4 KiB.
+                    thread_local QByteArray out;
+                    out.resize(0);
+                    out.reserve(2 * kBatchBytes);
+                    encryptBookPiece(shared->keys, offset, book, out);
+                    shared->openFile();
+                    shared->file.writeAt(offset, out.constData(), out.size());
+                }
+            } catch (...) {
+                error = std::current_exception();
             }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        shared->jobEnded();
-        return error;
-    });
+            shared->jobEnded();
+            return error;
+        });
     m_queuedBytes += m_batch.size();
     m_inFlight.push_back({job, std::move(m_batch)});
     m_batch = QByteArray();
@@ -142,8 +144,8 @@ std::exception_ptr BookFileWriter::retireOldest(const std::exception_ptr& first)
     return first ? first : error;
 }
 
-// After a failed batch: stops the others, waits for them, and only then reports, so that the temporary file is
-// gone by the time the caller hears of the failure.
+// After a failed batch: stops the others, waits for them, and only then reports, so that the temporary file
+// is gone by the time the caller hears of the failure.
 QCoro::Task<> BookFileWriter::failAfterDraining(std::exception_ptr error)
 {
     m_shared->cancelled = true;

@@ -62,8 +62,8 @@ char* decodeOwnTextPortable(const char* p, qsizetype size, char* out)
         const std::uint64_t takePair = (continuation >> 7) * 0xFF;
         const std::uint64_t paired = ((before & 0x0303030303030303ULL) << 6) | (w & 0x3F3F3F3F3F3F3F3FULL);
         const std::uint64_t value = (paired & takePair) | (w & ~takePair);
-        // Byte k goes to out + the number of non-lead bytes before it (a running sum by multiplication), so the
-        // eight stores do not wait for one another.
+        // Byte k goes to out + the number of non-lead bytes before it (a running sum by multiplication), so
+        // the eight stores do not wait for one another.
         const std::uint64_t advance = (~lead & kHigh) >> 7;
         const std::uint64_t ends = advance * kOnes;
         const std::uint64_t starts = ends - advance;
@@ -111,7 +111,6 @@ qsizetype expandPortable(const char* in, qsizetype size, char* out)
     }
     return out - start;
 }
-
 
 namespace {
 
@@ -167,7 +166,8 @@ __attribute__((target("ssse3"))) char* decodeOwnTextSsse3(const char* p, qsizety
         const __m128i ascii = _mm_cmpgt_epi8(v, allOnes); // as signed bytes: not negative
         // Each byte is ASCII, a lead, or a continuation; and a continuation exactly where a lead went before.
         bad = _mm_or_si128(bad, _mm_xor_si128(continuation, _mm_alignr_epi8(lead, previousLead, 15)));
-        bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(_mm_or_si128(ascii, continuation), lead), allOnes));
+        bad = _mm_or_si128(bad,
+                           _mm_andnot_si128(_mm_or_si128(_mm_or_si128(ascii, continuation), lead), allOnes));
         // After 0xC2 the continuation byte is the character; after 0xC3 it is 0x40 more.
         const __m128i afterC3 = _mm_cmpeq_epi8(_mm_and_si128(before, one), one);
         const __m128i value = _mm_add_epi8(v, _mm_and_si128(_mm_and_si128(continuation, afterC3), c3Adds));
@@ -188,8 +188,8 @@ __attribute__((target("ssse3"))) char* decodeOwnTextSsse3(const char* p, qsizety
     const std::uint64_t prev = j > 0 ? static_cast<std::uint8_t>(p[j - 1]) : 0;
     return decodeOwnTextTail(p, j, size, out, prev, std::uint64_t(_mm_movemask_epi8(bad)));
 }
-// For each 8-bit mask of high bytes: which bytes of eight interleaved (first, second) pairs to keep, in order:
-// every first byte, and the second byte of each high byte.
+// For each 8-bit mask of high bytes: which bytes of eight interleaved (first, second) pairs to keep, in
+// order: every first byte, and the second byte of each high byte.
 struct ExpandTables {
     alignas(16) std::array<std::array<std::uint8_t, 16>, 256> shuffle{};
     std::array<std::uint8_t, 256> length{};
@@ -212,8 +212,8 @@ constexpr ExpandTables kExpands = [] {
 }();
 
 // Sixteen bytes at a time: both UTF-8 bytes of every byte are computed, interleaved, and the second bytes of
-// the ASCII ones dropped with one shuffle per half. Each half stores sixteen bytes; the output moves on by the
-// bytes kept, so the rest is overwritten by what follows.
+// the ASCII ones dropped with one shuffle per half. Each half stores sixteen bytes; the output moves on by
+// the bytes kept, so the rest is overwritten by what follows.
 __attribute__((target("ssse3"))) qsizetype expandSsse3(const char* in, qsizetype size, char* out)
 {
     const __m128i low2 = _mm_set1_epi8(0x03);

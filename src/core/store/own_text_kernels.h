@@ -2,14 +2,14 @@
 
 #include <QtGlobal>
 
-// The hot loops of the text step, for what the book format itself produces: ASCII, and 0xC2/0xC3 each followed
-// by one continuation byte, in no order. Internal to the codec; declared here so that the tests can hold the
-// kernels against each other.
+// The hot loops of the text step, for what the book format itself produces: ASCII, and 0xC2/0xC3 each
+// followed by one continuation byte, in no order. Internal to the codec; declared here so that the tests can
+// hold the kernels against each other.
 namespace lorevane::store::detail {
 
 // Decodes a block of such text to out and answers the new end of out, or nullptr when the block holds
-// anything else (out then holds garbage, and the caller decodes the block the general way). The block must not
-// start with a continuation byte. Writes at most size bytes from out, also when it answers nullptr.
+// anything else (out then holds garbage, and the caller decodes the block the general way). The block must
+// not start with a continuation byte. Writes at most size bytes from out, also when it answers nullptr.
 using OwnTextKernel = char* (*)(const char* p, qsizetype size, char* out);
 
 // Eight bytes at a time in plain 64-bit arithmetic: runs anywhere.
