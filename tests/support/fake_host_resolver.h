@@ -22,11 +22,14 @@ public:
     QCoro::Task<QList<QHostAddress>> lookup(QString hostName) override
     {
         ++lookups;
+        // Taken before the wait: a lookup still pending when its test ends must not touch the resolver
+        // afterwards (the next test's resolver may live at the same address).
+        const auto answerNow = answer;
         QTimer timer;
         timer.setSingleShot(true);
         timer.start(0);
         co_await timer;
-        co_return answer(hostName);
+        co_return answerNow(hostName);
     }
 
     static QList<QHostAddress> offline(const QString& host)
