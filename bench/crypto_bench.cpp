@@ -22,7 +22,7 @@ namespace {
 
 using store::BookKeys;
 
-constexpr qint64 kInputPiece = 64 * 1024;
+constexpr qint64 kInputPiece = qint64(64) * 1024;
 
 // Keys from the options, or fresh ones that are printed so that the file can be decrypted afterwards.
 BookKeys keysFrom(const Arguments& args, bool mayGenerate)
@@ -58,11 +58,15 @@ QCoro::Task<> encrypt(QString inPath, QString outPath, BookKeys keys)
     }
     if (in.error() != QFileDevice::NoError)
         throw FileSystemException(QStringLiteral("Cannot read file (%1)").arg(in.errorString()), inPath);
+    // What finish() takes is mostly the sync of the file and its directory: the rest was written by then.
+    const qint64 beforeFinish = timer.nsecsElapsed();
     co_await writer.finish();
+    const double finishSeconds = double(timer.nsecsElapsed() - beforeFinish) / 1e9;
 
     report(QStringLiteral("bytes in"), QString::number(writer.bytesWritten()));
     report(QStringLiteral("bytes out"), QString::number(QFile(outPath).size()));
     reportThroughput(writer.bytesWritten(), timer, cpuAtStart);
+    report(QStringLiteral("finish seconds"), finishSeconds, 3);
 }
 
 void decryptToFile(const QString& inPath, const QString& outPath, const BookKeys& keys)
@@ -76,7 +80,8 @@ void decryptToFile(const QString& inPath, const QString& outPath, const BookKeys
     qint64 written = 0;
     store::decryptBookFileTo(inPath, keys, [&](QByteArrayView bytes) {
         if (out.write(bytes.data(), bytes.size()) != bytes.size())
-            throw FileSystemException(QStringLiteral("Cannot write file (%1)").arg(out.errorString()), outPath);
+            throw FileSystemException(QStringLiteral("Cannot write file (%1)").arg(out.errorString()),
+                                      outPath);
         written += bytes.size();
     });
     out.close();
@@ -98,7 +103,8 @@ QCoro::Task<> decryptInMemory(QString inPath, std::optional<QString> outPath, Bo
     if (outPath) {
         QFile out(*outPath);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(book) != book.size())
-            throw FileSystemException(QStringLiteral("Cannot write file (%1)").arg(out.errorString()), *outPath);
+            throw FileSystemException(QStringLiteral("Cannot write file (%1)").arg(out.errorString()),
+                                      *outPath);
     }
 }
 

@@ -52,7 +52,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", e.what());
             return usage();
         } catch (...) {
-            std::fprintf(stderr, "error: %s\n", qPrintable(lorevane::describeError(std::current_exception())));
+            std::fprintf(stderr, "error: %s\n",
+                         qPrintable(lorevane::describeError(std::current_exception())));
             return 1;
         }
     }

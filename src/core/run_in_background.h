@@ -14,13 +14,12 @@
 namespace lorevane {
 
 // Runs fn on the global thread pool and awaits it from the calling thread. Its exception reaches the awaiting
-// coroutine as it was thrown: QtConcurrent::run alone would hand back a QUnhandledException instead of anything
-// that is not a QException.
+// coroutine as it was thrown: QtConcurrent::run alone would hand back a QUnhandledException instead of
+// anything that is not a QException.
 //
 // The future is held in a named variable on purpose: GCC 12 destroys temporaries of a full-expression that
 // holds a co_await twice, so `co_await QtConcurrent::run(lambda)` frees the lambda's captures twice.
-template <typename F>
-QCoro::Task<std::invoke_result_t<F&>> runInBackground(F fn)
+template <typename F> QCoro::Task<std::invoke_result_t<F&>> runInBackground(F fn)
 {
     using R = std::invoke_result_t<F&>;
     auto error = std::make_shared<std::exception_ptr>();

@@ -22,8 +22,9 @@ using lorevane::test::await;
 
 namespace {
 
-const BookKeys fixedKeys = BookKeys::fromBase64(QStringLiteral("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="),
-                                                QStringLiteral("8PHy8/T19vf4+fr7/P3+/w=="));
+const BookKeys fixedKeys =
+    BookKeys::fromBase64(QStringLiteral("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="),
+                         QStringLiteral("8PHy8/T19vf4+fr7/P3+/w=="));
 
 QByteArray hex(const char* text)
 {
@@ -80,7 +81,7 @@ QByteArray decodeInPieces(const QByteArray& in, const std::vector<qsizetype>& cu
 }
 
 class BookCipherTest : public ::testing::Test {
-protected:
+  protected:
     QTemporaryDir dir;
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 };
@@ -92,7 +93,8 @@ TEST(ByteTextCodec, ExpansionMatchesQtsUtf8AndDecodesBack)
     QByteArray all(256, Qt::Uninitialized);
     for (int b = 0; b < 256; ++b)
         all[b] = char(b);
-    for (const QByteArray& book : {all, test::randomBytes(100'003, 7), QByteArray("%PDF-1.7 plain ascii text run")}) {
+    for (const QByteArray& book :
+         {all, test::randomBytes(100'003, 7), QByteArray("%PDF-1.7 plain ascii text run")}) {
         QByteArray p(2 * book.size(), Qt::Uninitialized);
         p.resize(expandBytesToUtf8(book.constData(), book.size(), p.data()));
         EXPECT_EQ(p, test::plaintextOf(book));
@@ -154,8 +156,8 @@ TEST(ByteTextCodec, DamageAmongLongRunsOfGoodTextIsReplacedInPlace)
 {
     // Good text (what the book format makes) of random lengths, so that the damage falls anywhere in an
     // eight-byte word or a block, and the damaged cases above between the runs. Good text never starts with a
-    // continuation byte and ends complete, so each case decodes as it does alone: the expected output is known
-    // without running a decoder.
+    // continuation byte and ends complete, so each case decodes as it does alone: the expected output is
+    // known without running a decoder.
     QRandomGenerator gen(21);
     QByteArray in, expected;
     for (int round = 0; round < 400; ++round) {
@@ -209,6 +211,31 @@ TEST(ByteTextCodec, BothFastPathsAgreeAndStayInsideTheirBuffer)
         }
     }
     EXPECT_GT(decoded, 1000); // most blocks are good text: the comparison is not an empty one
+}
+
+TEST(ByteTextCodec, BothExpansionsAgreeAndStayInsideTheirBuffer)
+{
+    const detail::ExpandKernel ssse3 = detail::ssse3ExpandKernel();
+    if (!ssse3)
+        GTEST_SKIP() << "this CPU has no SSSE3";
+    QRandomGenerator gen(41);
+    for (int round = 0; round < 2000; ++round) {
+        // Random bytes, text with a few high bytes, and pure text, so that every kind of word comes up.
+        const qsizetype size = gen.bounded(0, 200);
+        QByteArray in = test::randomBytes(size, gen.generate());
+        if (round % 3 > 0) {
+            for (auto& c : in)
+                if (gen.bounded(round % 3 == 1 ? 8 : 1000) > 0)
+                    c = char(c & 0x7F);
+        }
+        QByteArray a(2 * size + 16, 'Z'), b(2 * size + 16, 'Z');
+        const qsizetype na = detail::expandPortable(in.constData(), size, a.data());
+        const qsizetype nb = ssse3(in.constData(), size, b.data());
+        ASSERT_EQ(a.left(na), test::plaintextOf(in)) << "round " << round;
+        ASSERT_EQ(b.left(nb), test::plaintextOf(in)) << "round " << round;
+        ASSERT_EQ(a.mid(2 * size), QByteArray(16, 'Z')) << "round " << round;
+        ASSERT_EQ(b.mid(2 * size), QByteArray(16, 'Z')) << "round " << round;
+    }
 }
 
 // --- Keys ---
@@ -295,7 +322,8 @@ TEST_F(BookCipherTest, SmallBooksGiveTheExpectedPlaintextAndFileSize)
         {"16 ASCII bytes", "0123456789abcdef", "0123456789abcdef", 32},
         {"single 0xFF", hex("ff"), hex("c3bf"), 16},
         {"%PDF then 0xE2", hex("25504446e2"), hex("25504446c3a2"), 16},
-        {"15 bytes, one high: P is 16", QByteArray(14, 'a') + hex("80"), QByteArray(14, 'a') + hex("c280"), 32},
+        {"15 bytes, one high: P is 16", QByteArray(14, 'a') + hex("80"), QByteArray(14, 'a') + hex("c280"),
+         32},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,7 +340,7 @@ TEST_F(BookCipherTest, AgreesWithOpensslBothWaysOnRandomBooks)
 {
     const qsizetype batch = BookFileWriter::kBatchBytes;
     const qsizetype sizes[] = {1, 15, 17, 4095, batch - 1, batch, batch + 1, 3 * 1024 * 1024 + 5};
-    const qsizetype pieces[] = {1000, 4096, 65537, 1024 * 1024};
+    const qsizetype pieces[] = {1000, 4096, 65537, qsizetype(1024) * 1024};
     quint32 seed = 100;
     for (qsizetype size : sizes) {
         SCOPED_TRACE(size);

@@ -38,7 +38,7 @@ QByteArray readFile(const QString& path)
 }
 
 class BookFileWriterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
@@ -60,7 +60,7 @@ protected:
     const QByteArray book = test::randomBytes(3 * 1024 * 1024 + 11, 42);
 };
 
-void writeInPieces(BookFileWriter& writer, const QByteArray& bytes, qsizetype piece = 64 * 1024)
+void writeInPieces(BookFileWriter& writer, const QByteArray& bytes, qsizetype piece = qsizetype(64) * 1024)
 {
     for (qsizetype at = 0; at < bytes.size(); at += piece)
         await(writer.write(bytes.mid(at, piece)));
@@ -112,7 +112,7 @@ TEST_F(BookFileWriterTest, AbortedOrDroppedWritersLeaveTheOldFile)
 
 // Makes every write past `bytes` fail with EFBIG for this process while alive.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes)
     {
         getrlimit(RLIMIT_FSIZE, &m_saved);
@@ -127,7 +127,7 @@ public:
         std::signal(SIGXFSZ, m_oldHandler);
     }
 
-private:
+  private:
     rlimit m_saved{};
     void (*m_oldHandler)(int);
 };
@@ -137,13 +137,14 @@ TEST_F(BookFileWriterTest, AFailedWriteLeavesTheOldFileAndReportsTheError)
     BookFileWriter writer(target, keys);
     bool failed = false;
     {
-        FileSizeLimit limit(256 * 1024);
+        FileSizeLimit limit(rlim_t(256) * 1024);
         try {
             writeInPieces(writer, book);
             await(writer.finish());
         } catch (const FileSystemException& e) {
             failed = true;
-            EXPECT_TRUE(e.description().contains(QStringLiteral("Cannot write file"))) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(QStringLiteral("Cannot write file")))
+                << e.description().toStdString();
         }
     }
     EXPECT_TRUE(failed);
@@ -188,7 +189,7 @@ TEST_F(BookFileWriterTest, AtomicWritesReplaceOrLeaveTheTarget)
 
 // Serves one GET with body, in pieces; when cutAt is set, closes the connection after that many body bytes.
 class PieceServer : public QObject {
-public:
+  public:
     PieceServer(QByteArray body, qsizetype cutAt = -1)
         : m_body(std::move(body))
         , m_cutAt(cutAt < 0 ? m_body.size() : cutAt)
@@ -207,9 +208,12 @@ public:
             });
         });
     }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/content").arg(m_server.serverPort())); }
+    QUrl url() const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/content").arg(m_server.serverPort()));
+    }
 
-private:
+  private:
     void sendNext(QTcpSocket* socket)
     {
         const qsizetype piece = qMin<qsizetype>(100'000, m_cutAt - m_sent);
@@ -245,7 +249,7 @@ TEST_F(BookFileWriterTest, AReplysBodyStreamsIntoTheFile)
 
 TEST_F(BookFileWriterTest, ABrokenDownloadIsNotCommitted)
 {
-    PieceServer server(book, 1024 * 1024);
+    PieceServer server(book, qsizetype(1024) * 1024);
     QNetworkAccessManager nam;
     std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(server.url())));
     reply->setReadBufferSize(kReplyReadBufferSize);

@@ -39,8 +39,8 @@ inline QByteArray pkcs7(QByteArray p)
     return p;
 }
 
-// AES-256-CTR through the openssl command line, without padding ("-d" and "-e" are the same keystream; both are
-// run as asked so that each direction is checked with the tool's own mode).
+// AES-256-CTR through the openssl command line, without padding ("-d" and "-e" are the same keystream; both
+// are run as asked so that each direction is checked with the tool's own mode).
 inline QByteArray opensslCtr(const char* direction, const QByteArray& input, const store::BookKeys& keys)
 {
     QTemporaryDir dir;
@@ -57,7 +57,8 @@ inline QByteArray opensslCtr(const char* direction, const QByteArray& input, con
                    QStringLiteral("-nopad"), QStringLiteral("-K"), QString::fromLatin1(keys.key().toHex()),
                    QStringLiteral("-iv"), QString::fromLatin1(keys.iv().toHex()), QStringLiteral("-in"), in,
                    QStringLiteral("-out"), out});
-    if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
+    if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit ||
+        openssl.exitCode() != 0) {
         ADD_FAILURE() << "openssl failed: " << openssl.readAllStandardError().toStdString();
         return {};
     }
@@ -72,7 +73,8 @@ inline QByteArray opensslCtr(const char* direction, const QByteArray& input, con
 // Every entry of dir, hidden ones included, sorted.
 inline QStringList entriesOf(const QString& dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                               QDir::Name);
 }
 
 } // namespace lorevane::test

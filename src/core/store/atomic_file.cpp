@@ -51,7 +51,8 @@ void closeFile(int fd)
 bool replace(const QString& from, const QString& to)
 {
     // NTFS journals the rename itself; write-through makes it durable before the call returns.
-    return MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()), reinterpret_cast<const wchar_t*>(to.utf16()),
+    return MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()),
+                       reinterpret_cast<const wchar_t*>(to.utf16()),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 bool syncDirectory(const QString&)
@@ -118,8 +119,8 @@ AtomicFile::~AtomicFile()
 void AtomicFile::fail(const QString& what, int error, const QString& path)
 {
     discard();
-    throw FileSystemException(QStringLiteral("%1 (%2)").arg(what, QString::fromLocal8Bit(std::strerror(error))),
-                              path);
+    throw FileSystemException(
+        QStringLiteral("%1 (%2)").arg(what, QString::fromLocal8Bit(std::strerror(error))), path);
 }
 
 void AtomicFile::open()
@@ -128,10 +129,10 @@ void AtomicFile::open()
         return;
     // A random suffix keeps two writers of one target apart; the last to commit wins, whole.
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString candidate = QStringLiteral("%1.%2.part")
-                                      .arg(m_targetPath)
-                                      .arg(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFFULL, 12, 16,
-                                           QLatin1Char('0'));
+        const QString candidate =
+            QStringLiteral("%1.%2.part")
+                .arg(m_targetPath)
+                .arg(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFFULL, 12, 16, QLatin1Char('0'));
         m_fd = openNew(candidate);
         if (m_fd >= 0) {
             m_tempPath = candidate;
@@ -181,8 +182,14 @@ void AtomicFile::writeAt(qint64 offset, const char* data, qint64 size)
     }
 #ifdef Q_OS_LINUX
     // Start writing this range to disk now, without waiting for it: otherwise a whole book of dirty pages
-    // piles up and commit()'s sync has to write all of it at the end.
-    ::sync_file_range(m_fd, start, offset - start, SYNC_FILE_RANGE_WRITE);
+    // piles up and commit()'s sync has to write all of it at the end. Only the whole pages: a page shared
+    // with the neighbouring range could be under writeback when that range is written, and the write would
+    // wait for the disk.
+    constexpr qint64 kPage = 4096;
+    const qint64 from = (start + kPage - 1) / kPage * kPage;
+    const qint64 to = offset / kPage * kPage;
+    if (to > from)
+        ::sync_file_range(m_fd, from, to - from, SYNC_FILE_RANGE_WRITE);
 #endif
 }
 
@@ -201,7 +208,8 @@ void AtomicFile::commit()
     const QString dir = QFileInfo(m_targetPath).absolutePath();
     if (!syncDirectory(dir))
         throw FileSystemException(
-            QStringLiteral("Cannot sync directory (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))), dir);
+            QStringLiteral("Cannot sync directory (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))),
+            dir);
 }
 
 void AtomicFile::discard() noexcept
@@ -225,7 +233,8 @@ void writeFileAtomically(const QString& path, QByteArrayView data)
 
 QCoro::Task<> writeFileAtomicallyInBackground(QString path, QByteArray data)
 {
-    return runInBackground([path = std::move(path), data = std::move(data)] { writeFileAtomically(path, data); });
+    return runInBackground(
+        [path = std::move(path), data = std::move(data)] { writeFileAtomically(path, data); });
 }
 
 } // namespace lorevane::store

@@ -16,11 +16,11 @@ namespace lorevane::store {
 // target, and then the directory itself is synced so that the rename is on disk too (QSaveFile stops short of
 // that last step).
 //
-// Blocking file I/O: use it off the UI thread. One thread at a time, except writeAt() (see there); it may move
-// between threads between calls. A failing write, commit or open throws FileSystemException and discards the
-// temporary file; the target stays as it was.
+// Blocking file I/O: use it off the UI thread. One thread at a time, except writeAt() (see there); it may
+// move between threads between calls. A failing write, commit or open throws FileSystemException and discards
+// the temporary file; the target stays as it was.
 class AtomicFile {
-public:
+  public:
     explicit AtomicFile(QString targetPath);
     // Discards the temporary file when commit() has not completed.
     ~AtomicFile();
@@ -49,7 +49,7 @@ public:
     // Empty until open().
     const QString& temporaryPath() const { return m_tempPath; }
 
-private:
+  private:
     [[noreturn]] void fail(const QString& what, int error, const QString& path);
 #ifdef Q_OS_WIN
     std::mutex m_seekMutex; // Windows has no pwrite: seek and write go together

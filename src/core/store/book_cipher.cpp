@@ -41,9 +41,9 @@ BookKeystream::BookKeystream(const BookKeys& keys, qint64 plaintextOffset)
     Q_ASSERT(plaintextOffset >= 0);
     const auto counter = counterBlockAt(keys.iv(), quint64(plaintextOffset) / kBlock);
     m_context->ctx = EVP_CIPHER_CTX_new();
-    if (!m_context->ctx
-        || EVP_EncryptInit_ex(m_context->ctx, EVP_aes_256_ctr(), nullptr,
-                              reinterpret_cast<const unsigned char*>(keys.key().constData()), counter.data()) != 1)
+    if (!m_context->ctx || EVP_EncryptInit_ex(m_context->ctx, EVP_aes_256_ctr(), nullptr,
+                                              reinterpret_cast<const unsigned char*>(keys.key().constData()),
+                                              counter.data()) != 1)
         throw Exception(QStringLiteral("The AES-256-CTR cipher could not be set up"));
     // Into the block: use up the keystream bytes before the offset.
     char skip[kBlock] = {};
@@ -123,7 +123,8 @@ void BookDecryptor::finish(QByteArray& out)
         throw FormatException(QStringLiteral("The encrypted book file is empty"));
     if (m_fileSize % kBlock != 0)
         throw FormatException(
-            QStringLiteral("The encrypted book file's length (%1 bytes) is not a multiple of 16").arg(m_fileSize));
+            QStringLiteral("The encrypted book file's length (%1 bytes) is not a multiple of 16")
+                .arg(m_fileSize));
 
     Q_ASSERT(m_held.size() == kBlock);
     const int k = static_cast<unsigned char>(m_held.back());

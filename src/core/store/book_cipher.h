@@ -8,9 +8,10 @@
 
 #include <memory>
 
-// The encrypted book file. For a book B the file is AES-256-CTR(key, IV) of P + padding, where P is B with each
-// byte taken as a character and encoded as UTF-8, the padding is PKCS#7 to 16 bytes, and the counter block
-// starts at the IV and counts as one 128-bit big-endian number, wrapping to zero. The file holds nothing else.
+// The encrypted book file. For a book B the file is AES-256-CTR(key, IV) of P + padding, where P is B with
+// each byte taken as a character and encoded as UTF-8, the padding is PKCS#7 to 16 bytes, and the counter
+// block starts at the IV and counts as one 128-bit big-endian number, wrapping to zero. The file holds
+// nothing else.
 //
 // Counter mode lets any piece of P be encrypted on its own once its offset in P is known, so a book can be
 // encrypted in pieces on several threads. Nothing here keeps more than the piece at hand.
@@ -18,7 +19,7 @@ namespace lorevane::store {
 
 // The keystream of one book from a given offset of P on. One thread at a time.
 class BookKeystream {
-public:
+  public:
     // Positioned at plaintextOffset: its counter block is IV + plaintextOffset / 16.
     BookKeystream(const BookKeys& keys, qint64 plaintextOffset);
     ~BookKeystream();
@@ -28,7 +29,7 @@ public:
     // XORs data with the next size keystream bytes, in place.
     void apply(char* data, qsizetype size);
 
-private:
+  private:
     struct Context;
     std::unique_ptr<Context> m_context;
 };
@@ -37,14 +38,15 @@ private:
 qint64 plaintextSize(QByteArrayView bookBytes);
 
 // Appends to out the file bytes for bookBytes, whose P starts at plaintextOffset. Any thread.
-void encryptBookPiece(const BookKeys& keys, qint64 plaintextOffset, QByteArrayView bookBytes, QByteArray& out);
+void encryptBookPiece(const BookKeys& keys, qint64 plaintextOffset, QByteArrayView bookBytes,
+                      QByteArray& out);
 
 // The file's last 1 to 16 bytes: the encrypted padding of a P of plaintextSize bytes. Any thread.
 QByteArray encryptedPadding(const BookKeys& keys, qint64 plaintextSize);
 
 // Reads the file back a piece at a time. One thread at a time (any thread).
 class BookDecryptor {
-public:
+  public:
     explicit BookDecryptor(const BookKeys& keys);
     ~BookDecryptor();
     BookDecryptor(const BookDecryptor&) = delete;
@@ -60,7 +62,7 @@ public:
 
     qint64 fileSize() const { return m_fileSize; }
 
-private:
+  private:
     void decodeInto(const char* plain, qsizetype size, QByteArray& out);
 
     BookKeystream m_keystream;

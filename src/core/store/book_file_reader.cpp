@@ -1,22 +1,26 @@
 #include "core/store/book_file_reader.h"
 
 #include "core/errors.h"
+#include "core/run_in_background.h"
 #include "core/store/book_cipher.h"
 
-#include "core/run_in_background.h"
-
 #include <QFile>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 namespace lorevane::store {
 
 namespace {
 
-constexpr qint64 kReadPiece = 1024 * 1024;
+constexpr qint64 kReadPiece = qint64(1024) * 1024;
 
 void openForReading(QFile& file)
 {
     if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemException(QStringLiteral("Cannot open file (%1)").arg(file.errorString()), file.fileName());
+        throw FileSystemException(QStringLiteral("Cannot open file (%1)").arg(file.errorString()),
+                                  file.fileName());
 }
 
 // Feeds the file to decryptor a piece at a time; after each piece, onOutput sees what came out.
@@ -38,9 +42,24 @@ void decryptPieces(QFile& file, BookDecryptor& decryptor, QByteArray& out, OnOut
     onOutput();
 }
 
+// A book of hundreds of MiB would otherwise be faulted in 4 KiB at a time, which costs more than decrypting
+// it.
+void adviseHugePages([[maybe_unused]] QByteArray& buffer)
+{
+#ifdef Q_OS_LINUX
+    constexpr quintptr kHuge = quintptr(2) * 1024 * 1024;
+    const auto begin = reinterpret_cast<quintptr>(buffer.data());
+    const quintptr from = (begin + kHuge - 1) / kHuge * kHuge;
+    const quintptr to = (begin + quintptr(buffer.capacity())) / kHuge * kHuge;
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE); // a hint: failure changes nothing
+#endif
+}
+
 } // namespace
 
-void decryptBookFileTo(const QString& path, const BookKeys& keys, const std::function<void(QByteArrayView)>& sink)
+void decryptBookFileTo(const QString& path, const BookKeys& keys,
+                       const std::function<void(QByteArrayView)>& sink)
 {
     QFile file(path);
     openForReading(file);
@@ -49,7 +68,7 @@ void decryptBookFileTo(const QString& path, const BookKeys& keys, const std::fun
     decryptPieces(file, decryptor, out, [&] {
         if (!out.isEmpty())
             sink(out);
-        out.clear();
+        out.resize(0); // keeps the buffer for the next piece
     });
 }
 
@@ -59,9 +78,10 @@ QByteArray decryptBookFileToMemory(const QString& path, const BookKeys& keys)
     openForReading(file);
     BookDecryptor decryptor(keys);
     QByteArray book;
-    // The book is never longer than the file. Reserving that much costs address space only: the pages that the
-    // book does not reach are never touched.
+    // The book is never longer than the file. Reserving that much costs address space only: the pages that
+    // the book does not reach are never touched.
     book.reserve(file.size() + 16);
+    adviseHugePages(book);
     decryptPieces(file, decryptor, book, [] {});
     book.squeeze();
     return book;
@@ -69,12 +89,14 @@ QByteArray decryptBookFileToMemory(const QString& path, const BookKeys& keys)
 
 QCoro::Task<QByteArray> decryptBookFile(QString path, BookKeys keys)
 {
-    return runInBackground([path = std::move(path), keys = std::move(keys)] { return decryptBookFileToMemory(path, keys); });
+    return runInBackground(
+        [path = std::move(path), keys = std::move(keys)] { return decryptBookFileToMemory(path, keys); });
 }
 
 QCoro::Task<QByteArray> decryptBookFile(QString path, QString keyBase64, QString ivBase64)
 {
-    QCoro::Task<QByteArray> decryption = decryptBookFile(std::move(path), BookKeys::fromBase64(keyBase64, ivBase64));
+    QCoro::Task<QByteArray> decryption =
+        decryptBookFile(std::move(path), BookKeys::fromBase64(keyBase64, ivBase64));
     co_return co_await std::move(decryption);
 }
 

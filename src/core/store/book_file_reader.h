@@ -10,15 +10,16 @@
 
 #include <functional>
 
-// Reading an encrypted book file back. The book only ever exists in memory (for QPdfDocument::load(QIODevice*)):
-// nothing here writes a decrypted copy to disk.
+// Reading an encrypted book file back. The book only ever exists in memory (for
+// QPdfDocument::load(QIODevice*)): nothing here writes a decrypted copy to disk.
 namespace lorevane::store {
 
-// Reads the file at path a piece at a time and hands the book's bytes to sink as they are decrypted. Blocking.
-// Throws FileSystemException when the file is missing or unreadable, and the FormatException of
+// Reads the file at path a piece at a time and hands the book's bytes to sink as they are decrypted.
+// Blocking. Throws FileSystemException when the file is missing or unreadable, and the FormatException of
 // BookDecryptor::finish() when it is damaged (empty, cut short, bad padding); in those cases sink may already
 // have had part of the book.
-void decryptBookFileTo(const QString& path, const BookKeys& keys, const std::function<void(QByteArrayView)>& sink);
+void decryptBookFileTo(const QString& path, const BookKeys& keys,
+                       const std::function<void(QByteArrayView)>& sink);
 
 // The whole book in memory. Blocking.
 QByteArray decryptBookFileToMemory(const QString& path, const BookKeys& keys);

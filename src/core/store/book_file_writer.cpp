@@ -4,6 +4,7 @@
 #include "core/run_in_background.h"
 #include "core/store/atomic_file.h"
 #include "core/store/book_cipher.h"
+#include "core/store/byte_text_codec.h"
 
 #include <QNetworkReply>
 #include <QtConcurrent/QtConcurrentRun>
@@ -84,29 +85,25 @@ void BookFileWriter::dispatchBatch()
 {
     if (m_batch.isEmpty())
         return;
-    qint64 plaintextBytes = 0;
-    for (const QByteArray& piece : std::as_const(m_batch))
-        plaintextBytes += plaintextSize(piece);
     const qint64 offset = m_plaintextSize;
-    m_plaintextSize += plaintextBytes;
+    m_plaintextSize += m_batch.size() + m_batchHighBytes;
 
     m_shared->jobStarted();
-    // The job reports its failure as its result: QtConcurrent would wrap a thrown error in QUnhandledException.
+    // The job reports its failure as its result: QtConcurrent would wrap a thrown error in
+    // QUnhandledException.
     QFuture<std::exception_ptr> job =
-        QtConcurrent::run([shared = m_shared, batch = std::move(m_batch), batchBytes = m_batchBytes, offset] {
+        QtConcurrent::run([shared = m_shared, batch = m_batch, offset]() mutable {
             std::exception_ptr error;
             try {
+                // Let go of the batch before the job counts as done, so that the writer gets its buffer back
+                // unshared.
+                const QByteArray book = std::move(batch);
                 if (!shared->cancelled) {
                     // Each pool thread keeps its buffer: a fresh one per batch costs a page fault per 4 KiB.
                     thread_local QByteArray out;
                     out.resize(0);
-                    out.reserve(2 * batchBytes); // room for the expansion of every piece
-                    qint64 at = offset;
-                    for (const QByteArray& piece : batch) {
-                        const qsizetype before = out.size();
-                        encryptBookPiece(shared->keys, at, piece, out);
-                        at += out.size() - before;
-                    }
+                    out.reserve(2 * kBatchBytes);
+                    encryptBookPiece(shared->keys, offset, book, out);
                     shared->openFile();
                     shared->file.writeAt(offset, out.constData(), out.size());
                 }
@@ -116,15 +113,15 @@ void BookFileWriter::dispatchBatch()
             shared->jobEnded();
             return error;
         });
-    m_inFlight.push_back({job, m_batchBytes});
-    m_queuedBytes += m_batchBytes;
-    m_batch = {};
-    m_batchBytes = 0;
+    m_queuedBytes += m_batch.size();
+    m_inFlight.push_back({job, std::move(m_batch)});
+    m_batch = QByteArray();
+    m_batchHighBytes = 0;
 }
 
 void BookFileWriter::fail(std::exception_ptr error)
 {
-    m_error = error;
+    m_error = std::move(error);
     m_state = State::Failed;
     m_shared->cancel();
 }
@@ -132,18 +129,23 @@ void BookFileWriter::fail(std::exception_ptr error)
 std::exception_ptr BookFileWriter::takeFinished()
 {
     std::exception_ptr first;
-    while (!m_inFlight.empty() && m_inFlight.front().job.isFinished()) {
-        const std::exception_ptr error = m_inFlight.front().job.result();
-        m_queuedBytes -= m_inFlight.front().bytes;
-        m_inFlight.pop_front();
-        if (error && !first)
-            first = error;
-    }
+    while (!m_inFlight.empty() && m_inFlight.front().job.isFinished())
+        first = retireOldest(first);
     return first;
 }
 
-// After a failed batch: stops the others, waits for them, and only then reports, so that the temporary file is
-// gone by the time the caller hears of the failure.
+std::exception_ptr BookFileWriter::retireOldest(const std::exception_ptr& first)
+{
+    Batch& batch = m_inFlight.front();
+    const std::exception_ptr error = batch.job.result();
+    m_queuedBytes -= batch.buffer.size();
+    m_spare.append(std::move(batch.buffer));
+    m_inFlight.pop_front();
+    return first ? first : error;
+}
+
+// After a failed batch: stops the others, waits for them, and only then reports, so that the temporary file
+// is gone by the time the caller hears of the failure.
 QCoro::Task<> BookFileWriter::failAfterDraining(std::exception_ptr error)
 {
     m_shared->cancelled = true;
@@ -158,11 +160,8 @@ QCoro::Task<> BookFileWriter::drain(std::exception_ptr& firstError)
 {
     while (!m_inFlight.empty()) {
         QFuture<std::exception_ptr> job = m_inFlight.front().job;
-        const std::exception_ptr error = co_await job;
-        m_queuedBytes -= m_inFlight.front().bytes;
-        m_inFlight.pop_front();
-        if (error && !firstError)
-            firstError = error;
+        co_await job;
+        firstError = retireOldest(firstError);
     }
 }
 
@@ -171,13 +170,23 @@ QCoro::Task<> BookFileWriter::write(QByteArray bytes)
     requireOpen();
     if (std::exception_ptr error = takeFinished())
         co_await failAfterDraining(error);
-    if (bytes.isEmpty())
-        co_return;
     m_bytesIn += bytes.size();
-    m_batchBytes += bytes.size();
-    m_batch.append(std::move(bytes));
-    if (m_batchBytes >= kBatchBytes)
-        dispatchBatch();
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        if (m_batch.capacity() < kBatchBytes) {
+            m_batch = m_spare.isEmpty() ? QByteArray() : m_spare.takeLast();
+            m_batch.resize(0);
+            m_batch.reserve(kBatchBytes);
+        }
+        const qsizetype n = qMin<qsizetype>(left, kBatchBytes - m_batch.size());
+        m_batch.append(data, n);
+        m_batchHighBytes += countHighBytes(data, n);
+        data += n;
+        left -= n;
+        if (m_batch.size() == kBatchBytes)
+            dispatchBatch();
+    }
 
     while (m_queuedBytes > kMaxQueuedBytes) {
         QFuture<std::exception_ptr> oldest = m_inFlight.front().job;
@@ -224,7 +233,7 @@ QCoro::Task<> BookFileWriter::abort()
         m_state = State::Aborted;
     m_shared->cancelled = true;
     m_batch.clear();
-    m_batchBytes = 0;
+    m_batchHighBytes = 0;
     std::exception_ptr ignored; // an earlier failure changes nothing: everything goes
     co_await drain(ignored);
     m_shared->cancel();

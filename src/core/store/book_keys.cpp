@@ -19,9 +19,11 @@ QByteArray randomBytes(int size)
 QByteArray decodeBase64(const QString& text, const char* what)
 {
     // Strict: a stray character, missing padding or data after the padding is an error, not silently skipped.
-    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok || text.size() % 4 != 0)
-        throw FormatException(QStringLiteral("The stored book %1 is not valid Base64").arg(QLatin1String(what)));
+        throw FormatException(
+            QStringLiteral("The stored book %1 is not valid Base64").arg(QLatin1String(what)));
     return decoded.decoded;
 }
 
@@ -48,9 +50,11 @@ BookKeys BookKeys::fromBase64(const QString& keyBase64, const QString& ivBase64)
 BookKeys BookKeys::fromBytes(QByteArray key, QByteArray iv)
 {
     if (key.size() != kKeySize)
-        throw FormatException(QStringLiteral("A book key must be %1 bytes, not %2").arg(kKeySize).arg(key.size()));
+        throw FormatException(
+            QStringLiteral("A book key must be %1 bytes, not %2").arg(kKeySize).arg(key.size()));
     if (iv.size() != kIvSize)
-        throw FormatException(QStringLiteral("A book IV must be %1 bytes, not %2").arg(kIvSize).arg(iv.size()));
+        throw FormatException(
+            QStringLiteral("A book IV must be %1 bytes, not %2").arg(kIvSize).arg(iv.size()));
     return BookKeys(std::move(key), std::move(iv));
 }
 

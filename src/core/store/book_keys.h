@@ -8,12 +8,12 @@ namespace lorevane::store {
 // One book's AES-256 key (32 bytes) and initial counter block (16 bytes). Never logged: neither this type nor
 // its errors ever put the bytes or their Base64 text into a message.
 class BookKeys {
-public:
+  public:
     static constexpr int kKeySize = 32;
     static constexpr int kIvSize = 16;
 
-    // A fresh key, then a fresh IV, from OpenSSL's cryptographically secure generator. Throws Exception when the
-    // generator cannot deliver.
+    // A fresh key, then a fresh IV, from OpenSSL's cryptographically secure generator. Throws Exception when
+    // the generator cannot deliver.
     static BookKeys generate();
 
     // The texts as kept in the secure store: standard Base64 with "=" padding. Throws FormatException when a
@@ -30,7 +30,7 @@ public:
     QString keyBase64() const;
     QString ivBase64() const;
 
-private:
+  private:
     BookKeys(QByteArray key, QByteArray iv);
 
     QByteArray m_key;

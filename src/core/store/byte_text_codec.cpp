@@ -3,7 +3,6 @@
 #include "core/store/byte_words.h"
 #include "core/store/own_text_kernels.h"
 
-#include <array>
 #include <cstring>
 
 namespace lorevane::store {
@@ -37,41 +36,10 @@ qsizetype countHighBytes(const char* in, qsizetype size)
     return count;
 }
 
-namespace {
-
-// The UTF-8 form of every byte value, padded to two bytes (an ASCII byte's second byte is never used).
-constexpr auto kUtf8OfByte = [] {
-    std::array<std::array<char, 2>, 256> table{};
-    for (int b = 0; b < 256; ++b)
-        table[b] = b < 0x80 ? std::array<char, 2>{char(b), 0}
-                            : std::array<char, 2>{char(0xC0 | (b >> 6)), char(0x80 | (b & 0x3F))};
-    return table;
-}();
-
-} // namespace
-
 qsizetype expandBytesToUtf8(const char* in, qsizetype size, char* out)
 {
-    char* const start = out;
-    qsizetype i = 0;
-    while (i < size) {
-        // Text parts of a PDF run long in ASCII: copy those by words.
-        while (i + 8 <= size && (loadWord(in + i) & kHigh) == 0) {
-            std::memcpy(out, in + i, 8);
-            out += 8;
-            i += 8;
-        }
-        // Compressed streams are half high bytes in no order, which a branch per byte would mispredict: each
-        // byte stores two bytes from the table and the output moves on by one or two, so an ASCII byte's
-        // second byte is overwritten by what follows.
-        const qsizetype end = i + 64 < size ? i + 64 : size;
-        for (; i < end; ++i) {
-            const auto b = static_cast<std::uint8_t>(in[i]);
-            std::memcpy(out, kUtf8OfByte[b].data(), 2);
-            out += 1 + (b >> 7);
-        }
-    }
-    return out - start;
+    static const ExpandKernel kernel = bestExpandKernel();
+    return kernel(in, size, out);
 }
 
 // Inline, so that the per-byte loop below does not go through a call (the library is built as PIC).

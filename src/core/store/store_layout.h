@@ -16,8 +16,8 @@ QString encryptIvKey(const QString& contentCode);
 // Preferences key of the downloaded-books list (JSON array of borrow records).
 QString downloadedBooksKey();
 
-// Throws Exception ("Invalid content code for a file name: ...") when contentCode holds "/" or a NUL character.
-// The empty code is allowed and gives the names ".enc" and ".jpg".
+// Throws Exception ("Invalid content code for a file name: ...") when contentCode holds "/" or a NUL
+// character. The empty code is allowed and gives the names ".enc" and ".jpg".
 void requireFileNameSafe(const QString& contentCode);
 
 // D + "/" + code + ".enc": the encrypted book file. Throws like requireFileNameSafe.
@@ -26,8 +26,8 @@ QString bookFilePath(const QString& documentsDir, const QString& contentCode);
 QString coversDirectoryPath(const QString& documentsDir);
 // D + "/covers/" + code + ".jpg": a book's cover, whatever its image format. Throws like requireFileNameSafe.
 QString coverFilePath(const QString& documentsDir, const QString& contentCode);
-// D + "/" + code + ".pdf": the decrypted copy that earlier versions left beside the book. Nothing writes it any
-// more; it is named here so that pruning and clearing can delete it. Throws like requireFileNameSafe.
+// D + "/" + code + ".pdf": the decrypted copy that earlier versions left beside the book. Nothing writes it
+// any more; it is named here so that pruning and clearing can delete it. Throws like requireFileNameSafe.
 QString legacyDecryptedCopyPath(const QString& documentsDir, const QString& contentCode);
 
 } // namespace lorevane::store
