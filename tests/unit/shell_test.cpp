@@ -162,6 +162,7 @@ TEST(MyAppShell, FirstBuildShowsTheHomePageWithTheDefaultAddress)
     app.setDeepLinkUrl(QStringLiteral("https://lib.example/webapp/public/login?key=x"));
     EXPECT_EQ(app.homePage()->url(),
               QStringLiteral("https://lib.example/webapp/public/login?key=x&platform=desktop&os=macos"));
+    EXPECT_TRUE(test::waitUntil([&] { return resolver.idle(); })); // no probe outlives this resolver
 }
 
 } // namespace
