@@ -102,8 +102,7 @@ void CustomInAppBrowser::setStartUrl(const QString& startUrl)
 
 void CustomInAppBrowser::onBackRequested() { startDetached(_handleBackPress()); }
 
-// --- Web view events
-// -----------------------------------------------------------------------------------------
+// --- Web view events ---
 
 void CustomInAppBrowser::onNavigationSubmitted(const QUrl& url, bool /*isMainFrame*/)
 {
@@ -173,8 +172,7 @@ void CustomInAppBrowser::onTitleChanged(const QString& title)
         rebuild();
 }
 
-// --- Rebuild and the offline gate
-// ----------------------------------------------------------------------------
+// --- Rebuild and the offline gate ---
 
 void CustomInAppBrowser::rebuild()
 {
@@ -276,8 +274,7 @@ BookSync& CustomInAppBrowser::downloadManager()
     return *m_downloadManager;
 }
 
-// --- Back, exit and the load-error dialog
-// --------------------------------------------------------------------
+// --- Back, exit and the load-error dialog ---
 
 QCoro::Task<> CustomInAppBrowser::_handleBackPress()
 {

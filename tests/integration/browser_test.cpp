@@ -412,8 +412,7 @@ TEST_F(BrowserTest, AReaderPageThatInterruptsALoadingPageStillCounts)
 {
     FixtureWebServer::Response hang;
     hang.hang = true;
-    server.route("/hang.png", hang);
-    server.route("/webapp/public/slow", FixtureWebServer::page("Slow", "<img src=\"/hang.png\">"));
+    server.route("/webapp/public/slow", hang);
     server.route("/webapp/public/framed-reader",
                  FixtureWebServer::page("Framed reader", "<iframe src=\"/webapp/public/reader/C2/0\"></iframe>"));
 
@@ -423,9 +422,12 @@ TEST_F(BrowserTest, AReaderPageThatInterruptsALoadingPageStillCounts)
     settle();
     EXPECT_EQ(guard.blocks, 0) << "a reader page inside a frame is no load start of the screen";
 
+    // A page whose answer never comes stays loading; the reader page then interrupts it.
     navigate("/webapp/public/slow");
-    ASSERT_TRUE(test::waitUntil([&] { return server.count("/hang.png") == 1; }));
-    EXPECT_LT(browser->progress(), 1.0) << "the page is still loading";
+    ASSERT_TRUE(test::waitUntil([&] {
+        return server.count("/webapp/public/slow") == 1 && browser->currentUrl() == server.url("/webapp/public/slow");
+    }));
+    EXPECT_LT(browser->progress(), 1.0);
     navigate("/webapp/public/reader/C1/0");
     ASSERT_TRUE(showing("/webapp/public/reader/C1/0"));
     EXPECT_TRUE(browser->capturePrevented());

@@ -161,6 +161,7 @@ TEST(MyAppShell, FirstBuildShowsTheHomePageWithTheDefaultAddress)
     ASSERT_NE(app.homePage(), nullptr);
     EXPECT_EQ(app.homePage()->requestedUrl(), std::nullopt);
     EXPECT_EQ(app.homePage()->url(), QStringLiteral("https://lib.example/webapp/public/?os=macos&platform=desktop"));
+    EXPECT_TRUE(test::waitUntil([&] { return resolver.idle(); })); // no probe outlives this resolver
 }
 
 } // namespace
