@@ -3,6 +3,7 @@
 //   grid_shown_ms       from the list read completing to the grid laid out and painted once (budget 150 ms)
 //   scroll_max_stall_ms longest gap of the UI loop while scrolling top to bottom and back (budget 16 ms)
 // Exit status 1 when a budget was missed. Usage: lorevane-shelf-bench [BOOKS] [--runs N]
+#include "core/async.h"
 #include "app/local_pdf_list_page.h"
 #include "app/shelf/book_grid_view.h"
 #include "app/ui/page_stack.h"
@@ -28,14 +29,6 @@ using namespace lorevane;
 
 namespace {
 
-QCoro::Task<> nextTurn()
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(0);
-    co_await timer;
-}
-
 // The store as the screens see it: the list and the covers answer a loop turn later, like the real manager.
 struct Library {
     QList<BorrowItem> books;
@@ -54,7 +47,7 @@ public:
     QCoro::Task<> clearAllBooks() override { co_return; }
     QCoro::Task<QList<BorrowItem>> getDownloadedBooks() override
     {
-        co_await nextTurn();
+        co_await nextEventLoopTurn();
         m_library.listReadDoneNs = m_library.clock.nsecsElapsed();
         // A copy: QCoro 0.8 moves from a non-const lvalue given to co_return.
         const QList<BorrowItem> books = m_library.books;
@@ -62,7 +55,7 @@ public:
     }
     QCoro::Task<std::optional<QString>> getLocalCoverFile(QString contentCode) override
     {
-        co_await nextTurn();
+        co_await nextEventLoopTurn();
         co_return m_library.coversDir + QLatin1Char('/') + contentCode + QStringLiteral(".jpg");
     }
 

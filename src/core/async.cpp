@@ -4,12 +4,24 @@
 #include "core/logging.h"
 #include "core/masking.h"
 
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
+
 namespace lorevane {
 
 void reportUncaughtAsyncError(std::exception_ptr error)
 {
     const QString text = masking::maskText(describeError(error));
     qCWarning(lcShell).noquote() << QStringLiteral("Uncaught asynchronous error: ") + text;
+}
+
+QCoro::Task<> nextEventLoopTurn()
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(0);
+    co_await timer;
 }
 
 } // namespace lorevane

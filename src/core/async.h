@@ -12,6 +12,9 @@ namespace lorevane {
 // "Uncaught asynchronous error: " + the error's (masked) description. Never stops the application.
 void reportUncaughtAsyncError(std::exception_ptr error);
 
+// Completes in a later turn of the event loop: for steps that must never complete inside the caller's own step.
+QCoro::Task<> nextEventLoopTurn();
+
 namespace detail {
 template <typename T>
 QCoro::Task<> guardDetached(QCoro::Task<T> task)

@@ -1,5 +1,6 @@
 #include "core/channel/method_channel.h"
 
+#include "core/async.h"
 #include "core/errors.h"
 
 #include <QTimer>
@@ -7,17 +8,6 @@
 #include <qcoro/qcorotimer.h>
 
 namespace lorevane {
-
-namespace {
-// One event-loop turn: calls and replies never complete inside the caller's own step.
-QCoro::Task<> nextTurn()
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(0);
-    co_await timer;
-}
-} // namespace
 
 MethodChannel::MethodChannel(QString name, QObject* parent)
     : QObject(parent)
@@ -43,11 +33,11 @@ QCoro::Task<QVariant> MethodChannel::invokeMethod(QString method, QVariant argum
     // Either end may go away while a call is on its way; a call on a channel that is gone fails.
     QPointer<MethodChannel> self(this);
     const QString name = m_name;
-    co_await nextTurn();
+    co_await nextEventLoopTurn();
     MethodReply reply = MethodReply::notImplemented();
     if (self && self->m_peer)
         reply = co_await self->m_peer->handle(method, std::move(argument));
-    co_await nextTurn();
+    co_await nextEventLoopTurn();
     if (!self)
         throw PlatformException(QStringLiteral("channel-closed"), QStringLiteral("the channel %1 is gone").arg(name));
     switch (reply.kind) {
