@@ -51,7 +51,12 @@ void wireBookStore(AppContext& context)
 
 MyApp* runApp(QMainWindow& window, const PlatformRegistry& registry, MethodChannelHub& channels)
 {
-    AppContext context{Config::fromBuild()};
+    return runApp(window, registry, channels, Config::fromBuild());
+}
+
+MyApp* runApp(QMainWindow& window, const PlatformRegistry& registry, MethodChannelHub& channels, Config config)
+{
+    AppContext context{std::move(config)};
     selectPlatformImplementations(registry, context);
     // These need no selection of their own: the host's registration is the implementation.
     context.secureStore = registry.first<SecureStore>();

@@ -2,6 +2,8 @@
 
 #include "app/app_export.h"
 
+#include "core/config.h"
+
 class QMainWindow;
 
 namespace lorevane {
@@ -14,5 +16,8 @@ class PlatformRegistry;
 // runs the root application as the window's content. The window keeps its own frame. The application takes its
 // end of each channel to the host from channels.
 LOREVANE_APP_EXPORT MyApp* runApp(QMainWindow& window, const PlatformRegistry& registry, MethodChannelHub& channels);
+// The same against another library (tests run the whole application against the library simulator).
+LOREVANE_APP_EXPORT MyApp* runApp(QMainWindow& window, const PlatformRegistry& registry, MethodChannelHub& channels,
+                                  Config config);
 
 } // namespace lorevane

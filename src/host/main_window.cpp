@@ -9,7 +9,7 @@
 
 namespace lorevane {
 
-MainWindow::MainWindow(std::optional<QString> initialLink)
+MainWindow::MainWindow(std::optional<QString> initialLink, Config config)
 {
     setWindowTitle(QStringLiteral("Lorevane"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/lorevane.svg")));
@@ -17,7 +17,7 @@ MainWindow::MainWindow(std::optional<QString> initialLink)
     registerPlatformServices(m_registry, this);
     m_deepLinks = new DeepLinkProvider(*m_channels.hostEnd(QString::fromLatin1(DeepLinkHandler::kChannelName)),
                                        std::move(initialLink), this);
-    runApp(*this, m_registry, m_channels);
+    runApp(*this, m_registry, m_channels, std::move(config));
 }
 
 // The application (and the web views that use the registered profile) goes before the services it uses.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/channel/method_channel.h"
+#include "core/config.h"
 #include "platform/platform_registry.h"
 
 #include <QMainWindow>
@@ -16,7 +17,7 @@ class DeepLinkProvider;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(std::optional<QString> initialLink = std::nullopt);
+    explicit MainWindow(std::optional<QString> initialLink = std::nullopt, Config config = Config::fromBuild());
     ~MainWindow() override;
 
     const PlatformRegistry& registry() const { return m_registry; }
