@@ -1,0 +1,134 @@
+// lorevane-open-bench: opening one encrypted book the way the viewer does, to its first rendered page.
+//   lorevane-open-bench --in ENC --key B64 --iv B64 [--runs N]
+// Per run: the file decrypted in memory on a worker thread, loaded by QPdfDocument from a QBuffer, shown in the
+// reader view (1280×800) until page 1 is rendered. Prints "name: value" lines: "PDF MiB", then for each run
+// "run N decrypt ms", "run N first page ms" (decrypt, load and render together), and "peak RSS MiB" at the end.
+#include "app/pdf/pdf_reader_view.h"
+#include "core/async.h"
+#include "core/errors.h"
+#include "core/store/book_file_reader.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QPdfDocument>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <optional>
+
+using namespace lorevane;
+
+namespace {
+
+struct Options {
+    QString in, key, iv;
+    int runs = 3;
+};
+
+std::optional<Options> parse(const QStringList& args)
+{
+    Options options;
+    for (int i = 0; i + 1 < args.size(); i += 2) {
+        const QString& name = args[i];
+        const QString& value = args[i + 1];
+        if (name == QLatin1String("--in"))
+            options.in = value;
+        else if (name == QLatin1String("--key"))
+            options.key = value;
+        else if (name == QLatin1String("--iv"))
+            options.iv = value;
+        else if (name == QLatin1String("--runs"))
+            options.runs = value.toInt();
+        else
+            return std::nullopt;
+    }
+    if (args.size() % 2 != 0 || options.in.isEmpty() || options.key.isEmpty() || options.iv.isEmpty() ||
+        options.runs < 1)
+        return std::nullopt;
+    return options;
+}
+
+double peakRssMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void report(const QString& name, double value)
+{
+    std::printf("%s: %.1f\n", qPrintable(name), value);
+    std::fflush(stdout);
+}
+
+QCoro::Task<int> runAll(Options options)
+{
+    for (int run = 1; run <= options.runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        auto decrypting = store::decryptBookFile(options.in, options.key, options.iv);
+        QByteArray pdf = co_await decrypting;
+        const double decryptMs = double(timer.nsecsElapsed()) / 1e6;
+        if (run == 1)
+            report(QStringLiteral("PDF MiB"), double(pdf.size()) / (1024.0 * 1024.0));
+
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument document;
+        document.load(&buffer);
+        PdfReaderView view;
+        view.resize(1280, 800);
+        auto rendered = qCoro(&view, &PdfReaderView::pageRendered);
+        view.setDocument(&document);
+        view.show();
+        const int page = co_await std::move(rendered);
+        const double firstPageMs = double(timer.nsecsElapsed()) / 1e6;
+        if (document.status() != QPdfDocument::Status::Ready || page != 0) {
+            std::fprintf(stderr, "error: the book did not open (document status %d)\n", int(document.status()));
+            co_return 1;
+        }
+        report(QStringLiteral("run %1 decrypt ms").arg(run), decryptMs);
+        report(QStringLiteral("run %1 first page ms").arg(run), firstPageMs);
+        view.setDocument(nullptr);
+    }
+    report(QStringLiteral("peak RSS MiB"), peakRssMiB());
+    co_return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    // Each run's view is a window of its own; closing it must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    const std::optional<Options> options = parse(QApplication::arguments().mid(1));
+    if (!options) {
+        std::fprintf(stderr, "usage: lorevane-open-bench --in ENC --key B64 --iv B64 [--runs N]\n");
+        return 2;
+    }
+    int status = 1;
+    // A book that never shows its first page is a failure, not a hang.
+    QTimer::singleShot(120'000, &app, [] {
+        std::fprintf(stderr, "error: no page was rendered within 120 s\n");
+        QCoreApplication::exit(1);
+    });
+    QTimer::singleShot(0, &app, [&] {
+        startDetached([](Options o, int* out) -> QCoro::Task<> {
+            try {
+                *out = co_await runAll(std::move(o));
+            } catch (...) {
+                std::fprintf(stderr, "error: %s\n", qPrintable(describeError(std::current_exception())));
+                *out = 1;
+            }
+            QCoreApplication::exit(*out);
+        }(*options, &status));
+    });
+    QApplication::exec();
+    return status;
+}
