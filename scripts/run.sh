@@ -22,6 +22,18 @@ if [ -x "$sim" ]; then
   "$sim" --port 18765 &
   sim_pid=$!
   echo "Started the library simulator on http://127.0.0.1:18765 (pid $sim_pid); it stops when the client closes."
+  cat <<'TOUR'
+
+A tour of the client against the simulator's sample library:
+  1. Sign in ("Masuk"): the page lists the sample readers; pick one (Budi Santoso has two books on loan).
+  2. Borrow a book from "Katalog"; the client downloads and encrypts it in the background.
+  3. Open "Rak Buku" (the bookshelf): the downloaded books are marked.
+  4. Break the library: open http://127.0.0.1:18765/__sim/ in your web browser and press "Mulai gangguan".
+     Click anything in the client: the "Koneksi Bermasalah" dialog appears; choose "Buka Mode Offline".
+  5. Open a book from the offline bookshelf, drag over a line to select it, Ctrl+C copies it.
+  6. Press "Akhiri gangguan" on the control page, then the Wi-Fi button in the client to return online.
+  7. Sign out ("Keluar"): the token and every downloaded book are removed.
+TOUR
 fi
 
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
