@@ -21,6 +21,12 @@ trap cleanup EXIT
 if [ -x "$sim" ]; then
   "$sim" --port 18765 &
   sim_pid=$!
+  for _ in $(seq 30); do curl -fsS -o /dev/null http://127.0.0.1:18765/__sim/readers 2>/dev/null && break; sleep 0.1; done
+  if ! kill -0 "$sim_pid" 2>/dev/null; then
+    sim_pid=
+    echo "lorevane: the library simulator could not start (is port 18765 already in use?)" >&2
+    exit 1
+  fi
   echo "Started the library simulator on http://127.0.0.1:18765 (pid $sim_pid); it stops when the client closes."
   cat <<'TOUR'
 
