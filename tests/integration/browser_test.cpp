@@ -10,6 +10,7 @@
 #include "platform/web_engine_platform.h"
 
 #include "support/fake_host_resolver.h"
+#include "support/library_sim.h"
 #include "support/log_capture.h"
 #include "support/memory_secure_store.h"
 #include "support/task_helpers.h"
@@ -680,3 +681,88 @@ TEST_F(BrowserTest, ElementFullScreenTakesTheWholeWindowAndGivesItBack)
 
 } // namespace
 #include "browser_test.moc"
+
+// The library's pages misbehaving, from the simulator's own switches: only an HTTP error of the main frame (and
+// the outage, which answers 503) asks the reader what to do; everything else is the engine's to show.
+TEST(BrowserFaults, EveryPageFaultEndsInTheDialogOrInAPageAndNothingBreaks)
+{
+    test::LibrarySim sim;
+    test::MemorySecureStore store;
+    test::FakeHostResolver resolver;
+    RecordingCaptureGuard guard;
+    auto sync = std::make_shared<SyncRecord>();
+    AppContext context{sim.config(), &store, nullptr, nullptr, &guard, &resolver, webPlatform(), nullptr, nullptr,
+                       [sync] { return std::make_unique<FakeBookSync>(sync); }, {}};
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    window.resize(900, 700);
+    const QString home = sim.baseUrl() + QStringLiteral("/webapp/public/");
+    QPointer<CustomInAppBrowser> browser = new CustomInAppBrowser(context, home);
+    layout->addWidget(browser);
+    window.show();
+    ASSERT_TRUE(test::waitUntil([&] { return browser->currentUrl() == home && browser->progress() == 1.0; }, 15000));
+
+    struct Case {
+        const char* kind;
+        int status;
+        bool dialog;
+    };
+    const Case cases[] = {
+        {"status", 401, true},
+        {"status", 404, true},
+        {"status", 500, true},
+        {"status", 503, true},
+        {"outage", 0, true},
+        {"wrong-content-type", 0, false},
+        {"truncated", 0, false},
+        {"stall", 0, false},
+        {"redirect-6", 0, false},
+        {"cross-origin-redirect", 0, false},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        const QString kind = QString::fromLatin1(c.kind);
+        SCOPED_TRACE(kind.toStdString() + " " + std::to_string(c.status));
+        sim.reset();
+        if (kind == QLatin1String("outage"))
+            sim.setOutage(true);
+        else
+            sim.setFault(QStringLiteral("page"), kind, c.status, 1);
+        test::LogCapture log;
+        // A fresh address each time, so that no cached answer stands in for the fault.
+        const QString target = sim.baseUrl() + QStringLiteral("/webapp/public/catalog?visit=%1").arg(++serial);
+        browser->webView()->load(QUrl(target));
+
+        if (c.dialog) {
+            ASSERT_TRUE(test::waitUntil([&] { return openDialogs(kLoadError).size() == 1; }, 15000));
+            sim.reset();
+            press(openDialogs(kLoadError).first(), "Coba Lagi");
+            ASSERT_TRUE(test::waitUntil([&] { return openDialogs(kLoadError).isEmpty(); }));
+        } else if (kind == QLatin1String("stall")) {
+            // The page keeps loading; the reader sees the bar, not a dialog. Releasing it lets the load end.
+            ASSERT_TRUE(test::waitUntil([&] { return browser->progress() < 1.0; }, 5000));
+            test::waitUntil([] { return false; }, 1500);
+            EXPECT_TRUE(openDialogs(kLoadError).isEmpty());
+            sim.reset();
+        } else {
+            ASSERT_TRUE(test::waitUntil([&] { return browser->progress() == 1.0 && browser->currentUrl() != home; },
+                                        15000));
+            test::waitUntil([] { return false; }, 500);
+            EXPECT_TRUE(openDialogs(kLoadError).isEmpty());
+        }
+        EXPECT_TRUE(log.anyContains(QStringLiteral("handle url: ") + target)) << "the request passed the rules";
+        ASSERT_FALSE(browser.isNull());
+        ASSERT_NE(browser->webView(), nullptr) << "online, the view stays";
+        // The screen still works: the home page loads again.
+        browser->webView()->load(QUrl(home));
+        ASSERT_TRUE(test::waitUntil([&] { return browser->currentUrl() == home && browser->progress() == 1.0; },
+                                    15000));
+        EXPECT_TRUE(openDialogs(kLoadError).isEmpty());
+    }
+    EXPECT_EQ(sync->starts, 0);
+    EXPECT_EQ(sync->clears, 0);
+    delete browser.data();
+    EXPECT_TRUE(test::waitUntil([&] { return resolver.idle(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
