@@ -1,47 +1,7 @@
-#include "core/build_config.h"
-#include "host/deep_link_provider.h"
-#include "host/main_window.h"
-#include "core/logging.h"
-#include "host/single_instance.h"
+#include "host/host_program.h"
 
-#include <QApplication>
-#include <QCommandLineParser>
-
-#include <cstdio>
-
+// The product always runs against the library it was built for: no option or variable changes its addresses.
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Lorevane"));
-    QApplication::setApplicationVersion(QString::fromLatin1(lorevane::build::kVersion));
-    QApplication::setDesktopFileName(QStringLiteral("lorevane"));
-    // Closing the last window ends the application, without a confirmation of the host's own.
-    QApplication::setQuitOnLastWindowClosed(true);
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Lorevane: the school library's reading client"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("link"), QStringLiteral("A lorevane://baca?content=... link to open"),
-                                 QStringLiteral("[link]"));
-    parser.process(app);
-    const std::optional<QString> link = lorevane::DeepLinkProvider::linkFromArguments(parser.positionalArguments());
-
-    lorevane::SingleInstance instance;
-    if (instance.handToRunningInstance(link.value_or(QString()))) {
-        std::fprintf(stderr, "Lorevane is already running; %s\n",
-                     link ? "the link was handed to it." : "its window was brought forward.");
-        return 0;
-    }
-    if (instance.listen())
-        qCDebug(lcHost).noquote() << QStringLiteral("Listening for links from other launches");
-
-    lorevane::MainWindow window(link);
-    QObject::connect(&instance, &lorevane::SingleInstance::messageReceived, &window, [&window](const QString& message) {
-        window.bringToFront();
-        if (!message.isEmpty())
-            window.deepLinks().deliver(message);
-    });
-    window.show();
-    return QApplication::exec();
+    return lorevane::runHostProgram(argc, argv, lorevane::Config::fromBuild());
 }

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 
 namespace lorevane {
@@ -16,8 +17,18 @@ SettingsPreferences::~SettingsPreferences() = default;
 QSettings& SettingsPreferences::settings()
 {
     if (!m_settings) {
-        m_settings = m_filePath.isEmpty() ? std::make_unique<QSettings>()
-                                          : std::make_unique<QSettings>(m_filePath, QSettings::IniFormat);
+        if (m_filePath.isEmpty()) {
+            // QSettings without an organisation name refuses every write (AccessError), and the host sets none:
+            // the application's name stands in for it (~/.config/Lorevane/Lorevane.conf).
+            const QString application = QCoreApplication::applicationName();
+            const QString organization = QCoreApplication::organizationName().isEmpty()
+                                             ? application
+                                             : QCoreApplication::organizationName();
+            m_settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, organization,
+                                                     application);
+        } else {
+            m_settings = std::make_unique<QSettings>(m_filePath, QSettings::IniFormat);
+        }
     }
     return *m_settings;
 }
