@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds, and runs every test under a virtual display, a private
 # session bus and an unlocked gnome-keyring, in a temporary HOME. Everything it starts it stops again.
-#   scripts/test.sh [preset]        preset: dev (default) or asan; extra ctest arguments after "--"
+#   scripts/test.sh                  every suite of the dev build, then the unit and integration suites of the asan
+#                                    build (address and undefined-behaviour sanitizers)
+#   scripts/test.sh PRESET [-- ARGS] every suite of one preset (dev or asan); ARGS go to ctest
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-preset=${1:-dev}
-shift || true
-[ "${1:-}" = "--" ] && shift
+if [ $# -eq 0 ]; then
+  runs=("dev" "asan:-LE ui")
+else
+  preset=$1
+  shift
+  [ "${1:-}" = "--" ] && shift
+  runs=("$preset:$*")
+fi
 
 "$root/scripts/deps.sh"
 
-cmake --preset "$preset" -S "$root" >/dev/null
-cmake --build --preset "$preset"
+for run in "${runs[@]}"; do
+  cmake --preset "${run%%:*}" -S "$root" >/dev/null
+  cmake --build --preset "${run%%:*}"
+done
 
 work=$(mktemp -d /tmp/lorevane-test.XXXXXX)
 cleanup() {
@@ -48,4 +57,12 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-ctest --preset "$preset" --test-dir "$root/build/$preset" "$@"
+status=0
+for run in "${runs[@]}"; do
+  preset=${run%%:*}
+  args=${run#*:}
+  echo "== ctest: $preset $args"
+  # shellcheck disable=SC2086 # the arguments are words on purpose
+  ctest --preset "$preset" --test-dir "$root/build/$preset" $args || status=1
+done
+exit $status
