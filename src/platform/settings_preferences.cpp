@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 
 namespace lorevane {
@@ -16,8 +17,17 @@ SettingsPreferences::~SettingsPreferences() = default;
 QSettings& SettingsPreferences::settings()
 {
     if (!m_settings) {
-        m_settings = m_filePath.isEmpty() ? std::make_unique<QSettings>()
-                                          : std::make_unique<QSettings>(m_filePath, QSettings::IniFormat);
+        if (m_filePath.isEmpty()) {
+            // QSettings made without an organisation name writes all the same but reports AccessError from the
+            // start, so every write would look failed; the host sets none, so the application names itself.
+            QString organisation = QCoreApplication::organizationName();
+            if (organisation.isEmpty())
+                organisation = QCoreApplication::applicationName();
+            m_settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, organisation,
+                                                     QCoreApplication::applicationName());
+        } else {
+            m_settings = std::make_unique<QSettings>(m_filePath, QSettings::IniFormat);
+        }
     }
     return *m_settings;
 }
