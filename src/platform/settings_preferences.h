@@ -14,7 +14,8 @@ namespace lorevane {
 // written through at once; keys carry the fixed prefix "lorevane." in the platform's storage.
 class SettingsPreferences : public Preferences {
 public:
-    // With no file, the application's native settings location is used.
+    // With no file, the application's native settings location is used, under the organisation name or, when
+    // the program sets none, under the application name.
     explicit SettingsPreferences(QString filePath = {});
     ~SettingsPreferences() override;
 

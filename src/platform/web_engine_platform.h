@@ -8,7 +8,8 @@
 
 namespace lorevane {
 
-// Qt WebEngine with one named, disk-backed profile below the application's data location.
+// Qt WebEngine with one named profile below the application's data location: cookies and site storage persist,
+// the HTTP cache is kept in memory only.
 class WebEnginePlatform : public WebViewPlatform {
 public:
     WebEnginePlatform();

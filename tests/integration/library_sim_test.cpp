@@ -315,6 +315,7 @@ TEST_F(LibrarySimTest, ReadTokenGivesTheBookAsAMultiPagePdfWithText)
 {
     const QString token = readToken("12345", "EB0001");
     EXPECT_GE(token.size(), 20);
+    EXPECT_EQ(sim().readTokens(), QStringList{token}) << "the control API lists issued read tokens in clear";
     const auto r = get(api("api/get-content/" + token));
     ASSERT_EQ(r.status, 200);
     EXPECT_EQ(r.contentType, "application/pdf");

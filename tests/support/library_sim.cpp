@@ -205,6 +205,16 @@ QList<QJsonObject> LibrarySim::requests() const
     return list;
 }
 
+QStringList LibrarySim::readTokens() const
+{
+    QStringList list;
+    const QJsonArray all =
+        control(QStringLiteral("read-tokens")).object().value(QLatin1String("read_tokens")).toArray();
+    for (const auto& e : all)
+        list << e.toString();
+    return list;
+}
+
 void LibrarySim::clearRequests() const
 {
     control(QStringLiteral("requests?clear=1"));

@@ -55,6 +55,8 @@ public:
     // host, listener, authorization, uuid, uid2, uid; absent headers are null.
     QList<QJsonObject> requests() const;
     void clearRequests() const;
+    // The read tokens issued since start or resetAll(), in clear (the request log has fingerprints only).
+    QStringList readTokens() const;
 
     QByteArray bookBytes(const QString& contentCode) const; // exactly the PDF bytes served for a book
 

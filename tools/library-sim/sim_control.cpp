@@ -132,6 +132,10 @@ void SimServer::controlRoutes()
         return controlJson(200, {{"requests", m_state.requests()}});
     });
 
+    on("/__sim/read-tokens", [this](const Request&) {
+        return controlJson(200, {{"read_tokens", m_state.issuedReadTokens()}});
+    });
+
     on("/__sim/book", [this](const Request& req) {
         const Book* b = m_library.book(req.get_param_value("code"));
         if (!b)

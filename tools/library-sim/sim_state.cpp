@@ -141,7 +141,16 @@ std::string SimState::issueReadToken(const std::string& reader, const std::strin
     for (auto it = m_grants.begin(); it != m_grants.end();)
         it = it->second.expires < now ? m_grants.erase(it) : std::next(it);
     m_grants[t] = {reader, contentCode, now + m_readTokenTtl};
+    m_issuedReadTokens.push_back(t);
+    if (m_issuedReadTokens.size() > 20000)
+        m_issuedReadTokens.pop_front();
     return t;
+}
+
+std::vector<std::string> SimState::issuedReadTokens() const
+{
+    std::lock_guard lock(m_mutex);
+    return {m_issuedReadTokens.begin(), m_issuedReadTokens.end()};
 }
 
 SimState::GrantCheck SimState::readGrant(const std::string& readToken, ReadGrant& grant) const
@@ -277,6 +286,7 @@ void SimState::resetAll()
     initialLoans();
     m_sessions.clear();
     m_grants.clear();
+    m_issuedReadTokens.clear();
     m_requests.clear();
 }
 

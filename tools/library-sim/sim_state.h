@@ -56,6 +56,9 @@ public:
     std::string issueReadToken(const std::string& reader, const std::string& contentCode);
     enum class GrantCheck { Valid, Unknown, Expired };
     GrantCheck readGrant(const std::string& readToken, ReadGrant& grant) const;
+    // The read tokens issued since the start or the last full reset (the last 20000), expired ones included,
+    // oldest first: what a test needs to prove that none of them was kept or logged by the client.
+    std::vector<std::string> issuedReadTokens() const;
 
     // Sets or clears one route's fault from named values (route, kind, status, count), as the control
     // endpoint and the command line give them. Answers an error message, or the empty text on success.
@@ -91,6 +94,7 @@ private:
     std::map<std::string, std::vector<Loan>> m_loans;
     std::map<std::string, std::string> m_sessions;
     std::map<std::string, ReadGrant> m_grants;
+    std::deque<std::string> m_issuedReadTokens;
     std::map<std::string, Fault> m_faults;
     std::map<std::string, std::uint64_t> m_stallEpochs;
     bool m_outage = false;

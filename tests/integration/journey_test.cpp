@@ -1,0 +1,623 @@
+// The whole application in this process, as a reader meets it: the host's main window with the real services
+// (keyring, web engine profile, directories, preferences), the library simulator behind it, web pages driven by
+// mouse clicks and the native screens by clicks on their widgets. Every journey ends with an audit: no secret it
+// handled may appear in a log line or in a file under the test's home outside the keyring.
+#include "app/in_app_browser.h"
+#include "app/local_pdf_list_page.h"
+#include "app/my_app.h"
+#include "app/my_home_page.h"
+#include "app/pdf/pdf_reader_view.h"
+#include "app/pdf/pdf_text_selector.h"
+#include "app/pdf_viewer_page.h"
+#include "app/shelf/book_grid_view.h"
+#include "app/ui/page_stack.h"
+#include "core/logging.h"
+#include "core/services/book_service.h"
+#include "core/store/store_layout.h"
+#include "host/deep_link_provider.h"
+#include "host/main_window.h"
+#include "platform/keychain_secure_store.h"
+#include "platform/settings_preferences.h"
+#include "platform/standard_app_directories.h"
+
+#include "support/library_sim.h"
+#include "support/log_capture.h"
+#include "support/task_helpers.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPdfDocument>
+#include <QPushButton>
+#include <QPainter>
+#include <QTest>
+#include <QToolButton>
+#include <QUrlQuery>
+#include <QStandardPaths>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace lorevane;
+using test::LibrarySim;
+
+namespace {
+
+const QString kLoadError = QStringLiteral("Koneksi Bermasalah");
+const QString kOfflineNotice = QStringLiteral("Pastikan terhubung ke internet untuk kembali ke mode online");
+
+// Lets queued events run for a while: only ever after a condition was met, so that a frame is painted.
+void settle(int ms)
+{
+    test::waitUntil([] { return false; }, ms);
+}
+
+QList<QDialog*> openDialogs(const QString& title)
+{
+    QList<QDialog*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w))
+            if (d->objectName() == QStringLiteral("choiceDialog") && d->isVisible() && d->windowTitle() == title)
+                out << d;
+    return out;
+}
+
+QPushButton* dialogButton(QDialog* dialog, const QString& text)
+{
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+bool noticeShows(QWidget* within, const QString& text)
+{
+    for (QLabel* l : within->findChildren<QLabel*>(QStringLiteral("notice")))
+        if (l->isVisible() && l->text() == text)
+            return true;
+    return false;
+}
+
+// One secret as it may leak: its forms in text (raw, Base64 in both alphabets, percent-encoded, hex) and, for
+// files, the same as UTF-16 and the raw bytes of a key.
+struct Secret {
+    QString label;
+    QList<QByteArray> forms;
+};
+
+QList<QByteArray> textForms(const QByteArray& text)
+{
+    QList<QByteArray> forms{text,
+                            text.toBase64(QByteArray::OmitTrailingEquals),
+                            text.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals),
+                            QUrl::toPercentEncoding(QString::fromUtf8(text))};
+    forms << forms.last().toLower();
+    return forms;
+}
+
+Secret tokenSecret(const QString& label, const QString& token)
+{
+    return {label, textForms(token.toUtf8())};
+}
+
+// A key or IV as the keyring holds it: standard Base64 text of random bytes.
+Secret keySecret(const QString& label, const QString& base64)
+{
+    const QByteArray bytes = QByteArray::fromBase64(base64.toLatin1());
+    Secret s{label, textForms(base64.toLatin1())};
+    s.forms << bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
+            << bytes.toBase64(QByteArray::OmitTrailingEquals) << bytes.toHex() << bytes.toHex().toUpper() << bytes;
+    return s;
+}
+
+QByteArray utf16(const QByteArray& ascii)
+{
+    QByteArray out;
+    for (char c : ascii)
+        out.append(c).append('\0');
+    return out;
+}
+
+class Journey : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("lorevane.*=true"));
+        s_sim = std::make_unique<LibrarySim>();
+    }
+    static void TearDownTestSuite() { s_sim.reset(); }
+
+    void SetUp() override
+    {
+        // The real keyring and the real directories: only ever those of the harness's temporary home.
+        if (!QDir::homePath().startsWith(QDir::tempPath()) || qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "runs under scripts/test.sh (temporary HOME, private keyring, Xvfb)";
+        sim().resetAll();
+        clearStore();
+        log = std::make_unique<test::LogCapture>();
+        for (const QLoggingCategory* c : {&lcShell(), &lcBrowser(), &lcApi(), &lcStore(), &lcSync(), &lcDeepLink(),
+                                          &lcViewer(), &lcHost()})
+            ASSERT_TRUE(c->isDebugEnabled()) << c->categoryName();
+        screenshotDir = qEnvironmentVariable("LOREVANE_SCREENSHOT_DIR");
+        if (!screenshotDir.isEmpty())
+            QDir().mkpath(screenshotDir);
+        for (const QString& reader : sim().readerCodes())
+            secrets << tokenSecret("sign-in token of " + reader, sim().tokenFor(reader));
+    }
+
+    void TearDown() override
+    {
+        closeWindow();
+        log.reset();
+    }
+
+    static LibrarySim& sim() { return *s_sim; }
+
+    // Nothing of an earlier journey: no token, no book keys, no list, no book files.
+    void clearStore()
+    {
+        test::await(keyring.remove(store::authTokenKey()));
+        for (int i = 1; i <= 8; ++i) {
+            const QString code = QStringLiteral("EB%1").arg(i, 4, 10, QLatin1Char('0'));
+            test::await(keyring.remove(store::encryptKeyKey(code)));
+            test::await(keyring.remove(store::encryptIvKey(code)));
+        }
+        SettingsPreferences prefs;
+        test::await(prefs.remove(store::downloadedBooksKey()));
+        QDir docs(dirs.documentsDirectory());
+        for (const QString& f : docs.entryList({"*.enc", "*.pdf"}, QDir::Files))
+            docs.remove(f);
+        QDir(store::coversDirectoryPath(docs.path())).removeRecursively();
+    }
+
+    void openWindow(Config config)
+    {
+        window = new MainWindow(std::nullopt, std::move(config));
+        window->move(0, 0);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        app = qobject_cast<MyApp*>(window->centralWidget());
+        ASSERT_NE(app, nullptr);
+    }
+    void openWindow() { openWindow(sim().config()); }
+
+    void closeWindow()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+                d->reject();
+        if (window) {
+            // The application and its web views go before the profile they use.
+            delete window->takeCentralWidget();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            delete window.data();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    PageStack* stack() const { return app->pageStack(); }
+    CustomInAppBrowser* browser() const
+    {
+        auto* home = qobject_cast<MyHomePage*>(stack()->widget(0));
+        return home ? home->browser() : nullptr;
+    }
+    QWebEngineView* view() const { return browser() ? browser()->webView() : nullptr; }
+
+    // The browser shows a page whose address satisfies `matches`, fully loaded.
+    bool showing(const std::function<bool(const QUrl&)>& matches, int timeoutMs = 20000)
+    {
+        return test::waitUntil(
+            [&] {
+                return view() && browser()->progress() == 1.0 && !view()->page()->isLoading() &&
+                       matches(QUrl(browser()->currentUrl()));
+            },
+            timeoutMs);
+    }
+    bool showingPath(const QString& path, int timeoutMs = 20000)
+    {
+        return showing([&](const QUrl& u) { return u.path() == path; }, timeoutMs);
+    }
+
+    // Runs a script in the shown page and gives its result.
+    QVariant js(const QString& script)
+    {
+        std::optional<QVariant> result;
+        view()->page()->runJavaScript(script, [&](const QVariant& v) { result = v; });
+        if (!test::waitUntil([&] { return result.has_value(); }, 10000))
+            ADD_FAILURE() << "no answer from the page to " << script.toStdString();
+        return result.value_or(QVariant());
+    }
+
+    // A real mouse click on the centre of the page's first element matching `selector`.
+    void click(const QString& selector)
+    {
+        const QString find = QStringLiteral("document.querySelector(%1)").arg(quoted(selector));
+        ASSERT_TRUE(test::waitUntil([&] { return js(find + QStringLiteral(" !== null")).toBool(); }))
+            << "no element " << selector.toStdString() << " on " << browser()->currentUrl().toStdString();
+        const QVariantList at = js(QStringLiteral("(function(){const e=%1; e.scrollIntoView({block:'center'});"
+                                                  "const r=e.getBoundingClientRect();"
+                                                  "return [r.left + r.width / 2, r.top + r.height / 2];})()")
+                                       .arg(find))
+                                    .toList();
+        ASSERT_EQ(at.size(), 2);
+        const qreal zoom = view()->zoomFactor();
+        const QPoint point(int(at[0].toDouble() * zoom), int(at[1].toDouble() * zoom));
+        QWidget* input = view()->focusProxy();
+        ASSERT_NE(input, nullptr);
+        QTest::mouseClick(input, Qt::LeftButton, {}, point);
+    }
+    static QString quoted(const QString& s) { return QStringLiteral("'%1'").arg(QString(s).replace('\'', "\\'")); }
+
+    // The codes of the recorded downloaded books, in order.
+    QStringList downloadedCodes()
+    {
+        QStringList codes;
+        for (const BorrowItem& b : test::await(app->context().newBookSync()->getDownloadedBooks()))
+            codes << b.contentCode;
+        return codes;
+    }
+    bool synced(const QStringList& codes, int timeoutMs = 20000)
+    {
+        return test::waitUntil([&] { return downloadedCodes() == codes; }, timeoutMs);
+    }
+
+    // Every recorded book is stored as the library served it, and its key pair joins the audited secrets.
+    void expectBooksStored(const QStringList& codes)
+    {
+        const QString docs = dirs.documentsDirectory();
+        BookService service(sim().config(), keyring, dirs);
+        for (const QString& code : codes) {
+            SCOPED_TRACE(code.toStdString());
+            EXPECT_TRUE(QFile::exists(store::bookFilePath(docs, code)));
+            EXPECT_TRUE(QFile::exists(store::coverFilePath(docs, code)));
+            const auto key = test::await(keyring.read(store::encryptKeyKey(code)));
+            const auto iv = test::await(keyring.read(store::encryptIvKey(code)));
+            ASSERT_TRUE(key && iv);
+            secrets << keySecret("key of " + code, *key) << keySecret("IV of " + code, *iv);
+            EXPECT_EQ(test::await(service.decryptPdf(code)), sim().bookBytes(code));
+        }
+    }
+
+    void expectNothingStored(const QStringList& codes)
+    {
+        EXPECT_FALSE(test::await(keyring.read(store::authTokenKey())).has_value());
+        const QString docs = dirs.documentsDirectory();
+        for (const QString& code : codes) {
+            SCOPED_TRACE(code.toStdString());
+            EXPECT_FALSE(test::await(keyring.read(store::encryptKeyKey(code))).has_value());
+            EXPECT_FALSE(test::await(keyring.read(store::encryptIvKey(code))).has_value());
+            EXPECT_FALSE(QFile::exists(store::bookFilePath(docs, code)));
+            EXPECT_FALSE(QFile::exists(store::coverFilePath(docs, code)));
+        }
+        EXPECT_FALSE(SettingsPreferences().getString(store::downloadedBooksKey()).has_value());
+    }
+
+    // Saves the window as it is on screen (dialogs included) when screenshots were asked for.
+    void screenshot(const QString& name)
+    {
+        if (screenshotDir.isEmpty())
+            return;
+        settle(400);
+        // The widgets draw themselves (the web view's frame included, which a grab of the X screen misses),
+        // then every open dialog goes on top where it stands.
+        QPixmap shot = window->grab();
+        QPainter painter(&shot);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != window && w->isVisible() && qobject_cast<QDialog*>(w))
+                painter.drawPixmap(w->geometry().topLeft() - window->geometry().topLeft(), w->grab());
+        painter.end();
+        EXPECT_TRUE(shot.save(QDir(screenshotDir).filePath(name + QStringLiteral(".png")), "PNG", 0)) << name.toStdString();
+    }
+
+    // The load-error dialog, after the library went down and the page was loaded again.
+    QDialog* loadErrorAfterOutage()
+    {
+        sim().setOutage(true);
+        view()->reload();
+        if (!test::waitUntil([] { return openDialogs(kLoadError).size() == 1; }, 20000))
+            return nullptr;
+        return openDialogs(kLoadError).first();
+    }
+
+    LocalPdfListPage* topShelf() const { return qobject_cast<LocalPdfListPage*>(stack()->top()); }
+
+    // No secret handled so far in any log line, or in any file under the home directory but the keyring's.
+    void audit()
+    {
+        for (const QString& t : sim().readTokens())
+            secrets << tokenSecret(QStringLiteral("read token"), t);
+        const auto found = [](const Secret& s, auto&& contains) {
+            return std::any_of(s.forms.begin(), s.forms.end(),
+                               [&](const QByteArray& form) { return form.size() >= 8 && contains(form); });
+        };
+
+        const QStringList lines = log->lines();
+        for (const QString& line : lines) {
+            const QByteArray bytes = line.toUtf8();
+            for (const Secret& s : secrets)
+                if (found(s, [&](const QByteArray& form) { return bytes.contains(form); }))
+                    ADD_FAILURE() << s.label.toStdString() << " in the log line: " << line.toStdString();
+        }
+
+        const QString keyrings = qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath() + "/.local/share") +
+                                 QStringLiteral("/keyrings");
+        QDirIterator it(QDir::homePath(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        int scanned = 0;
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.startsWith(keyrings + '/') || it.fileInfo().isSymLink() || !it.fileInfo().isReadable())
+                continue;
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray content = f.readAll();
+            ++scanned;
+            for (const Secret& s : secrets)
+                if (found(s, [&](const QByteArray& form) {
+                        return content.contains(form) || content.contains(utf16(form));
+                    }))
+                    ADD_FAILURE() << s.label.toStdString() << " in the file " << path.toStdString();
+        }
+        EXPECT_GT(scanned, 0);
+    }
+
+    static inline std::unique_ptr<LibrarySim> s_sim;
+    KeychainSecureStore keyring;
+    StandardAppDirectories dirs;
+    std::unique_ptr<test::LogCapture> log;
+    QString screenshotDir;
+    QList<Secret> secrets;
+    QPointer<MainWindow> window;
+    MyApp* app = nullptr;
+};
+
+TEST_F(Journey, OnlineSignInBorrowBookshelfAndSignOut)
+{
+    openWindow();
+    const QString base = sim().config().webAppBaseUrl();
+    ASSERT_TRUE(showingPath("/webapp/public/"));
+    EXPECT_EQ(QUrlQuery(QUrl(browser()->currentUrl())).queryItemValue("platform"), QStringLiteral("desktop"));
+
+    // Sign in as a sample reader on the library's own page.
+    click("header a[href='/webapp/public/login']");
+    ASSERT_TRUE(showingPath("/webapp/public/login"));
+    screenshot("01-sign-in");
+    click("input[value='12345'] ~ button");
+    ASSERT_TRUE(showing([](const QUrl& u) { return QUrlQuery(u).hasQueryItem("token"); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return test::await(keyring.read(store::authTokenKey())) == sim().tokenFor("12345");
+    }));
+    ASSERT_TRUE(synced({"EB0001", "EB0002"}));
+    expectBooksStored({"EB0001", "EB0002"});
+    EXPECT_TRUE(js("document.body.innerText").toString().contains("Budi Santoso"));
+    screenshot("02-web-home");
+
+    // Borrow in the catalogue: the page only pushes a history entry with is_borrow=1.
+    click("header a[href='/webapp/public/catalog']");
+    ASSERT_TRUE(showingPath("/webapp/public/catalog"));
+    const int requestsBefore = int(sim().requests().size());
+    click("button[data-code='EB0003']");
+    ASSERT_TRUE(test::waitUntil([&] {
+        return QUrlQuery(QUrl(browser()->currentUrl())).queryItemValue("is_borrow") == QStringLiteral("1");
+    }));
+    ASSERT_TRUE(synced({"EB0001", "EB0002", "EB0003"}));
+    expectBooksStored({"EB0003"});
+    int pageLoads = 0;
+    const auto requests = sim().requests();
+    for (qsizetype i = requestsBefore; i < requests.size(); ++i)
+        pageLoads += requests[i].value("route").toString() == QStringLiteral("page");
+    EXPECT_EQ(pageLoads, 0) << "the loan is no page load";
+
+    // The web application's bookshelf is loaded again with the downloaded books.
+    click("header a[href='/webapp/public/bookshelf']");
+    ASSERT_TRUE(showing([](const QUrl& u) {
+        return u.path() == "/webapp/public/bookshelf" && u.hasQuery();
+    }));
+    EXPECT_TRUE(browser()->currentUrl().endsWith(QStringLiteral("?downloaded_books=EB0001%2CEB0002%2CEB0003")))
+        << browser()->currentUrl().toStdString();
+    EXPECT_EQ(js("Array.from(document.querySelectorAll('#downloaded li')).map(e => e.dataset.code).join()"),
+              QStringLiteral("EB0001,EB0002,EB0003"));
+    screenshot("03-web-bookshelf");
+
+    // A book in the web reader.
+    click("a[href='/webapp/public/reader/EB0002/0']");
+    ASSERT_TRUE(showingPath("/webapp/public/reader/EB0002/0"));
+    screenshot("04-reader-page");
+
+    // Back on the web application's home, a back request asks before leaving.
+    click("header a[href='/webapp/public/']");
+    ASSERT_TRUE(showing([](const QUrl& u) { return u.path() == "/webapp/public/" && !u.hasQuery(); }));
+    QTest::mouseClick(view()->focusProxy(), Qt::BackButton, {}, QPoint(400, 400));
+    ASSERT_TRUE(test::waitUntil([] { return openDialogs("Keluar").size() == 1; }));
+    screenshot("05-exit-confirmation");
+    QTest::mouseClick(dialogButton(openDialogs("Keluar").first(), "Tidak"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([] { return openDialogs("Keluar").isEmpty(); }));
+
+    // Sign out on the library's page: the token and every book go.
+    click("header a[href='/webapp/public/logout']");
+    ASSERT_TRUE(showingPath("/webapp/public/logout"));
+    ASSERT_TRUE(test::waitUntil([&] { return !test::await(keyring.read(store::authTokenKey())).has_value(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !SettingsPreferences().getString(store::downloadedBooksKey()); }));
+    expectNothingStored({"EB0001", "EB0002", "EB0003"});
+
+    // Signed out and the library gone: the offline bookshelf has nothing to show.
+    QDialog* dialog = loadErrorAfterOutage();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialogButton(dialog, "Buka Mode Offline"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return topShelf() && topShelf()->body() == LocalPdfListPage::Body::Empty; }));
+    EXPECT_EQ(topShelf()->findChild<QLabel*>("emptyText")->text(), QStringLiteral("Belum ada buku dipinjam"));
+    screenshot("08-offline-bookshelf-empty");
+
+    audit();
+}
+
+TEST_F(Journey, OfflineReadingAfterTheLibraryGoesDown)
+{
+    // Signed in with the reader's token on disk from an earlier run: start-up synchronises.
+    test::await(keyring.write(store::authTokenKey(), sim().tokenFor("S-0002")));
+    openWindow();
+    ASSERT_TRUE(synced({"EB0003", "EB0004", "EB0005"}));
+    expectBooksStored({"EB0003", "EB0004", "EB0005"});
+    ASSERT_TRUE(showingPath("/webapp/public/"));
+
+    QDialog* dialog = loadErrorAfterOutage();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<QLabel*>("dialogText")->text(),
+              QStringLiteral("Gagal memuat halaman. Apakah anda ingin mencoba kembali atau Anda dapat pindah ke mode "
+                             "baca offline?"));
+    screenshot("06-load-error");
+    QTest::mouseClick(dialogButton(dialog, "Buka Mode Offline"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return topShelf() && topShelf()->body() == LocalPdfListPage::Body::Grid; }));
+    EXPECT_EQ(stack()->depth(), 2) << "over the browser";
+    BookGridView* grid = topShelf()->grid();
+    ASSERT_EQ(grid->books().size(), 3);
+    EXPECT_EQ(grid->books()[1].contentCode, QStringLiteral("EB0004"));
+    ASSERT_TRUE(test::waitUntil([&] { return grid->coverState(1) == BookGridView::CoverState::Image; }));
+    screenshot("07-offline-bookshelf");
+
+    // Open the second book.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(1).center());
+    PDFViewerPage* viewer = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        viewer = qobject_cast<PDFViewerPage*>(stack()->top());
+        return viewer && viewer->body() == PDFViewerPage::Body::Viewer && viewer->reader()->isPageRendered(0);
+    }));
+    PdfReaderView* reader = viewer->reader();
+    reader->setSmoothScrolling(false);
+    ASSERT_GT(reader->document()->pageCount(), 1);
+
+    // The reference: the page's lines of text in the PDF exactly as the library served it.
+    QBuffer served;
+    served.setData(sim().bookBytes("EB0004"));
+    served.open(QIODevice::ReadOnly);
+    QPdfDocument reference;
+    reference.load(&served);
+    ASSERT_EQ(reference.status(), QPdfDocument::Status::Ready);
+    // The longest line of the first page.
+    QRectF line;
+    QString expected;
+    for (const QRectF& l : PdfTextSelector::joinIntoLines(reference.getAllText(0).bounds())) {
+        const QString text =
+            reference.getSelection(0, QPointF(l.left() + 0.5, l.center().y()), QPointF(l.right() - 0.5, l.center().y()))
+                .text()
+                .trimmed();
+        if (text.size() > expected.size()) {
+            line = l;
+            expected = text;
+        }
+    }
+    ASSERT_GT(expected.size(), 20);
+    ASSERT_TRUE(reference.getAllText(0).text().contains(expected));
+
+    // A mouse drag along that line, from just before it to just after it, then Ctrl+C.
+    const QPoint from = reader->viewportPointOf({0, QPointF(line.left() - 2, line.center().y())}).toPoint();
+    const QPoint to = reader->viewportPointOf({0, QPointF(line.right() + 2, line.center().y())}).toPoint();
+    QWidget* surface = reader->viewport();
+    QTest::mousePress(surface, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint at = from + (to - from) * step / 4;
+        QMouseEvent move(QEvent::MouseMove, at, surface->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(surface, &move);
+    }
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, to);
+    EXPECT_EQ(reader->selectedText().trimmed(), expected);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(reader, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([] { return !QGuiApplication::clipboard()->text().isEmpty(); }, 5000));
+    EXPECT_EQ(QGuiApplication::clipboard()->text().trimmed(), expected);
+    screenshot("09-pdf-viewer-selection");
+
+    // Back to the bookshelf; with the library up again the Wi-Fi button brings the online home page back.
+    QTest::mouseClick(viewer->findChild<QToolButton*>("backButton"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return topShelf() && topShelf()->body() == LocalPdfListPage::Body::Grid; }));
+    sim().setOutage(false);
+    QTest::mouseClick(topShelf()->returnOnlineButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* home = qobject_cast<MyHomePage*>(stack()->top());
+        return home && home != stack()->widget(0) && home->browser() && home->browser()->webView();
+    }));
+    auto* home = qobject_cast<MyHomePage*>(stack()->top());
+    EXPECT_EQ(stack()->depth(), 2) << "the bookshelf's page is replaced, the first browser stays below";
+    EXPECT_TRUE(test::waitUntil([&] {
+        return QUrl(home->browser()->currentUrl()).path() == "/webapp/public/" && home->browser()->progress() == 1.0;
+    }, 20000));
+    EXPECT_TRUE(openDialogs(kLoadError).isEmpty());
+
+    audit();
+}
+
+TEST_F(Journey, ADeepLinkSignsInAnotherReader)
+{
+    openWindow();
+    ASSERT_TRUE(showingPath("/webapp/public/"));
+    click("header a[href='/webapp/public/login']");
+    ASSERT_TRUE(showingPath("/webapp/public/login"));
+    click("input[value='12345'] ~ button");
+    ASSERT_TRUE(synced({"EB0001", "EB0002"}));
+    expectBooksStored({"EB0001", "EB0002"});
+
+    // A link from another reader's session: that reader is signed in and their books replace the first's.
+    window->deepLinks().deliver(QStringLiteral("lorevane://baca?content=EB0003&token=") + sim().tokenFor("S-0002"));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return test::await(keyring.read(store::authTokenKey())) == sim().tokenFor("S-0002");
+    }));
+    ASSERT_TRUE(synced({"EB0003", "EB0004", "EB0005"}));
+    expectBooksStored({"EB0003", "EB0004", "EB0005"});
+    EXPECT_FALSE(QFile::exists(store::bookFilePath(dirs.documentsDirectory(), "EB0001")));
+    ASSERT_TRUE(showingPath("/web/public/reader/EB0003/0"));
+    EXPECT_EQ(QUrl(browser()->currentUrl()).host(), QStringLiteral("localhost")) << "the second reader host";
+
+    audit();
+}
+
+TEST_F(Journey, OfflineAtStartShowsTheEmptyShelfAndTheNotice)
+{
+    // A probe host that never resolves: the home page shows the bookshelf in place of the browser.
+    const Config online = sim().config();
+    openWindow(Config(online.libraryOrigin(), online.altReaderBaseUrl(), QStringLiteral("probe.invalid")));
+    auto* home = app->homePage();
+    ASSERT_TRUE(test::waitUntil([&] { return home->bookshelf() && home->bookshelf()->body() == LocalPdfListPage::Body::Empty; }));
+    EXPECT_EQ(home->browser(), nullptr);
+    QTest::mouseClick(home->bookshelf()->returnOnlineButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return noticeShows(home->bookshelf(), kOfflineNotice); }));
+    screenshot("10-offline-notice");
+    EXPECT_EQ(stack()->depth(), 1);
+    EXPECT_EQ(app->homePage(), home);
+
+    audit();
+}
+
+TEST_F(Journey, TheWebEngineKeepsNoHttpCacheOnDisk)
+{
+    // What an earlier version may have left: answers with tokens in its disk cache.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                          QStringLiteral("/QtWebEngine/lorevane");
+    const QString old = cache + QStringLiteral("/Cache/Cache_Data/0123456789abcdef_0");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(old).path()));
+    QFile planted(old);
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write("1/0/http://127.0.0.1/webapp/public/?token=" + sim().tokenFor("S-0003").toUtf8());
+    planted.close();
+
+    openWindow();
+    ASSERT_TRUE(showingPath("/webapp/public/"));
+    EXPECT_EQ(view()->page()->profile()->cachePath(), cache);
+    EXPECT_EQ(view()->page()->profile()->httpCacheType(), QWebEngineProfile::MemoryHttpCache);
+    EXPECT_FALSE(QFile::exists(old));
+
+    audit();
+}
+
+} // namespace
