@@ -7,7 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ $# -eq 0 ]; then
-  runs=("dev" "asan:-LE ui")
+  runs=("dev:" "asan:-LE ui")
 else
   preset=$1
   shift
