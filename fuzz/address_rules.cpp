@@ -40,9 +40,10 @@ void checkMasked(const QString& text, const QUrl& url)
         const std::optional<QString> value = addressrules::queryParameter(url, name);
         if (!value || value->isEmpty() || *value == QLatin1String(masking::kMask))
             continue;
-        // Gone is as good as hidden: a "token=" earlier in the path may mask on across the "?".
+        // Gone is as good as hidden: a "token=" earlier in the path may mask on across the "?", and the masked
+        // text then splits into other parameters (an empty one shows nothing either).
         const std::optional<QString> shown = addressrules::queryParameter(maskedUrl, name);
-        FUZZ_CHECK(!shown || *shown == QLatin1String(masking::kMask), masked);
+        FUZZ_CHECK(!shown || shown->isEmpty() || *shown == QLatin1String(masking::kMask), masked);
     }
 }
 
