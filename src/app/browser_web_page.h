@@ -8,7 +8,8 @@ namespace lorevane {
 
 // The browser screen's page: its fixed configuration, and the one place of the navigation policy.
 // Every navigation request, in any frame, is reported and then allowed; a scheme the engine cannot load is
-// never handed to another application.
+// never handed to another application. Certificate errors are left unanswered on purpose: the engine then
+// refuses the certificate and nothing is sent over that connection.
 class LOREVANE_APP_EXPORT BrowserWebPage : public QWebEnginePage {
     Q_OBJECT
 public:

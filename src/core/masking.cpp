@@ -11,17 +11,18 @@ namespace {
 
 const QString kMaskText = QString::fromLatin1(kMask);
 
-// token=… / auth_token=… in a query (also percent-encoded "="), up to the next separator.
+// token=… / auth_token=… in a query (also percent-encoded "="), up to the next separator. An apostrophe does
+// not end the value: QUrl leaves it unencoded in a query, so it can sit inside a token value.
 const QRegularExpression& queryTokenPattern()
 {
-    static const QRegularExpression re(QStringLiteral(R"(((?:^|[?&;#]|%26|%3F)(?:auth_)?token(?:=|%3D))([^&#\s"'<>]*))"),
+    static const QRegularExpression re(QStringLiteral(R"(((?:^|[?&;#]|%26|%3F)(?:auth_)?token(?:=|%3D))([^&#\s"<>]*))"),
                                        QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
 const QRegularExpression& contentPathPattern()
 {
-    static const QRegularExpression re(QStringLiteral(R"((api/get-content/)([^?#\s"'<>]+))"),
+    static const QRegularExpression re(QStringLiteral(R"((api/get-content/)([^?#\s"<>]+))"),
                                        QRegularExpression::CaseInsensitiveOption);
     return re;
 }

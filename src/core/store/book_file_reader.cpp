@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
 #endif
@@ -27,7 +29,8 @@ void openForReading(QFile& file)
 template <typename OnOutput>
 void decryptPieces(QFile& file, BookDecryptor& decryptor, QByteArray& out, OnOutput onOutput)
 {
-    QByteArray piece(kReadPiece, Qt::Uninitialized);
+    // A small file (a short book, a damaged one) needs no full-size buffer.
+    QByteArray piece(std::clamp(file.size(), qint64(1), kReadPiece), Qt::Uninitialized);
     for (;;) {
         const qint64 n = file.read(piece.data(), piece.size());
         if (n < 0)

@@ -1,0 +1,109 @@
+// The browser screen's page on the real web engine against HTTPS servers whose certificates must not be
+// accepted: the certificate error is reported and refused, the page does not load, and the server never
+// receives the request that carries the sign-in token.
+#include "tls_fixture.h"
+
+#include "app/browser_web_page.h"
+#include "platform/web_engine_platform.h"
+
+#include "support/task_helpers.h"
+
+#include <QWebEngineCertificateError>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace lorevane;
+using test::RecordingHttpsServer;
+using test::TlsMaterial;
+
+namespace {
+
+class TlsBrowserTest : public ::testing::Test {
+protected:
+    ~TlsBrowserTest() override
+    {
+        delete view;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Loads the address in the app's page on the app's profile; answers whether the load succeeded.
+    bool load(const QString& address)
+    {
+        view = new QWebEngineView;
+        auto* page = new BrowserWebPage(platform.profile(), view);
+        view->setPage(page);
+        QObject::connect(page, &QWebEnginePage::certificateError, page,
+                         [this](const QWebEngineCertificateError& error) {
+                             certificateErrors << error.type();
+                             errorHosts << error.url().host();
+                             if (acceptCertificates) {
+                                 QWebEngineCertificateError decision = error;
+                                 decision.acceptCertificate();
+                             }
+                         });
+        QObject::connect(page, &QWebEnginePage::loadingChanged, page, [this](const QWebEngineLoadingInfo& info) {
+            if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+                loaded = true;
+            else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                loaded = false;
+        });
+        view->resize(800, 600);
+        view->show();
+        view->load(QUrl(address));
+        EXPECT_TRUE(test::waitUntil([&] { return loaded.has_value(); }, 20000)) << "the load never ended";
+        return loaded.value_or(false);
+    }
+
+    void expectRefused(const RecordingHttpsServer& server)
+    {
+        const QString address =
+            server.origin() + QStringLiteral("/webapp/public/?token=") + test::signInToken() + QStringLiteral("&x=1");
+        EXPECT_FALSE(load(address));
+        EXPECT_FALSE(certificateErrors.isEmpty()) << "no certificate error was reported";
+        EXPECT_TRUE(errorHosts.contains(QStringLiteral("127.0.0.1")));
+        EXPECT_NE(view->title(), QStringLiteral("Reached"));
+        EXPECT_TRUE(server.received().empty()) << "the server received " << server.received().size() << " request(s)";
+    }
+
+    WebEnginePlatform platform;
+    QWebEngineView* view = nullptr;
+    QList<QWebEngineCertificateError::Type> certificateErrors;
+    QStringList errorHosts;
+    std::optional<bool> loaded;
+    bool acceptCertificates = false; // the control case only: what a page that accepted would let through
+};
+
+TEST_F(TlsBrowserTest, ASelfSignedCertificateIsRefused)
+{
+    RecordingHttpsServer server(TlsMaterial::instance().selfSigned);
+    expectRefused(server);
+}
+
+// The engine does not trust the test's authority either, so this certificate fails twice over; either way the
+// page must not load.
+TEST_F(TlsBrowserTest, ACertificateForAnotherHostIsRefused)
+{
+    RecordingHttpsServer server(TlsMaterial::instance().forOtherHost);
+    expectRefused(server);
+}
+
+// The control: a page that accepted the same certificate would load and hand the server the token, so the
+// empty records above mean the app's page refused it.
+TEST_F(TlsBrowserTest, AcceptingTheCertificateWouldLetTheTokenThrough)
+{
+    RecordingHttpsServer server(TlsMaterial::instance().selfSigned);
+    acceptCertificates = true;
+    EXPECT_TRUE(load(server.origin() + QStringLiteral("/webapp/public/?token=") + test::signInToken()));
+    EXPECT_FALSE(certificateErrors.isEmpty());
+    EXPECT_TRUE(test::waitUntil([&] { return view->title() == QStringLiteral("Reached"); }));
+    const auto received = server.received();
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received[0].target, "/webapp/public/?token=" + test::signInToken().toStdString());
+}
+
+} // namespace
