@@ -1,7 +1,10 @@
 #include "platform/settings_preferences.h"
 
 #include "core/errors.h"
+#include "core/run_in_background.h"
+#include "core/store/atomic_file.h"
 
+#include <QFileInfo>
 #include <QSettings>
 
 namespace lorevane {
@@ -42,6 +45,24 @@ void SettingsPreferences::flush()
                                 QStringLiteral("could not write preferences to %1").arg(settings().fileName()));
 }
 
+QCoro::Task<> SettingsPreferences::makeDurable()
+{
+    // QSettings replaces its file by rename but leaves the directory unsynced: after a power loss the old file
+    // could come back under a store that already moved on. The syncs wait on the disk, so off the UI thread.
+    // (The registry on Windows has no file and syncs itself.)
+    const QString path = settings().fileName();
+    if (QFileInfo(path).isFile()) {
+        try {
+            // Named first: GCC 12 destroys a capturing lambda made inside a co_await expression twice.
+            QCoro::Task<> syncing = runInBackground([path] { store::syncFileAndDirectory(path); });
+            co_await std::move(syncing);
+        } catch (const FileSystemException& e) {
+            throw PlatformException(QStringLiteral("preferences"),
+                                    QStringLiteral("could not sync preferences: %1").arg(e.description()));
+        }
+    }
+}
+
 std::optional<QString> SettingsPreferences::getString(const QString& key)
 {
     loadOnce();
@@ -57,7 +78,7 @@ QCoro::Task<> SettingsPreferences::setString(QString key, QString value)
     settings().setValue(QString::fromLatin1(kKeyPrefix) + key, value);
     flush();
     m_cache.insert(key, value);
-    co_return;
+    co_await makeDurable();
 }
 
 QCoro::Task<> SettingsPreferences::remove(QString key)
@@ -66,7 +87,7 @@ QCoro::Task<> SettingsPreferences::remove(QString key)
     settings().remove(QString::fromLatin1(kKeyPrefix) + key);
     flush();
     m_cache.remove(key);
-    co_return;
+    co_await makeDurable();
 }
 
 } // namespace lorevane

@@ -56,8 +56,9 @@ void removeFileIfPresent(const QString& path)
 
 BookDownloadManager::BookDownloadManager(const Config& config, SecureStore& storage, Preferences& preferences,
                                          AppDirectories& directories,
-                                         std::shared_ptr<BookStoreCoordinator> coordinator)
-    : _bookService(std::make_unique<BookService>(config, storage, directories))
+                                         std::shared_ptr<BookStoreCoordinator> coordinator,
+                                         http::ClientOptions clientOptions)
+    : _bookService(std::make_unique<BookService>(config, storage, directories, clientOptions))
     , _storage(storage)
     , m_preferences(preferences)
     , m_directories(directories)
@@ -124,6 +125,13 @@ QCoro::Task<> BookDownloadManager::run()
         }
     } touched{coordinator};
 
+    // Nothing of this store is being written now: temporary files are what a killed run left.
+    {
+        const QString dir = _getStorageDirectory();
+        store::removeStaleTemporaryFiles(dir);
+        store::removeStaleTemporaryFiles(store::coversDirectoryPath(dir));
+    }
+
     auto map = readStoredMap(m_preferences.getString(_downloadedBooksKey));
     log(QStringLiteral("DEBUG__get borrw response"));
     const BorrowResponse response = co_await _bookService->getBorrowList();
@@ -134,9 +142,13 @@ QCoro::Task<> BookDownloadManager::run()
     for (const BorrowItem& item : borrowed)
         borrowedCodes.insert(item.contentCode);
     QStringList oldBooks;
-    for (const auto& entry : map)
+    QSet<QString> known = borrowedCodes;
+    for (const auto& entry : map) {
+        known.insert(entry.first);
         if (!borrowedCodes.contains(entry.first))
             oldBooks << entry.first;
+    }
+    oldBooks << unlistedStoredBooks(known);
     if (!oldBooks.isEmpty()) {
         co_await _removeOldBooks(oldBooks);
         requireCurrent();
@@ -180,6 +192,24 @@ QCoro::Task<> BookDownloadManager::run()
         list.append(entry.second);
     co_await m_preferences.setString(_downloadedBooksKey, borrowItemsToJsonText(list));
     touched.clear = true;
+}
+
+QStringList BookDownloadManager::unlistedStoredBooks(const QSet<QString>& known)
+{
+    const QString dir = _getStorageDirectory();
+    QStringList codes;
+    const auto collect = [&](const QString& in, const QString& suffix) {
+        const QStringList names =
+            QDir(in).entryList({QStringLiteral("*") + suffix}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        for (const QString& name : names) {
+            const QString code = name.chopped(suffix.size());
+            if (!known.contains(code) && !codes.contains(code))
+                codes << code;
+        }
+    };
+    collect(dir, QStringLiteral(".enc"));
+    collect(store::coversDirectoryPath(dir), QStringLiteral(".jpg"));
+    return codes;
 }
 
 QCoro::Task<> BookDownloadManager::_downloadCoverImage(QString coverUrl, QString contentCode)
