@@ -58,7 +58,10 @@ public:
         m_timer.setInterval(1);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            m_maxGapNs = qMax(m_maxGapNs, now - m_last);
+            if (now - m_last > m_maxGapNs) {
+                m_maxGapNs = now - m_last;
+                m_maxGapEndNs = now;
+            }
             m_last = now;
         });
     }
@@ -69,12 +72,14 @@ public:
         m_timer.start();
     }
     double maxStallMs() const { return double(m_maxGapNs) / 1e6; }
+    double maxStallEndS() const { return double(m_maxGapEndNs) / 1e9; } // when it ended, from start()
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_maxGapNs = 0;
+    qint64 m_maxGapEndNs = 0;
 };
 
 struct Run {
@@ -108,6 +113,7 @@ QCoro::Task<> sync(Run run, int& status)
     report(QStringLiteral("wall s"), seconds, 3);
     report(QStringLiteral("peak RSS MiB"), peakRssMiB());
     report(QStringLiteral("max UI stall ms"), meter.maxStallMs(), 1);
+    report(QStringLiteral("max UI stall ended at s"), meter.maxStallEndS(), 3);
     report(QStringLiteral("books listed"), QString::number((co_await manager.getDownloadedBooks()).size()));
     report(QStringLiteral("errors logged"), QString::number(g_errors));
     status = g_errors == 0 ? 0 : 1;

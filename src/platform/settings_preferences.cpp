@@ -1,66 +1,89 @@
 #include "platform/settings_preferences.h"
 
 #include "core/errors.h"
-#include "core/run_in_background.h"
 #include "core/store/atomic_file.h"
 
 #include <QFileInfo>
 #include <QSettings>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 namespace lorevane {
 
+namespace {
+
+std::unique_ptr<QSettings> openSettings(const QString& filePath)
+{
+    return filePath.isEmpty() ? std::make_unique<QSettings>()
+                              : std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+}
+
+} // namespace
+
 SettingsPreferences::SettingsPreferences(QString filePath)
     : m_filePath(std::move(filePath))
+    , m_writer(std::make_unique<QThreadPool>())
 {
+    // One thread: writes reach the file in the order they were asked for.
+    m_writer->setMaxThreadCount(1);
 }
 
 SettingsPreferences::~SettingsPreferences() = default;
-
-QSettings& SettingsPreferences::settings()
-{
-    if (!m_settings) {
-        m_settings = m_filePath.isEmpty() ? std::make_unique<QSettings>()
-                                          : std::make_unique<QSettings>(m_filePath, QSettings::IniFormat);
-    }
-    return *m_settings;
-}
 
 void SettingsPreferences::loadOnce()
 {
     if (m_loaded)
         return;
+    const auto settings = openSettings(m_filePath);
     const QString prefix = QString::fromLatin1(kKeyPrefix);
-    for (const QString& k : settings().allKeys()) {
+    for (const QString& k : settings->allKeys()) {
         if (k.startsWith(prefix))
-            m_cache.insert(k.mid(prefix.size()), settings().value(k).toString());
+            m_cache.insert(k.mid(prefix.size()), settings->value(k).toString());
     }
     m_loaded = true;
 }
 
-void SettingsPreferences::flush()
+QCoro::Task<> SettingsPreferences::write(QString key, std::optional<QString> value)
 {
-    settings().sync();
-    if (settings().status() != QSettings::NoError)
-        throw PlatformException(QStringLiteral("preferences"),
-                                QStringLiteral("could not write preferences to %1").arg(settings().fileName()));
-}
-
-QCoro::Task<> SettingsPreferences::makeDurable()
-{
-    // QSettings replaces its file by rename but leaves the directory unsynced: after a power loss the old file
-    // could come back under a store that already moved on. The syncs wait on the disk, so off the UI thread.
-    // (The registry on Windows has no file and syncs itself.)
-    const QString path = settings().fileName();
-    if (QFileInfo(path).isFile()) {
-        try {
-            // Named first: GCC 12 destroys a capturing lambda made inside a co_await expression twice.
-            QCoro::Task<> syncing = runInBackground([path] { store::syncFileAndDirectory(path); });
-            co_await std::move(syncing);
-        } catch (const FileSystemException& e) {
-            throw PlatformException(QStringLiteral("preferences"),
-                                    QStringLiteral("could not sync preferences: %1").arg(e.description()));
-        }
-    }
+    // The write and its syncs wait on the disk, so they run on the writer's thread with a QSettings of their
+    // own (QSettings objects on different threads may share a file).
+    QFuture<std::exception_ptr> job =
+        QtConcurrent::run(m_writer.get(), [file = m_filePath, key, value]() -> std::exception_ptr {
+            try {
+                const auto settings = openSettings(file);
+                const QString fullKey = QString::fromLatin1(kKeyPrefix) + key;
+                if (value)
+                    settings->setValue(fullKey, *value);
+                else
+                    settings->remove(fullKey);
+                // QSettings writes a complete new file and renames it into place.
+                settings->sync();
+                if (settings->status() != QSettings::NoError)
+                    throw PlatformException(QStringLiteral("preferences"),
+                                            QStringLiteral("could not write preferences to %1")
+                                                .arg(settings->fileName()));
+                // It leaves the directory unsynced, so after a power loss the old file could come back under a
+                // store that already moved on. (The registry on Windows has no file and syncs itself.)
+                const QString path = settings->fileName();
+                if (QFileInfo(path).isFile()) {
+                    try {
+                        store::syncFileAndDirectory(path);
+                    } catch (const FileSystemException& e) {
+                        throw PlatformException(QStringLiteral("preferences"),
+                                                QStringLiteral("could not sync preferences: %1")
+                                                    .arg(e.description()));
+                    }
+                }
+            } catch (...) {
+                return std::current_exception();
+            }
+            return nullptr;
+        });
+    co_await job;
+    if (const std::exception_ptr error = job.result())
+        std::rethrow_exception(error);
 }
 
 std::optional<QString> SettingsPreferences::getString(const QString& key)
@@ -75,19 +98,15 @@ std::optional<QString> SettingsPreferences::getString(const QString& key)
 QCoro::Task<> SettingsPreferences::setString(QString key, QString value)
 {
     loadOnce();
-    settings().setValue(QString::fromLatin1(kKeyPrefix) + key, value);
-    flush();
+    co_await write(key, value);
     m_cache.insert(key, value);
-    co_await makeDurable();
 }
 
 QCoro::Task<> SettingsPreferences::remove(QString key)
 {
     loadOnce();
-    settings().remove(QString::fromLatin1(kKeyPrefix) + key);
-    flush();
+    co_await write(key, std::nullopt);
     m_cache.remove(key);
-    co_await makeDurable();
 }
 
 } // namespace lorevane

@@ -87,8 +87,9 @@ protected:
             *elapsedMs = timer.elapsed();
         // A run may end by itself just before the kill: only a crash exit counts as a kill point.
         const bool killed = child.exitStatus() == QProcess::CrashExit;
-        if (!killed)
+        if (!killed) {
             EXPECT_EQ(child.exitCode(), 0);
+        }
         return killed;
     }
 
