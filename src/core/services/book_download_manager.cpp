@@ -125,11 +125,13 @@ QCoro::Task<> BookDownloadManager::run()
         }
     } touched{coordinator};
 
-    // Nothing of this store is being written now: temporary files are what a killed run left.
-    {
+    // Nothing of this store is being written now: temporary files are what a killed run left. Housekeeping
+    // only: a directory that cannot be looked up fails the steps that need it, not this one.
+    try {
         const QString dir = _getStorageDirectory();
         store::removeStaleTemporaryFiles(dir);
         store::removeStaleTemporaryFiles(store::coversDirectoryPath(dir));
+    } catch (const Error&) {
     }
 
     auto map = readStoredMap(m_preferences.getString(_downloadedBooksKey));
@@ -196,7 +198,12 @@ QCoro::Task<> BookDownloadManager::run()
 
 QStringList BookDownloadManager::unlistedStoredBooks(const QSet<QString>& known)
 {
-    const QString dir = _getStorageDirectory();
+    QString dir;
+    try {
+        dir = _getStorageDirectory();
+    } catch (const Error&) {
+        return {}; // as for the sweep: the steps that need the directory report it
+    }
     QStringList codes;
     const auto collect = [&](const QString& in, const QString& suffix) {
         const QStringList names =
