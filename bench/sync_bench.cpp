@@ -23,12 +23,13 @@ namespace lorevane::bench {
 namespace {
 
 class FixedDirectories : public AppDirectories {
-public:
-    explicit FixedDirectories(QString path) : m_path(std::move(path)) {}
+  public:
+    explicit FixedDirectories(QString path)
+        : m_path(std::move(path)) {}
     QString serviceKey() const override { return QStringLiteral("FixedDirectories"); }
     QString documentsDirectory() override { return m_path; }
 
-private:
+  private:
     QString m_path;
 };
 
@@ -37,8 +38,7 @@ private:
 int g_requests = 0;
 int g_errors = 0;
 
-void countingHandler(QtMsgType, const QMessageLogContext& context, const QString& text)
-{
+void countingHandler(QtMsgType, const QMessageLogContext& context, const QString& text) {
     const QLatin1String category(context.category ? context.category : "");
     if (category == QLatin1String("lorevane.api")) {
         if (text.startsWith(QLatin1String("--> ")) || text.startsWith(QLatin1String("redirect: ")))
@@ -51,9 +51,8 @@ void countingHandler(QtMsgType, const QMessageLogContext& context, const QString
 
 // The longest gap between two turns of a 1 ms timer: how long the UI thread could not have painted.
 class StallMeter : public QObject {
-public:
-    StallMeter()
-    {
+  public:
+    StallMeter() {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(1);
         connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -65,8 +64,7 @@ public:
             m_last = now;
         });
     }
-    void start()
-    {
+    void start() {
         m_clock.start();
         m_last = 0;
         m_timer.start();
@@ -74,7 +72,7 @@ public:
     double maxStallMs() const { return double(m_maxGapNs) / 1e6; }
     double maxStallEndS() const { return double(m_maxGapEndNs) / 1e9; } // when it ended, from start()
 
-private:
+  private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
@@ -90,13 +88,13 @@ struct Run {
     QString service;
 };
 
-QCoro::Task<> sync(Run run, int& status)
-{
+QCoro::Task<> sync(Run run, int& status) {
     KeychainSecureStore secureStore(run.service);
     co_await secureStore.write(QStringLiteral("auth_token"), run.token);
     SettingsPreferences preferences(run.prefs);
     FixedDirectories directories(run.store);
-    const Config config(run.origin, run.origin + QStringLiteral("/web/public/reader/"), QStringLiteral("localhost"));
+    const Config config(run.origin, run.origin + QStringLiteral("/web/public/reader/"),
+                        QStringLiteral("localhost"));
     BookDownloadManager manager(config, secureStore, preferences, directories,
                                 std::make_shared<BookStoreCoordinator>());
 
@@ -121,14 +119,14 @@ QCoro::Task<> sync(Run run, int& status)
 
 } // namespace
 
-int runSync(const QStringList& words)
-{
+int runSync(const QStringList& words) {
     const Arguments args(words);
     Run run;
     run.origin = args.required(QStringLiteral("--origin"));
     run.token = args.required(QStringLiteral("--token"));
     run.store = QDir(args.required(QStringLiteral("--store"))).absolutePath();
-    run.prefs = args.value(QStringLiteral("--prefs")).value_or(run.store + QStringLiteral("/preferences.ini"));
+    run.prefs =
+        args.value(QStringLiteral("--prefs")).value_or(run.store + QStringLiteral("/preferences.ini"));
     run.service = args.value(QStringLiteral("--keyring-service")).value_or(QStringLiteral("lorevane-bench"));
     if (!QDir().mkpath(run.store))
         throw std::invalid_argument("cannot create the --store directory");

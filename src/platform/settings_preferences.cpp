@@ -14,8 +14,7 @@ namespace lorevane {
 
 namespace {
 
-std::unique_ptr<QSettings> openSettings(const QString& filePath)
-{
+std::unique_ptr<QSettings> openSettings(const QString& filePath) {
     return filePath.isEmpty() ? std::make_unique<QSettings>()
                               : std::make_unique<QSettings>(filePath, QSettings::IniFormat);
 }
@@ -24,16 +23,14 @@ std::unique_ptr<QSettings> openSettings(const QString& filePath)
 
 SettingsPreferences::SettingsPreferences(QString filePath)
     : m_filePath(std::move(filePath))
-    , m_writer(std::make_unique<QThreadPool>())
-{
+    , m_writer(std::make_unique<QThreadPool>()) {
     // One thread: writes reach the file in the order they were asked for.
     m_writer->setMaxThreadCount(1);
 }
 
 SettingsPreferences::~SettingsPreferences() = default;
 
-void SettingsPreferences::loadOnce()
-{
+void SettingsPreferences::loadOnce() {
     if (m_loaded)
         return;
     const auto settings = openSettings(m_filePath);
@@ -45,8 +42,7 @@ void SettingsPreferences::loadOnce()
     m_loaded = true;
 }
 
-QCoro::Task<> SettingsPreferences::write(QString key, std::optional<QString> value)
-{
+QCoro::Task<> SettingsPreferences::write(QString key, std::optional<QString> value) {
     // The write and its syncs wait on the disk, so they run on the writer's thread with a QSettings of their
     // own (QSettings objects on different threads may share a file).
     QFuture<std::exception_ptr> job =
@@ -61,19 +57,19 @@ QCoro::Task<> SettingsPreferences::write(QString key, std::optional<QString> val
                 // QSettings writes a complete new file and renames it into place.
                 settings->sync();
                 if (settings->status() != QSettings::NoError)
-                    throw PlatformException(QStringLiteral("preferences"),
-                                            QStringLiteral("could not write preferences to %1")
-                                                .arg(settings->fileName()));
-                // It leaves the directory unsynced, so after a power loss the old file could come back under a
-                // store that already moved on. (The registry on Windows has no file and syncs itself.)
+                    throw PlatformException(
+                        QStringLiteral("preferences"),
+                        QStringLiteral("could not write preferences to %1").arg(settings->fileName()));
+                // It leaves the directory unsynced, so after a power loss the old file could come back under
+                // a store that already moved on. (The registry on Windows has no file and syncs itself.)
                 const QString path = settings->fileName();
                 if (QFileInfo(path).isFile()) {
                     try {
                         store::syncFileAndDirectory(path);
                     } catch (const FileSystemException& e) {
-                        throw PlatformException(QStringLiteral("preferences"),
-                                                QStringLiteral("could not sync preferences: %1")
-                                                    .arg(e.description()));
+                        throw PlatformException(
+                            QStringLiteral("preferences"),
+                            QStringLiteral("could not sync preferences: %1").arg(e.description()));
                     }
                 }
             } catch (...) {
@@ -86,8 +82,7 @@ QCoro::Task<> SettingsPreferences::write(QString key, std::optional<QString> val
         std::rethrow_exception(error);
 }
 
-std::optional<QString> SettingsPreferences::getString(const QString& key)
-{
+std::optional<QString> SettingsPreferences::getString(const QString& key) {
     loadOnce();
     const auto it = m_cache.constFind(key);
     if (it == m_cache.constEnd())
@@ -95,15 +90,13 @@ std::optional<QString> SettingsPreferences::getString(const QString& key)
     return *it;
 }
 
-QCoro::Task<> SettingsPreferences::setString(QString key, QString value)
-{
+QCoro::Task<> SettingsPreferences::setString(QString key, QString value) {
     loadOnce();
     co_await write(key, value);
     m_cache.insert(key, value);
 }
 
-QCoro::Task<> SettingsPreferences::remove(QString key)
-{
+QCoro::Task<> SettingsPreferences::remove(QString key) {
     loadOnce();
     co_await write(key, std::nullopt);
     m_cache.remove(key);

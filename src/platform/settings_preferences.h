@@ -15,7 +15,7 @@ namespace lorevane {
 // thread of their own, in order, and complete once the new file is on disk: QSettings renames a complete file
 // into place, and the file and its directory are synced after it. The cache changes when its write succeeded.
 class SettingsPreferences : public Preferences {
-public:
+  public:
     // With no file, the application's native settings location is used.
     explicit SettingsPreferences(QString filePath = {});
     ~SettingsPreferences() override;
@@ -27,7 +27,7 @@ public:
 
     static constexpr const char* kKeyPrefix = "lorevane.";
 
-private:
+  private:
     void loadOnce();
     // Sets (or with no value removes) one key in the file, off the UI thread; completes once the new file and
     // its directory are synced. Throws PlatformException.

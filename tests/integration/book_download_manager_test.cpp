@@ -213,7 +213,8 @@ TEST_F(SyncTest, ClearDuringRunsOfTwoManagersLeavesNothingBehind)
 }
 
 // The library failing in each way it can, on each request of a run. Before the faulty run the store holds
-// EB0003 and EB0004; the loans have become EB0004 and EB0005, so the run has a book to prune and one to fetch.
+// EB0003 and EB0004; the loans have become EB0004 and EB0005, so the run has a book to prune and one to
+// fetch.
 enum class Outcome {
     RunEnds,       // nothing pruned, nothing fetched, the list as it was
     BookFails,     // EB0003 pruned, EB0005 neither listed nor stored
@@ -278,7 +279,8 @@ TEST_P(SyncFaultTest, IsLoggedAndLeavesTheStoreConsistent)
     EXPECT_TRUE(log.anyContains(QString::fromLatin1(c.logLine))) << log.lines().join('\n').toStdString();
     for (const QString& line : log.lines())
         EXPECT_FALSE(line.contains(sim->tokenFor("S-0002"))) << line.toStdString();
-    EXPECT_TRUE(test::await(store.read("auth_token")).has_value()) << "only a 401 on the borrow list signs out";
+    EXPECT_TRUE(test::await(store.read("auth_token")).has_value())
+        << "only a 401 on the borrow list signs out";
     switch (c.outcome) {
     case Outcome::RunEnds:
         EXPECT_EQ(listed(), QStringList({"EB0003", "EB0004"}));
@@ -330,7 +332,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"borrow-list", "truncated", 0, Outcome::RunEnds, RUN_FAILS "RequestException: "},
         FaultCase{"borrow-list", "stall", 0, Outcome::RunEnds, RUN_FAILS STALLED},
         FaultCase{"borrow-list", "redirect-6", 0, Outcome::RunEnds, RUN_FAILS TOO_MANY},
-        // The identity stays behind on the other origin, which refuses the request: the token is not to blame.
+        // The identity stays behind on the other origin, which refuses the request: the token is not to
+        // blame.
         FaultCase{"borrow-list", "cross-origin-redirect", 0, Outcome::RunEnds, RUN_FAILS STATUS(401)},
         FaultCase{"outage", "", 0, Outcome::RunEnds, RUN_FAILS STATUS(503)},
 
@@ -354,7 +357,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"get-content", "wrong-content-type", 0, Outcome::AllDownloaded, "book downloaded: false"},
         FaultCase{"get-content", "stall", 0, Outcome::BookFails, BOOK_FAILS STALLED},
         FaultCase{"get-content", "redirect-6", 0, Outcome::BookFails, BOOK_FAILS TOO_MANY},
-        FaultCase{"get-content", "cross-origin-redirect", 0, Outcome::AllDownloaded, "book downloaded: false"},
+        FaultCase{"get-content", "cross-origin-redirect", 0, Outcome::AllDownloaded,
+                  "book downloaded: false"},
 
         FaultCase{"cover", "status", 500, Outcome::CoverFails, COVER_FAILS STATUS(500)},
         FaultCase{"cover", "truncated", 0, Outcome::CoverFails, COVER_FAILS "RequestException: "},
@@ -369,8 +373,8 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// The library goes down while a book is on its way: the key pair is stored, the file is not, and the book does
-// not count as downloaded until a later run fetches it whole.
+// The library goes down while a book is on its way: the key pair is stored, the file is not, and the book
+// does not count as downloaded until a later run fetches it whole.
 TEST_F(SyncTest, AnOutageDuringADownloadLeavesNoHalfStoredBook)
 {
     signIn("12345");
@@ -405,8 +409,8 @@ TEST_F(SyncTest, WhatAKilledRunLeftBehindIsCleanedUp)
     test::await(manager()->startInitialDownload());
     ASSERT_EQ(listed(), QStringList({"EB0001", "EB0002"}));
     // As if a run had stored EB0002 and been killed before writing the list: take EB0002 out of the list.
-    test::await(prefs.setString("downloaded_books_data",
-                                borrowItemsToJsonText(test::await(manager()->getDownloadedBooks()).mid(0, 1))));
+    const QList<BorrowItem> firstOnly = test::await(manager()->getDownloadedBooks()).mid(0, 1);
+    test::await(prefs.setString("downloaded_books_data", borrowItemsToJsonText(firstOnly)));
     const QStringList leftovers{docs.filePath("EB0003.enc.0123456789ab.part"),
                                 docs.filePath("covers/EB0003.jpg.ba9876543210.part")};
     const QString notOurs = docs.filePath("notes.part");

@@ -1,7 +1,8 @@
 // Synchronisation runs killed with SIGKILL at random moments, against the simulator, with the real keyring, a
 // real preferences file and a real documents directory shared by every run. After each kill the store must be
 // consistent as it stands: the list parses, every book that counts as downloaded decrypts to the bytes the
-// library served, every cover is whole. A last run to its end must then bring everything in line with the loans.
+// library served, every cover is whole. A last run to its end must then bring everything in line with the
+// loans.
 //
 // LOREVANE_CRASH_POINTS sets the number of kills (default 20); LOREVANE_CRASH_SEED replays a printed seed.
 #include "core/services/book_service.h"
@@ -34,26 +35,25 @@ namespace {
 constexpr int kBooks = 6;
 
 class TempDirectories : public AppDirectories {
-public:
-    explicit TempDirectories(QString path) : m_path(std::move(path)) {}
+  public:
+    explicit TempDirectories(QString path)
+        : m_path(std::move(path)) {}
     QString serviceKey() const override { return QStringLiteral("TempDirectories"); }
     QString documentsDirectory() override { return m_path; }
 
-private:
+  private:
     QString m_path;
 };
 
-int envInt(const char* name, int fallback)
-{
+int envInt(const char* name, int fallback) {
     bool ok = false;
     const int value = qEnvironmentVariableIntValue(name, &ok);
     return ok ? value : fallback;
 }
 
 class SyncCrashTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ASSERT_TRUE(docs.isValid());
         ASSERT_TRUE(prefsDir.isValid());
         sim = std::make_unique<test::LibrarySim>(
@@ -70,8 +70,7 @@ protected:
 
     // Starts one run in a child process; with killAfterMs >= 0 kills it then. Answers true when it was killed
     // before it ended by itself.
-    bool runChild(int killAfterMs, qint64* elapsedMs = nullptr)
-    {
+    bool runChild(int killAfterMs, qint64* elapsedMs = nullptr) {
         QProcess child;
         child.setProgram(QStringLiteral(LOREVANE_SYNC_CRASH_CHILD));
         child.setArguments({config->libraryOrigin(), docs.path(), prefsFile(), service});
@@ -96,8 +95,7 @@ protected:
     QString prefsFile() const { return prefsDir.filePath(QStringLiteral("prefs.ini")); }
 
     // The list as a fresh process would read it; fails the test when it does not parse.
-    QStringList listed()
-    {
+    QStringList listed() {
         SettingsPreferences prefs(prefsFile());
         QStringList result;
         if (const auto text = prefs.getString(QStringLiteral("downloaded_books_data"))) {
@@ -105,15 +103,15 @@ protected:
                 for (const BorrowItem& item : borrowItemsFromJsonText(*text))
                     result << item.contentCode;
             } catch (...) {
-                ADD_FAILURE() << "the downloaded-books list does not parse: " << text->left(200).toStdString();
+                ADD_FAILURE() << "the downloaded-books list does not parse: "
+                              << text->left(200).toStdString();
             }
         }
         return result;
     }
 
     // What must hold at any moment: nothing that counts as downloaded is damaged.
-    void expectConsistent(const QString& when)
-    {
+    void expectConsistent(const QString& when) {
         listed(); // must parse
         BookService service(*config, store, dirs);
         for (const QString& code : std::as_const(codes)) {
@@ -137,15 +135,16 @@ protected:
     std::unique_ptr<Config> config;
     QStringList codes;
     QHash<QString, QByteArray> served;
-    const QString service = QStringLiteral("lorevane-crash-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString service =
+        QStringLiteral("lorevane-crash-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     KeychainSecureStore store{service};
     TempDirectories dirs{docs.path()};
 };
 
-TEST_F(SyncCrashTest, KilledRunsNeverLeaveADamagedBookAndALastRunRepairsEverything)
-{
+TEST_F(SyncCrashTest, KilledRunsNeverLeaveADamagedBookAndALastRunRepairsEverything) {
     const int points = envInt("LOREVANE_CRASH_POINTS", 20);
-    const quint32 seed = quint32(envInt("LOREVANE_CRASH_SEED", int(QRandomGenerator::system()->bounded(1 << 30))));
+    const quint32 seed =
+        quint32(envInt("LOREVANE_CRASH_SEED", int(QRandomGenerator::system()->bounded(1 << 30))));
     std::cout << "crash points: " << points << ", seed: " << seed << " (LOREVANE_CRASH_SEED=" << seed
               << " replays it)" << std::endl;
     QRandomGenerator random(seed);
@@ -157,7 +156,7 @@ TEST_F(SyncCrashTest, KilledRunsNeverLeaveADamagedBookAndALastRunRepairsEverythi
     const int window = int(qMax<qint64>(fullMs, 300));
 
     int kills = 0;
-    for (int attempt = 0; kills < points && attempt < 4 * points; ++attempt) {
+    for (int attempt = 0; kills < points && attempt < 10 * points; ++attempt) {
         // Other loans each time, so that runs prune and download as well as resume.
         QStringList loans;
         for (const QString& code : std::as_const(codes))

@@ -1,4 +1,5 @@
-// The preferences file: what it holds on disk, writes that keep their order, and failures that change nothing.
+// The preferences file: what it holds on disk, writes that keep their order, and failures that change
+// nothing.
 #include "support/task_helpers.h"
 
 #include "core/errors.h"
@@ -15,14 +16,13 @@ using namespace lorevane;
 namespace {
 
 class SettingsPreferencesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("prefs.ini"));
 };
 
-TEST_F(SettingsPreferencesTest, TheFileKeepsItsFormatAndANewInstanceReadsWhatWasWritten)
-{
+TEST_F(SettingsPreferencesTest, TheFileKeepsItsFormatAndANewInstanceReadsWhatWasWritten) {
     const QString list = QStringLiteral(R"([{"content_code":"EB0001","title":"Ä, \"quoted\""}])");
     {
         SettingsPreferences prefs(file);
@@ -34,7 +34,8 @@ TEST_F(SettingsPreferencesTest, TheFileKeepsItsFormatAndANewInstanceReadsWhatWas
     EXPECT_TRUE(raw.readAll().contains("lorevane.downloaded_books_data="));
     EXPECT_EQ(SettingsPreferences(file).getString(QStringLiteral("downloaded_books_data")), list);
     // Only the writer's own files: no temporary or lock file is left beside it.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("prefs.ini")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("prefs.ini")});
 
     SettingsPreferences prefs(file);
     test::await(prefs.remove(QStringLiteral("downloaded_books_data")));
@@ -43,8 +44,7 @@ TEST_F(SettingsPreferencesTest, TheFileKeepsItsFormatAndANewInstanceReadsWhatWas
     EXPECT_EQ(SettingsPreferences(file).getString(QStringLiteral("downloaded_books_data")), std::nullopt);
 }
 
-TEST_F(SettingsPreferencesTest, WritesStartedTogetherReachTheFileInOrder)
-{
+TEST_F(SettingsPreferencesTest, WritesStartedTogetherReachTheFileInOrder) {
     SettingsPreferences prefs(file);
     std::vector<QCoro::Task<>> writes;
     for (int i = 0; i < 20; ++i)
@@ -57,8 +57,7 @@ TEST_F(SettingsPreferencesTest, WritesStartedTogetherReachTheFileInOrder)
     EXPECT_EQ(SettingsPreferences(file).getString(QStringLiteral("k")), QStringLiteral("last"));
 }
 
-TEST_F(SettingsPreferencesTest, AWriteThatCannotReachTheDiskFailsAndChangesNothing)
-{
+TEST_F(SettingsPreferencesTest, AWriteThatCannotReachTheDiskFailsAndChangesNothing) {
     // Its directory is a plain file: nothing can be created there, not even by root.
     QFile blocker(dir.filePath(QStringLiteral("not-a-directory")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));

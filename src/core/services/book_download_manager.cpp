@@ -206,8 +206,8 @@ QStringList BookDownloadManager::unlistedStoredBooks(const QSet<QString>& known)
     }
     QStringList codes;
     const auto collect = [&](const QString& in, const QString& suffix) {
-        const QStringList names =
-            QDir(in).entryList({QStringLiteral("*") + suffix}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        const QStringList names = QDir(in).entryList({QStringLiteral("*") + suffix},
+                                                     QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
         for (const QString& name : names) {
             const QString code = name.chopped(suffix.size());
             if (!known.contains(code) && !codes.contains(code))

@@ -255,8 +255,8 @@ namespace {
 
 [[noreturn]] void failWith(const QString& what, int error, const QString& path)
 {
-    throw FileSystemException(QStringLiteral("%1 (%2)").arg(what, QString::fromLocal8Bit(std::strerror(error))),
-                              path);
+    throw FileSystemException(
+        QStringLiteral("%1 (%2)").arg(what, QString::fromLocal8Bit(std::strerror(error))), path);
 }
 
 void syncDirectoryOf(const QString& path)
