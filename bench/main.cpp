@@ -2,6 +2,7 @@
 // "name: value" lines on stdout; errors go to stderr with a non-zero exit status.
 #include "bench_support.h"
 #include "crypto_bench.h"
+#include "sync_bench.h"
 
 #include "core/errors.h"
 
@@ -25,6 +26,8 @@ const Subcommand subcommands[] = {
      "crypto encrypt --in BOOK --out ENC [--key B64 --iv B64]\n"
      "  crypto decrypt --in ENC --key B64 --iv B64 (--out BOOK | --in-memory [--out BOOK])",
      lorevane::bench::runCrypto},
+    {"sync", "sync --origin URL --token JWT --store DIR [--prefs FILE] [--keyring-service NAME]",
+     lorevane::bench::runSync},
 };
 
 int usage()

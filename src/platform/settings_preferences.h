@@ -6,14 +6,16 @@
 
 #include <memory>
 
-class QSettings;
+class QThreadPool;
 
 namespace lorevane {
 
 // Preferences on QSettings (the platform's native per-user store). All values are read on first use and
-// written through at once; keys carry the fixed prefix "lorevane." in the platform's storage.
+// written through at once; keys carry the fixed prefix "lorevane." in the platform's storage. Writes run on a
+// thread of their own, in order, and complete once the new file is on disk: QSettings renames a complete file
+// into place, and the file and its directory are synced after it. The cache changes when its write succeeded.
 class SettingsPreferences : public Preferences {
-public:
+  public:
     // With no file, the application's native settings location is used, under the organisation name or, when
     // the program sets none, under the application name.
     explicit SettingsPreferences(QString filePath = {});
@@ -26,13 +28,14 @@ public:
 
     static constexpr const char* kKeyPrefix = "lorevane.";
 
-private:
-    QSettings& settings();
+  private:
     void loadOnce();
-    void flush();
+    // Sets (or with no value removes) one key in the file, off the UI thread; completes once the new file and
+    // its directory are synced. Throws PlatformException.
+    QCoro::Task<> write(QString key, std::optional<QString> value);
 
     QString m_filePath;
-    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<QThreadPool> m_writer;
     QHash<QString, QString> m_cache;
     bool m_loaded = false;
 };

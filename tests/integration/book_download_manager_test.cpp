@@ -1,6 +1,7 @@
 // Synchronisation against the simulator, with the real keyring, real preferences file and a real directory.
 #include "core/services/book_download_manager.h"
 #include "core/services/book_service.h"
+#include "core/store/atomic_file.h"
 #include "core/store/store_layout.h"
 #include "platform/app_directories.h"
 #include "platform/keychain_secure_store.h"
@@ -11,6 +12,7 @@
 #include "support/task_helpers.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -42,7 +44,7 @@ protected:
     }
     std::unique_ptr<BookDownloadManager> manager()
     {
-        return std::make_unique<BookDownloadManager>(*config, store, prefs, dirs, coordinator);
+        return std::make_unique<BookDownloadManager>(*config, store, prefs, dirs, coordinator, clientOptions);
     }
     void signIn(const QString& reader) { test::await(store.write("auth_token", sim->tokenFor(reader))); }
     int requestsTo(const QString& route)
@@ -78,6 +80,7 @@ protected:
     SettingsPreferences prefs{prefsDir.filePath("prefs.ini")};
     TempDirectories dirs{docs.path()};
     std::shared_ptr<BookStoreCoordinator> coordinator = std::make_shared<BookStoreCoordinator>();
+    http::ClientOptions clientOptions;
 };
 
 TEST_F(SyncTest, SignedOutDoesNothing)
@@ -207,6 +210,227 @@ TEST_F(SyncTest, ClearDuringRunsOfTwoManagersLeavesNothingBehind)
     test::await(a->clearAllBooks());
     EXPECT_EQ(prefs.getString("downloaded_books_data"), std::nullopt);
     EXPECT_TRUE(QDir(docs.path()).entryList({"*.enc"}, QDir::Files).isEmpty());
+}
+
+// The library failing in each way it can, on each request of a run. Before the faulty run the store holds
+// EB0003 and EB0004; the loans have become EB0004 and EB0005, so the run has a book to prune and one to
+// fetch.
+enum class Outcome {
+    RunEnds,       // nothing pruned, nothing fetched, the list as it was
+    BookFails,     // EB0003 pruned, EB0005 neither listed nor stored
+    CoverFails,    // EB0005 listed without its cover
+    AllDownloaded, // the fault does not matter to this request
+};
+
+struct FaultCase {
+    const char* route; // a simulator route, or "outage" for the whole library
+    const char* kind;
+    int status;
+    Outcome outcome;
+    const char* logLine; // the start of the line the run must log
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << c.route << "/" << c.kind << (c.status ? "/" + std::to_string(c.status) : std::string());
+}
+
+constexpr int kShortInactivityMs = 1500;
+
+class SyncFaultTest : public SyncTest, public ::testing::WithParamInterface<FaultCase> {
+protected:
+    void SetUp() override
+    {
+        SyncTest::SetUp();
+        clientOptions.inactivityLimit = std::chrono::milliseconds(kShortInactivityMs);
+    }
+    // No leftovers of a failed transfer: no temporary file, no partial cover.
+    void expectNoTemporaryFiles()
+    {
+        QDirIterator it(docs.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            EXPECT_FALSE(store::isTemporaryFileName(it.fileName())) << path.toStdString();
+        }
+    }
+    bool downloaded(const QString& code)
+    {
+        BookService service(*config, store, dirs);
+        return test::await(service.isBookDownloaded(code));
+    }
+};
+
+TEST_P(SyncFaultTest, IsLoggedAndLeavesTheStoreConsistent)
+{
+    const FaultCase& c = GetParam();
+    signIn("S-0002");
+    sim->setLoans("S-0002", {"EB0003", "EB0004"});
+    test::await(manager()->startInitialDownload());
+    ASSERT_EQ(listed(), QStringList({"EB0003", "EB0004"}));
+
+    sim->setLoans("S-0002", {"EB0004", "EB0005"});
+    if (QLatin1String(c.route) == QLatin1String("outage"))
+        sim->setOutage(true);
+    else
+        sim->setFault(c.route, c.kind, c.status);
+    test::LogCapture log;
+    test::await(manager()->startInitialDownload(), 60000);
+
+    EXPECT_TRUE(log.anyContains(QString::fromLatin1(c.logLine))) << log.lines().join('\n').toStdString();
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.contains(sim->tokenFor("S-0002"))) << line.toStdString();
+    EXPECT_TRUE(test::await(store.read("auth_token")).has_value())
+        << "only a 401 on the borrow list signs out";
+    switch (c.outcome) {
+    case Outcome::RunEnds:
+        EXPECT_EQ(listed(), QStringList({"EB0003", "EB0004"}));
+        EXPECT_TRUE(downloaded("EB0003")) << "nothing is pruned without a borrow list";
+        EXPECT_FALSE(downloaded("EB0005"));
+        break;
+    case Outcome::BookFails:
+        EXPECT_EQ(listed(), QStringList({"EB0004"}));
+        EXPECT_FALSE(downloaded("EB0003"));
+        EXPECT_FALSE(downloaded("EB0005"));
+        EXPECT_FALSE(QFile::exists(store::bookFilePath(docs.path(), "EB0005")));
+        break;
+    case Outcome::CoverFails:
+        EXPECT_EQ(listed(), QStringList({"EB0004", "EB0005"}));
+        EXPECT_FALSE(QFile::exists(store::coverFilePath(docs.path(), "EB0005")));
+        break;
+    case Outcome::AllDownloaded:
+        EXPECT_EQ(listed(), QStringList({"EB0004", "EB0005"}));
+        EXPECT_TRUE(QFile::exists(store::coverFilePath(docs.path(), "EB0005")));
+        break;
+    }
+    expectListedBooksIntact();
+    expectNoTemporaryFiles();
+
+    // Once the library answers again, the next run catches up.
+    sim->reset();
+    test::await(manager()->startInitialDownload(), 60000);
+    EXPECT_EQ(listed(), QStringList({"EB0004", "EB0005"}));
+    EXPECT_TRUE(QFile::exists(store::coverFilePath(docs.path(), "EB0005")));
+    EXPECT_FALSE(downloaded("EB0003"));
+    expectListedBooksIntact();
+}
+
+#define RUN_FAILS "DEBUG__Error in download manager: "
+#define BOOK_FAILS "DEBUG__Error downloading book EB0005: "
+#define COVER_FAILS "DEBUG__Error downloading cover EB0005: "
+#define STALLED "RequestException: No data received for 1500 ms"
+#define TOO_MANY "RequestException: More than 5 redirects"
+#define STATUS(n) "BadResponseException: The request returned status " #n
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SyncFaultTest,
+    ::testing::Values(
+        FaultCase{"borrow-list", "status", 404, Outcome::RunEnds, RUN_FAILS STATUS(404)},
+        FaultCase{"borrow-list", "status", 500, Outcome::RunEnds, RUN_FAILS STATUS(500)},
+        FaultCase{"borrow-list", "status", 503, Outcome::RunEnds, RUN_FAILS STATUS(503)},
+        FaultCase{"borrow-list", "wrong-content-type", 0, Outcome::RunEnds,
+                  RUN_FAILS "FormatException: The borrow list is not a JSON object"},
+        FaultCase{"borrow-list", "truncated", 0, Outcome::RunEnds, RUN_FAILS "RequestException: "},
+        FaultCase{"borrow-list", "stall", 0, Outcome::RunEnds, RUN_FAILS STALLED},
+        FaultCase{"borrow-list", "redirect-6", 0, Outcome::RunEnds, RUN_FAILS TOO_MANY},
+        // The identity stays behind on the other origin, which refuses the request: the token is not to
+        // blame.
+        FaultCase{"borrow-list", "cross-origin-redirect", 0, Outcome::RunEnds, RUN_FAILS STATUS(401)},
+        FaultCase{"outage", "", 0, Outcome::RunEnds, RUN_FAILS STATUS(503)},
+
+        FaultCase{"read-content", "status", 401, Outcome::BookFails, BOOK_FAILS STATUS(401)},
+        FaultCase{"read-content", "status", 404, Outcome::BookFails, BOOK_FAILS STATUS(404)},
+        FaultCase{"read-content", "status", 500, Outcome::BookFails, BOOK_FAILS STATUS(500)},
+        FaultCase{"read-content", "status", 503, Outcome::BookFails, BOOK_FAILS STATUS(503)},
+        FaultCase{"read-content", "wrong-content-type", 0, Outcome::BookFails,
+                  BOOK_FAILS "FormatException: The read-token answer is not a JSON object"},
+        FaultCase{"read-content", "truncated", 0, Outcome::BookFails, BOOK_FAILS "RequestException: "},
+        FaultCase{"read-content", "stall", 0, Outcome::BookFails, BOOK_FAILS STALLED},
+        FaultCase{"read-content", "redirect-6", 0, Outcome::BookFails, BOOK_FAILS TOO_MANY},
+        FaultCase{"read-content", "cross-origin-redirect", 0, Outcome::BookFails, BOOK_FAILS STATUS(401)},
+
+        FaultCase{"get-content", "status", 401, Outcome::BookFails, BOOK_FAILS STATUS(401)},
+        FaultCase{"get-content", "status", 404, Outcome::BookFails, BOOK_FAILS STATUS(404)},
+        FaultCase{"get-content", "status", 500, Outcome::BookFails, BOOK_FAILS STATUS(500)},
+        FaultCase{"get-content", "status", 503, Outcome::BookFails, BOOK_FAILS STATUS(503)},
+        // The content is taken as bytes whatever its label; the read token in the path is all the other
+        // origin needs.
+        FaultCase{"get-content", "wrong-content-type", 0, Outcome::AllDownloaded, "book downloaded: false"},
+        FaultCase{"get-content", "stall", 0, Outcome::BookFails, BOOK_FAILS STALLED},
+        FaultCase{"get-content", "redirect-6", 0, Outcome::BookFails, BOOK_FAILS TOO_MANY},
+        FaultCase{"get-content", "cross-origin-redirect", 0, Outcome::AllDownloaded,
+                  "book downloaded: false"},
+
+        FaultCase{"cover", "status", 500, Outcome::CoverFails, COVER_FAILS STATUS(500)},
+        FaultCase{"cover", "truncated", 0, Outcome::CoverFails, COVER_FAILS "RequestException: "},
+        FaultCase{"cover", "stall", 0, Outcome::CoverFails, COVER_FAILS STALLED},
+        FaultCase{"cover", "redirect-6", 0, Outcome::CoverFails, COVER_FAILS TOO_MANY}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) {
+        std::string name = std::string(info.param.route) + (*info.param.kind ? "_" : "") + info.param.kind +
+                           (info.param.status ? "_" + std::to_string(info.param.status) : std::string());
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+// The library goes down while a book is on its way: the key pair is stored, the file is not, and the book
+// does not count as downloaded until a later run fetches it whole.
+TEST_F(SyncTest, AnOutageDuringADownloadLeavesNoHalfStoredBook)
+{
+    signIn("12345");
+    sim->setFault("get-content", "stall");
+    test::LogCapture log;
+    auto m = manager();
+    auto run = m->startInitialDownload();
+    ASSERT_TRUE(test::waitUntil([&] { return requestsTo("get-content") > 0; }, 20000));
+    sim->setOutage(true);
+    sim->setFault("get-content", "none"); // the held answer's connection closes; a retry meets the outage
+    test::await(std::move(run), 60000);
+    EXPECT_TRUE(log.anyContains("DEBUG__Error downloading book EB0001: "));
+    EXPECT_TRUE(log.anyContains("DEBUG__Error downloading book EB0002: "));
+    EXPECT_TRUE(listed().isEmpty());
+    BookService service(*config, store, dirs);
+    EXPECT_FALSE(test::await(service.isBookDownloaded("EB0001")));
+    EXPECT_FALSE(QFile::exists(store::bookFilePath(docs.path(), "EB0001")));
+    EXPECT_TRUE(QDir(docs.path()).entryList({"*.part"}, QDir::Files | QDir::Hidden).isEmpty());
+
+    sim->setOutage(false);
+    test::await(m->startInitialDownload(), 60000);
+    EXPECT_EQ(listed(), QStringList({"EB0001", "EB0002"}));
+    expectListedBooksIntact();
+}
+
+// Files that a killed run left behind: temporary files go at the start of the next run, and a book stored
+// but never listed, and no longer lent, is pruned like a listed one.
+TEST_F(SyncTest, WhatAKilledRunLeftBehindIsCleanedUp)
+{
+    signIn("12345");
+    sim->setLoans("12345", {"EB0001", "EB0002"});
+    test::await(manager()->startInitialDownload());
+    ASSERT_EQ(listed(), QStringList({"EB0001", "EB0002"}));
+    // As if a run had stored EB0002 and been killed before writing the list: take EB0002 out of the list.
+    const QList<BorrowItem> firstOnly = test::await(manager()->getDownloadedBooks()).mid(0, 1);
+    test::await(prefs.setString("downloaded_books_data", borrowItemsToJsonText(firstOnly)));
+    const QStringList leftovers{docs.filePath("EB0003.enc.0123456789ab.part"),
+                                docs.filePath("covers/EB0003.jpg.ba9876543210.part")};
+    const QString notOurs = docs.filePath("notes.part");
+    for (const QString& path : leftovers + QStringList{notOurs}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        f.write("partial");
+    }
+
+    sim->setLoans("12345", {"EB0001"});
+    test::await(manager()->startInitialDownload());
+    EXPECT_EQ(listed(), QStringList({"EB0001"}));
+    for (const QString& path : leftovers)
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    EXPECT_TRUE(QFile::exists(notOurs)) << "only the writer's own temporary files are swept";
+    EXPECT_FALSE(QFile::exists(store::bookFilePath(docs.path(), "EB0002")));
+    EXPECT_FALSE(QFile::exists(store::coverFilePath(docs.path(), "EB0002")));
+    EXPECT_FALSE(test::await(store.containsKey("encrypt_key_EB0002")));
+    EXPECT_FALSE(test::await(store.containsKey("encrypt_iv_EB0002")));
+    expectListedBooksIntact();
 }
 
 } // namespace

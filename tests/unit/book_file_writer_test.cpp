@@ -9,6 +9,7 @@
 #include "core/store/book_file_writer.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
@@ -262,6 +263,41 @@ TEST_F(BookFileWriterTest, ABrokenDownloadIsNotCommitted)
     }
     EXPECT_TRUE(waitUntil([&] { return entriesOf(dir.path()).size() == 1; }));
     expectUntouched();
+}
+
+// The start-of-run sweep recognises exactly the names this writer gives its temporary files.
+TEST(AtomicFileNames, TheSweepTakesTheWritersTemporaryFilesAndNothingElse)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    AtomicFile open(dir.filePath(QStringLiteral(".enc"))); // the empty content code's book file
+    open.open();
+    const QString leftover = QFileInfo(open.temporaryPath()).fileName();
+    EXPECT_TRUE(isTemporaryFileName(leftover)) << leftover.toStdString();
+    for (const char* name : {"EB0001.enc", "EB0001.enc.part", "EB0001.enc.0123456789AB.part", "notes.part",
+                             "EB0001.enc.0123456789ab.part.pdf", "EB0001.enc.0123456789a.part"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        EXPECT_FALSE(isTemporaryFileName(QString::fromLatin1(name))) << name;
+    }
+    // As after a kill: the descriptor is gone, the file stays.
+    const QString kept = open.temporaryPath();
+    QFile::copy(kept, kept + QStringLiteral(".copy"));
+    open.discard();
+    ASSERT_TRUE(QFile::rename(kept + QStringLiteral(".copy"), kept));
+    EXPECT_EQ(removeStaleTemporaryFiles(dir.path()), QStringList{leftover});
+    EXPECT_EQ(test::entriesOf(dir.path()).size(), 6);
+}
+
+TEST(AtomicFileNames, DurableRemovalAndSyncAcceptAMissingFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_NO_THROW(removeFileDurably(dir.filePath(QStringLiteral("absent"))));
+    EXPECT_NO_THROW(syncFileAndDirectory(dir.filePath(QStringLiteral("absent"))));
+    writeFileAtomically(dir.filePath(QStringLiteral("present")), "x");
+    removeFileDurably(dir.filePath(QStringLiteral("present")));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("present"))));
 }
 
 } // namespace

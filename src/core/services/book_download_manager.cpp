@@ -56,8 +56,9 @@ void removeFileIfPresent(const QString& path)
 
 BookDownloadManager::BookDownloadManager(const Config& config, SecureStore& storage, Preferences& preferences,
                                          AppDirectories& directories,
-                                         std::shared_ptr<BookStoreCoordinator> coordinator)
-    : _bookService(std::make_unique<BookService>(config, storage, directories))
+                                         std::shared_ptr<BookStoreCoordinator> coordinator,
+                                         http::ClientOptions clientOptions)
+    : _bookService(std::make_unique<BookService>(config, storage, directories, clientOptions))
     , _storage(storage)
     , m_preferences(preferences)
     , m_directories(directories)
@@ -124,6 +125,15 @@ QCoro::Task<> BookDownloadManager::run()
         }
     } touched{coordinator};
 
+    // Nothing of this store is being written now: temporary files are what a killed run left. Housekeeping
+    // only: a directory that cannot be looked up fails the steps that need it, not this one.
+    try {
+        const QString dir = _getStorageDirectory();
+        store::removeStaleTemporaryFiles(dir);
+        store::removeStaleTemporaryFiles(store::coversDirectoryPath(dir));
+    } catch (const Error&) {
+    }
+
     auto map = readStoredMap(m_preferences.getString(_downloadedBooksKey));
     log(QStringLiteral("DEBUG__get borrw response"));
     const BorrowResponse response = co_await _bookService->getBorrowList();
@@ -134,9 +144,13 @@ QCoro::Task<> BookDownloadManager::run()
     for (const BorrowItem& item : borrowed)
         borrowedCodes.insert(item.contentCode);
     QStringList oldBooks;
-    for (const auto& entry : map)
+    QSet<QString> known = borrowedCodes;
+    for (const auto& entry : map) {
+        known.insert(entry.first);
         if (!borrowedCodes.contains(entry.first))
             oldBooks << entry.first;
+    }
+    oldBooks << unlistedStoredBooks(known);
     if (!oldBooks.isEmpty()) {
         co_await _removeOldBooks(oldBooks);
         requireCurrent();
@@ -180,6 +194,29 @@ QCoro::Task<> BookDownloadManager::run()
         list.append(entry.second);
     co_await m_preferences.setString(_downloadedBooksKey, borrowItemsToJsonText(list));
     touched.clear = true;
+}
+
+QStringList BookDownloadManager::unlistedStoredBooks(const QSet<QString>& known)
+{
+    QString dir;
+    try {
+        dir = _getStorageDirectory();
+    } catch (const Error&) {
+        return {}; // as for the sweep: the steps that need the directory report it
+    }
+    QStringList codes;
+    const auto collect = [&](const QString& in, const QString& suffix) {
+        const QStringList names = QDir(in).entryList({QStringLiteral("*") + suffix},
+                                                     QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        for (const QString& name : names) {
+            const QString code = name.chopped(suffix.size());
+            if (!known.contains(code) && !codes.contains(code))
+                codes << code;
+        }
+    };
+    collect(dir, QStringLiteral(".enc"));
+    collect(store::coversDirectoryPath(dir), QStringLiteral(".jpg"));
+    return codes;
 }
 
 QCoro::Task<> BookDownloadManager::_downloadCoverImage(QString coverUrl, QString contentCode)

@@ -2,6 +2,7 @@
 
 #include "core/async_mutex.h"
 #include "core/config.h"
+#include "core/http/api_client.h"
 #include "core/services/book_sync.h"
 
 #include <QSet>
@@ -29,8 +30,10 @@ struct BookStoreCoordinator {
 // downloaded-books list. Failures inside a run are logged, never thrown.
 class BookDownloadManager : public BookSync {
 public:
+    // clientOptions: for the manager's own HTTP client (tests shorten its inactivity limit).
     BookDownloadManager(const Config& config, SecureStore& storage, Preferences& preferences,
-                        AppDirectories& directories, std::shared_ptr<BookStoreCoordinator> coordinator);
+                        AppDirectories& directories, std::shared_ptr<BookStoreCoordinator> coordinator,
+                        http::ClientOptions clientOptions = {});
     ~BookDownloadManager() override;
 
     QCoro::Task<> startInitialDownload() override;
@@ -46,6 +49,9 @@ private:
     QString _getStorageDirectory();
     QCoro::Task<> _downloadCoverImage(QString coverUrl, QString contentCode);
     QCoro::Task<> _removeOldBooks(QStringList contentCodes);
+    // Content codes whose book or cover file lies in the store although neither the list nor the loans name
+    // them: a run killed between storing a book and writing the list leaves such files behind.
+    QStringList unlistedStoredBooks(const QSet<QString>& known);
     QCoro::Task<> run();
 
     std::unique_ptr<BookService> _bookService;

@@ -3,7 +3,9 @@
 #include "core/errors.h"
 #include "core/http/http_errors.h"
 #include "core/http/redirect_policy.h"
+#include "core/run_in_background.h"
 #include "core/secure_uuid.h"
+#include "core/store/atomic_file.h"
 #include "core/services/jwt_service.h"
 #include "core/store/book_file_reader.h"
 #include "core/store/book_file_writer.h"
@@ -166,9 +168,14 @@ QCoro::Task<> BookService::downloadAndEncryptPdf(QString readToken, QString cont
 
     // The path is checked, and an old file removed, before a new key pair is written: a crash after the
     // write must not leave an old file that would count as downloaded under keys that do not open it.
+    // The deletion is synced to disk first, or a power loss could bring the old file back under the new keys.
     const QString target = store::bookFilePath(documentsDirectory(), contentCode);
-    if (QFile::exists(target) && !QFile::remove(target))
-        throw FileSystemException(QStringLiteral("Cannot delete the old book file"), target);
+    if (QFile::exists(target)) {
+        // Named first: GCC 12 destroys a capturing lambda made inside a co_await expression twice.
+        QCoro::Task<> removing = runInBackground([target] { store::removeFileDurably(target); });
+        co_await std::move(removing);
+        requireAlive();
+    }
 
     const store::BookKeys keys = store::BookKeys::generate();
     co_await _storage.write(store::encryptKeyKey(contentCode), keys.keyBase64());

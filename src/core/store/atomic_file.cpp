@@ -3,9 +3,11 @@
 #include "core/errors.h"
 #include "core/run_in_background.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -59,6 +61,10 @@ bool syncDirectory(const QString&)
 {
     return true;
 }
+int openExisting(const QString& path)
+{
+    return _wopen(reinterpret_cast<const wchar_t*>(path.utf16()), _O_RDWR | _O_BINARY);
+}
 #else
 int openNew(const QString& path)
 {
@@ -92,6 +98,14 @@ void closeFile(int fd)
 bool replace(const QString& from, const QString& to)
 {
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+int openExisting(const QString& path)
+{
+    int fd;
+    do {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
 }
 bool syncDirectory(const QString& dir)
 {
@@ -235,6 +249,67 @@ QCoro::Task<> writeFileAtomicallyInBackground(QString path, QByteArray data)
 {
     return runInBackground(
         [path = std::move(path), data = std::move(data)] { writeFileAtomically(path, data); });
+}
+
+namespace {
+
+[[noreturn]] void failWith(const QString& what, int error, const QString& path)
+{
+    throw FileSystemException(
+        QStringLiteral("%1 (%2)").arg(what, QString::fromLocal8Bit(std::strerror(error))), path);
+}
+
+void syncDirectoryOf(const QString& path)
+{
+    const QString dir = QFileInfo(path).absolutePath();
+    if (!syncDirectory(dir))
+        failWith(QStringLiteral("Cannot sync directory"), errno, dir);
+}
+
+} // namespace
+
+void syncFileAndDirectory(const QString& path)
+{
+    const int fd = openExisting(path);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return;
+        failWith(QStringLiteral("Cannot open file"), errno, path);
+    }
+    const bool synced = syncFile(fd);
+    const int error = errno;
+    closeFile(fd);
+    if (!synced)
+        failWith(QStringLiteral("Cannot sync file"), error, path);
+    syncDirectoryOf(path);
+}
+
+void removeFileDurably(const QString& path)
+{
+    if (!QFile::exists(path))
+        return;
+    QFile file(path);
+    if (!file.remove())
+        throw FileSystemException(QStringLiteral("Cannot delete file (%1)").arg(file.errorString()), path);
+    syncDirectoryOf(path);
+}
+
+bool isTemporaryFileName(const QString& fileName)
+{
+    static const QRegularExpression pattern(QStringLiteral("^.*\\.[0-9a-f]{12}\\.part$"));
+    return pattern.match(fileName).hasMatch();
+}
+
+QStringList removeStaleTemporaryFiles(const QString& dir)
+{
+    QStringList removed;
+    const QStringList candidates =
+        QDir(dir).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : candidates) {
+        if (isTemporaryFileName(name) && QFile::remove(dir + QLatin1Char('/') + name))
+            removed << name;
+    }
+    return removed;
 }
 
 } // namespace lorevane::store

@@ -66,4 +66,21 @@ void writeFileAtomically(const QString& path, QByteArrayView data);
 // The same on a worker thread, awaited: for callers on the UI thread (the downloaded-books list).
 QCoro::Task<> writeFileAtomicallyInBackground(QString path, QByteArray data);
 
+// Makes a file that someone else replaced by rename (QSettings, through QSaveFile) durable: syncs the file and
+// then its directory, which holds the rename. A missing file is not an error. Blocking; throws
+// FileSystemException.
+void syncFileAndDirectory(const QString& path);
+
+// Deletes a file, if present, and syncs its directory, so that the deletion is on disk before whatever the
+// caller does next (a new key pair must never meet an old file after a crash). Blocking; throws
+// FileSystemException.
+void removeFileDurably(const QString& path);
+
+// True for the names AtomicFile gives its temporary files: target + "." + 12 hex digits + ".part".
+bool isTemporaryFileName(const QString& fileName);
+
+// Deletes the temporary files that a killed writer left in dir (not its subdirectories); answers their names.
+// Only for a moment when no AtomicFile of this store is open. A file that cannot be deleted is left.
+QStringList removeStaleTemporaryFiles(const QString& dir);
+
 } // namespace lorevane::store

@@ -1,0 +1,203 @@
+// Synchronisation runs killed with SIGKILL at random moments, against the simulator, with the real keyring, a
+// real preferences file and a real documents directory shared by every run. After each kill the store must be
+// consistent as it stands: the list parses, every book that counts as downloaded decrypts to the bytes the
+// library served, every cover is whole. A last run to its end must then bring everything in line with the
+// loans.
+//
+// LOREVANE_CRASH_POINTS sets the number of kills (default 20); LOREVANE_CRASH_SEED replays a printed seed.
+#include "core/services/book_service.h"
+#include "core/store/atomic_file.h"
+#include "core/store/store_layout.h"
+#include "platform/app_directories.h"
+#include "platform/keychain_secure_store.h"
+#include "platform/settings_preferences.h"
+
+#include "support/library_sim.h"
+#include "support/task_helpers.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <iostream>
+
+using namespace lorevane;
+
+namespace {
+
+constexpr int kBooks = 6;
+
+class TempDirectories : public AppDirectories {
+  public:
+    explicit TempDirectories(QString path)
+        : m_path(std::move(path)) {}
+    QString serviceKey() const override { return QStringLiteral("TempDirectories"); }
+    QString documentsDirectory() override { return m_path; }
+
+  private:
+    QString m_path;
+};
+
+int envInt(const char* name, int fallback) {
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok ? value : fallback;
+}
+
+class SyncCrashTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(docs.isValid());
+        ASSERT_TRUE(prefsDir.isValid());
+        sim = std::make_unique<test::LibrarySim>(
+            QStringList{QStringLiteral("--books"), QString::number(kBooks), QStringLiteral("--book-bytes"),
+                        QStringLiteral("4M")});
+        config = std::make_unique<Config>(sim->config());
+        for (int i = 1; i <= kBooks; ++i) {
+            const QString code = QStringLiteral("BENCH%1").arg(i, 4, 10, QLatin1Char('0'));
+            codes << code;
+            served.insert(code, sim->bookBytes(code));
+        }
+        test::await(store.write(QStringLiteral("auth_token"), sim->tokenFor(QStringLiteral("bench"))));
+    }
+
+    // Starts one run in a child process; with killAfterMs >= 0 kills it then. Answers true when it was killed
+    // before it ended by itself.
+    bool runChild(int killAfterMs, qint64* elapsedMs = nullptr) {
+        QProcess child;
+        child.setProgram(QStringLiteral(LOREVANE_SYNC_CRASH_CHILD));
+        child.setArguments({config->libraryOrigin(), docs.path(), prefsFile(), service});
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        QElapsedTimer timer;
+        timer.start();
+        child.start();
+        EXPECT_TRUE(child.waitForStarted(10000));
+        if (killAfterMs >= 0 && !child.waitForFinished(killAfterMs))
+            ::kill(pid_t(child.processId()), SIGKILL);
+        EXPECT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(120000));
+        if (elapsedMs)
+            *elapsedMs = timer.elapsed();
+        // A run may end by itself just before the kill: only a crash exit counts as a kill point.
+        const bool killed = child.exitStatus() == QProcess::CrashExit;
+        if (!killed) {
+            EXPECT_EQ(child.exitCode(), 0);
+        }
+        return killed;
+    }
+
+    QString prefsFile() const { return prefsDir.filePath(QStringLiteral("prefs.ini")); }
+
+    // The list as a fresh process would read it; fails the test when it does not parse.
+    QStringList listed() {
+        SettingsPreferences prefs(prefsFile());
+        QStringList result;
+        if (const auto text = prefs.getString(QStringLiteral("downloaded_books_data"))) {
+            try {
+                for (const BorrowItem& item : borrowItemsFromJsonText(*text))
+                    result << item.contentCode;
+            } catch (...) {
+                ADD_FAILURE() << "the downloaded-books list does not parse: "
+                              << text->left(200).toStdString();
+            }
+        }
+        return result;
+    }
+
+    // What must hold at any moment: nothing that counts as downloaded is damaged.
+    void expectConsistent(const QString& when) {
+        listed(); // must parse
+        BookService service(*config, store, dirs);
+        for (const QString& code : std::as_const(codes)) {
+            const bool downloaded = test::await(service.isBookDownloaded(code));
+            if (downloaded) {
+                EXPECT_EQ(test::await(service.decryptPdf(code)), served.value(code))
+                    << when.toStdString() << ": " << code.toStdString() << " counts as downloaded";
+            }
+            QFile cover(store::coverFilePath(docs.path(), code));
+            if (cover.open(QIODevice::ReadOnly)) {
+                const QByteArray jpeg = cover.readAll();
+                EXPECT_TRUE(jpeg.startsWith("\xFF\xD8") && jpeg.endsWith("\xFF\xD9"))
+                    << when.toStdString() << ": the cover of " << code.toStdString() << " is not whole";
+            }
+        }
+    }
+
+    QTemporaryDir docs;
+    QTemporaryDir prefsDir;
+    std::unique_ptr<test::LibrarySim> sim;
+    std::unique_ptr<Config> config;
+    QStringList codes;
+    QHash<QString, QByteArray> served;
+    const QString service =
+        QStringLiteral("lorevane-crash-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    KeychainSecureStore store{service};
+    TempDirectories dirs{docs.path()};
+};
+
+TEST_F(SyncCrashTest, KilledRunsNeverLeaveADamagedBookAndALastRunRepairsEverything) {
+    const int points = envInt("LOREVANE_CRASH_POINTS", 20);
+    const quint32 seed =
+        quint32(envInt("LOREVANE_CRASH_SEED", int(QRandomGenerator::system()->bounded(1 << 30))));
+    std::cout << "crash points: " << points << ", seed: " << seed << " (LOREVANE_CRASH_SEED=" << seed
+              << " replays it)" << std::endl;
+    QRandomGenerator random(seed);
+
+    // A whole first run tells how long one takes; kills then fall anywhere within that.
+    qint64 fullMs = 0;
+    runChild(-1, &fullMs);
+    expectConsistent(QStringLiteral("after the first run"));
+    const int window = int(qMax<qint64>(fullMs, 300));
+
+    int kills = 0;
+    for (int attempt = 0; kills < points && attempt < 10 * points; ++attempt) {
+        // Other loans each time, so that runs prune and download as well as resume.
+        QStringList loans;
+        for (const QString& code : std::as_const(codes))
+            if (random.bounded(3) != 0)
+                loans << code;
+        sim->setLoans(QStringLiteral("bench"), loans);
+        const int delay = int(random.bounded(window));
+        const bool killed = runChild(delay);
+        kills += killed;
+        const QString when = QStringLiteral("kill point %1 (attempt %2, %3 ms, loans %4)")
+                                 .arg(kills)
+                                 .arg(attempt)
+                                 .arg(delay)
+                                 .arg(loans.join(QLatin1Char(',')));
+        if (killed)
+            std::cout << when.toStdString() << std::endl;
+        expectConsistent(when);
+        if (HasFailure())
+            return;
+    }
+    EXPECT_EQ(kills, points) << "most runs ended before their kill";
+    std::cout << "kill points survived: " << kills << std::endl;
+
+    const QStringList finalLoans{codes[0], codes[2], codes[3], codes[5]};
+    sim->setLoans(QStringLiteral("bench"), finalLoans);
+    ASSERT_FALSE(runChild(-1));
+    expectConsistent(QStringLiteral("after the last run"));
+    QStringList list = listed();
+    list.sort();
+    EXPECT_EQ(list, finalLoans);
+    BookService service(*config, store, dirs);
+    for (const QString& code : std::as_const(codes)) {
+        const bool loaned = finalLoans.contains(code);
+        EXPECT_EQ(test::await(service.isBookDownloaded(code)), loaned) << code.toStdString();
+        EXPECT_EQ(QFile::exists(store::bookFilePath(docs.path(), code)), loaned) << code.toStdString();
+        EXPECT_EQ(QFile::exists(store::coverFilePath(docs.path(), code)), loaned) << code.toStdString();
+    }
+    for (const QString& dir : {docs.path(), store::coversDirectoryPath(docs.path())}) {
+        for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_FALSE(store::isTemporaryFileName(name)) << "left behind: " << name.toStdString();
+    }
+}
+
+} // namespace
