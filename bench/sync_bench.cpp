@@ -5,7 +5,7 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/services/book_download_manager.h"
-#include "platform/app_directories.h"
+#include "platform/fixed_app_directories.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/settings_preferences.h"
 
@@ -21,17 +21,6 @@
 namespace lorevane::bench {
 
 namespace {
-
-class FixedDirectories : public AppDirectories {
-  public:
-    explicit FixedDirectories(QString path)
-        : m_path(std::move(path)) {}
-    QString serviceKey() const override { return QStringLiteral("FixedDirectories"); }
-    QString documentsDirectory() override { return m_path; }
-
-  private:
-    QString m_path;
-};
 
 // What the client's log tells: every request it sends starts with "--> ", every hop it follows with
 // "redirect: "; a failing book or run writes a "DEBUG__Error" line. Nothing else is printed.
@@ -92,7 +81,7 @@ QCoro::Task<> sync(Run run, int& status) {
     KeychainSecureStore secureStore(run.service);
     co_await secureStore.write(QStringLiteral("auth_token"), run.token);
     SettingsPreferences preferences(run.prefs);
-    FixedDirectories directories(run.store);
+    FixedAppDirectories directories(run.store);
     const Config config(run.origin, run.origin + QStringLiteral("/web/public/reader/"),
                         QStringLiteral("localhost"));
     BookDownloadManager manager(config, secureStore, preferences, directories,

@@ -8,7 +8,7 @@
 #include "app/shelf/book_grid_view.h"
 #include "app/ui/page_stack.h"
 #include "core/services/book_sync.h"
-#include "platform/app_directories.h"
+#include "platform/fixed_app_directories.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,19 +61,6 @@ public:
 
 private:
     Library& m_library;
-};
-
-class BenchDirectories : public AppDirectories {
-public:
-    explicit BenchDirectories(QString path)
-        : m_path(std::move(path))
-    {
-    }
-    QString serviceKey() const override { return QStringLiteral("BenchDirectories"); }
-    QString documentsDirectory() override { return m_path; }
-
-private:
-    QString m_path;
 };
 
 // Covers of a typical size (300 x 450 JPEG), each a little different so no decoder shortcut applies.
@@ -144,7 +131,7 @@ int main(int argc, char** argv)
         library.books << book;
     }
     library.clock.start();
-    BenchDirectories dirs(documents.path());
+    FixedAppDirectories dirs(documents.path());
 
     AppContext context{Config(QStringLiteral("https://lib.example"), QStringLiteral("https://alt.example/reader/"),
                               QStringLiteral("probe.example"))};

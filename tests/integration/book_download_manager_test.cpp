@@ -3,7 +3,7 @@
 #include "core/services/book_service.h"
 #include "core/store/atomic_file.h"
 #include "core/store/store_layout.h"
-#include "platform/app_directories.h"
+#include "platform/fixed_app_directories.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/settings_preferences.h"
 
@@ -23,16 +23,6 @@
 using namespace lorevane;
 
 namespace {
-
-class TempDirectories : public AppDirectories {
-public:
-    explicit TempDirectories(QString path) : m_path(std::move(path)) {}
-    QString serviceKey() const override { return QStringLiteral("TempDirectories"); }
-    QString documentsDirectory() override { return m_path; }
-
-private:
-    QString m_path;
-};
 
 class SyncTest : public ::testing::Test {
 protected:
@@ -78,7 +68,7 @@ protected:
     std::unique_ptr<Config> config;
     KeychainSecureStore store{"lorevane-sync-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces)};
     SettingsPreferences prefs{prefsDir.filePath("prefs.ini")};
-    TempDirectories dirs{docs.path()};
+    FixedAppDirectories dirs{docs.path()};
     std::shared_ptr<BookStoreCoordinator> coordinator = std::make_shared<BookStoreCoordinator>();
     http::ClientOptions clientOptions;
 };

@@ -4,7 +4,7 @@
 // Exit status 0 when the run ended, 2 for bad arguments.
 #include "core/config.h"
 #include "core/services/book_download_manager.h"
-#include "platform/app_directories.h"
+#include "platform/fixed_app_directories.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/settings_preferences.h"
 
@@ -15,17 +15,6 @@
 using namespace lorevane;
 
 namespace {
-
-class FixedDirectories : public AppDirectories {
-  public:
-    explicit FixedDirectories(QString path)
-        : m_path(std::move(path)) {}
-    QString serviceKey() const override { return QStringLiteral("FixedDirectories"); }
-    QString documentsDirectory() override { return m_path; }
-
-  private:
-    QString m_path;
-};
 
 QCoro::Task<> runOnce(BookDownloadManager& manager) {
     co_await manager.startInitialDownload();
@@ -46,7 +35,7 @@ int main(int argc, char** argv) {
                         QStringLiteral("localhost"));
     KeychainSecureStore store(args[3]);
     SettingsPreferences preferences(args[2]);
-    FixedDirectories directories(args[1]);
+    FixedAppDirectories directories(args[1]);
     BookDownloadManager manager(config, store, preferences, directories,
                                 std::make_shared<BookStoreCoordinator>());
     auto run = runOnce(manager);

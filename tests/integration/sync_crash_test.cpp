@@ -8,7 +8,7 @@
 #include "core/services/book_service.h"
 #include "core/store/atomic_file.h"
 #include "core/store/store_layout.h"
-#include "platform/app_directories.h"
+#include "platform/fixed_app_directories.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/settings_preferences.h"
 
@@ -33,17 +33,6 @@ using namespace lorevane;
 namespace {
 
 constexpr int kBooks = 6;
-
-class TempDirectories : public AppDirectories {
-  public:
-    explicit TempDirectories(QString path)
-        : m_path(std::move(path)) {}
-    QString serviceKey() const override { return QStringLiteral("TempDirectories"); }
-    QString documentsDirectory() override { return m_path; }
-
-  private:
-    QString m_path;
-};
 
 int envInt(const char* name, int fallback) {
     bool ok = false;
@@ -138,7 +127,7 @@ class SyncCrashTest : public ::testing::Test {
     const QString service =
         QStringLiteral("lorevane-crash-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     KeychainSecureStore store{service};
-    TempDirectories dirs{docs.path()};
+    FixedAppDirectories dirs{docs.path()};
 };
 
 TEST_F(SyncCrashTest, KilledRunsNeverLeaveADamagedBookAndALastRunRepairsEverything) {

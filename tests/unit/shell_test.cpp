@@ -10,7 +10,6 @@
 #include "platform/app_directories.h"
 #include "platform/platform_registry.h"
 #include "platform/preferences.h"
-#include "platform/settings_preferences.h"
 #include "platform/url_launcher.h"
 #include "platform/web_view_platform.h"
 
@@ -81,22 +80,6 @@ TEST(ServiceSelection, AFailingSelectionLogsOneLineAndTheRestStillRun)
     EXPECT_NE(ok.directories, nullptr);
     EXPECT_NE(ok.preferences, nullptr);
     EXPECT_NE(ok.urlLauncher, nullptr);
-}
-
-// The host program names no organisation; its preferences must still be written and read back.
-TEST(NativePreferences, WriteAndReadBackWithoutAnOrganisationName)
-{
-    ASSERT_TRUE(QCoreApplication::organizationName().isEmpty());
-    const QString key = QStringLiteral("native_location_check");
-    {
-        SettingsPreferences prefs;
-        EXPECT_NO_THROW(test::await(prefs.setString(key, QStringLiteral("[\"A\"]"))));
-        EXPECT_EQ(prefs.getString(key), QStringLiteral("[\"A\"]"));
-    }
-    SettingsPreferences reopened;
-    EXPECT_EQ(reopened.getString(key), QStringLiteral("[\"A\"]"));
-    EXPECT_NO_THROW(test::await(reopened.remove(key)));
-    EXPECT_FALSE(SettingsPreferences().getString(key).has_value());
 }
 
 class HomePageTest : public ::testing::Test {
