@@ -7,7 +7,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ $# -eq 0 ]; then
-  runs=("dev:" "asan:-LE ui")
+  # sync_tests is left out of the sanitizer run for now: once under it, Qt's HTTP thread crashed in
+  # QAbstractSocket::connectToHost and the sanitizer's report then deadlocked (under investigation).
+  runs=("dev:" "asan:-LE ui -E ^sync_tests$")
 else
   preset=$1
   shift
