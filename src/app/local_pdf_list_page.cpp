@@ -77,9 +77,7 @@ LocalPdfListPage::LocalPdfListPage(const AppContext& context, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* bar = new TitleBar(QStringLiteral("Buku Pinjaman"), false, this);
-    m_returnOnline =
-        bar->addAction(QIcon(QStringLiteral(":/icons/wifi.svg")),
-                       QStringLiteral("Klik disini untuk kembali mode Online"), QStringLiteral("returnOnlineButton"));
+    m_returnOnline = bar->addReturnOnlineAction();
     connect(m_returnOnline, &QToolButton::clicked, this, [this] { startDetached(_returnToOnline()); });
     layout->addWidget(bar);
 

@@ -39,9 +39,7 @@ PDFViewerPage::PDFViewerPage(const AppContext& context, BorrowItem book, QWidget
     layout->setSpacing(0);
     auto* bar = new TitleBar(m_book.title, true, this);
     connect(bar, &TitleBar::backClicked, this, &PDFViewerPage::onBackRequested);
-    m_returnOnline =
-        bar->addAction(QIcon(QStringLiteral(":/icons/wifi.svg")),
-                       QStringLiteral("Klik disini untuk kembali mode Online"), QStringLiteral("returnOnlineButton"));
+    m_returnOnline = bar->addReturnOnlineAction();
     connect(m_returnOnline, &QToolButton::clicked, this, [this] { startDetached(_returnToOnline()); });
     layout->addWidget(bar);
 

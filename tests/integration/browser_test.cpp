@@ -9,6 +9,7 @@
 #include "platform/capture_guard.h"
 #include "platform/web_engine_platform.h"
 
+#include "support/dialog_helpers.h"
 #include "support/fake_host_resolver.h"
 #include "support/library_sim.h"
 #include "support/log_capture.h"
@@ -124,24 +125,16 @@ BorrowItem book(const QString& code)
     return item;
 }
 
-QList<QDialog*> openDialogs(const QString& title)
-{
-    QList<QDialog*> out;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QDialog*>(w))
-            if (d->objectName() == QStringLiteral("choiceDialog") && d->isVisible() && d->windowTitle() == title)
-                out << d;
-    return out;
-}
+using test::openDialogs;
 
 void press(QDialog* dialog, const QString& text)
 {
-    for (QPushButton* b : dialog->findChildren<QPushButton*>())
-        if (b->text() == text) {
-            b->click();
-            return;
-        }
-    ADD_FAILURE() << "no button " << text.toStdString();
+    QPushButton* button = test::dialogButton(dialog, text);
+    if (!button) {
+        ADD_FAILURE() << "no button " << text.toStdString();
+        return;
+    }
+    button->click();
 }
 
 const QString kLoadError = QStringLiteral("Koneksi Bermasalah");

@@ -20,6 +20,7 @@
 #include "platform/settings_preferences.h"
 #include "platform/standard_app_directories.h"
 
+#include "support/dialog_helpers.h"
 #include "support/library_sim.h"
 #include "support/log_capture.h"
 #include "support/task_helpers.h"
@@ -64,23 +65,8 @@ void settle(int ms)
     test::waitUntil([] { return false; }, ms);
 }
 
-QList<QDialog*> openDialogs(const QString& title)
-{
-    QList<QDialog*> out;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QDialog*>(w))
-            if (d->objectName() == QStringLiteral("choiceDialog") && d->isVisible() && d->windowTitle() == title)
-                out << d;
-    return out;
-}
-
-QPushButton* dialogButton(QDialog* dialog, const QString& text)
-{
-    for (QPushButton* b : dialog->findChildren<QPushButton*>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
+using test::dialogButton;
+using test::openDialogs;
 
 bool noticeShows(QWidget* within, const QString& text)
 {

@@ -37,6 +37,12 @@ TitleBar::TitleBar(const QString& title, bool showBack, QWidget* parent)
     m_layout->addWidget(m_title, 1);
 }
 
+QToolButton* TitleBar::addReturnOnlineAction()
+{
+    return addAction(QIcon(QStringLiteral(":/icons/wifi.svg")), QStringLiteral("Klik disini untuk kembali mode Online"),
+                     QStringLiteral("returnOnlineButton"));
+}
+
 QToolButton* TitleBar::addAction(const QIcon& icon, const QString& toolTip, const QString& objectName)
 {
     auto* button = new QToolButton(this);

@@ -18,6 +18,8 @@ public:
     TitleBar(const QString& title, bool showBack, QWidget* parent = nullptr);
 
     QToolButton* addAction(const QIcon& icon, const QString& toolTip, const QString& objectName);
+    // The Wi-Fi button of the offline pages, which asks to return to online mode.
+    QToolButton* addReturnOnlineAction();
     QString title() const;
 
 Q_SIGNALS:
