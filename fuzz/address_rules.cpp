@@ -25,9 +25,12 @@ void checkBookshelfRewrite(const QUrl& url)
     FUZZ_CHECK(next.fragment(QUrl::FullyEncoded) == url.fragment(QUrl::FullyEncoded), rewritten);
 
     // Every other parameter keeps its value.
+    const QHash<QString, QString> nextParameters = fuzz::parametersOf(next);
     for (const formquery::Entry& entry : addressrules::queryParameters(url)) {
-        if (entry.first != u"downloaded_books")
-            FUZZ_CHECK(addressrules::queryParameter(next, entry.first) == entry.second, rewritten);
+        if (entry.first != u"downloaded_books") {
+            const auto found = nextParameters.constFind(entry.first);
+            FUZZ_CHECK(found != nextParameters.cend() && *found == entry.second, rewritten);
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "fuzz_support.h"
 
+#include "core/address_rules.h"
+
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -24,6 +26,14 @@ QByteArray bytesOf(const std::uint8_t* data, std::size_t size)
 QString textOf(const std::uint8_t* data, std::size_t size)
 {
     return QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+QHash<QString, QString> parametersOf(const QUrl& url)
+{
+    QHash<QString, QString> parameters;
+    for (formquery::Entry& entry : addressrules::queryParameters(url))
+        parameters.insert(std::move(entry.first), std::move(entry.second));
+    return parameters;
 }
 
 const Config& config()

@@ -3,6 +3,8 @@
 #include "core/config.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QUrl>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +26,10 @@ namespace lorevane::fuzz {
 // The input as bytes (no copy) and as text (invalid UTF-8 replaced, as QString::fromUtf8 does everywhere else).
 QByteArray bytesOf(const std::uint8_t* data, std::size_t size);
 QString textOf(const std::uint8_t* data, std::size_t size);
+
+// An address's query parameters by name (decoded once: looking each one up in turn would make a target's own
+// checks quadratic in the number of parameters and starve the fuzzer on long inputs).
+QHash<QString, QString> parametersOf(const QUrl& url);
 
 // The deployment values the targets and their seeds are written for.
 const Config& config();

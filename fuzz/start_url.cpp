@@ -29,8 +29,11 @@ void check(const Config& config, const QString& requested)
     FUZZ_CHECK(out.scheme() == in.scheme(), composed);
     FUZZ_CHECK(out.host() == in.host(), composed);
     FUZZ_CHECK(out.path() == in.path(), composed);
-    for (const formquery::Entry& entry : addressrules::queryParameters(in))
-        FUZZ_CHECK(addressrules::queryParameter(out, entry.first) == entry.second, composed);
+    const QHash<QString, QString> outParameters = fuzz::parametersOf(out);
+    for (const formquery::Entry& entry : addressrules::queryParameters(in)) {
+        const auto found = outParameters.constFind(entry.first);
+        FUZZ_CHECK(found != outParameters.cend() && *found == entry.second, composed);
+    }
     if (out.port() >= 0) {
         const QUrl origin(config.libraryOrigin());
         FUZZ_CHECK(out.host() == origin.host() && out.scheme() == origin.scheme() && out.port() == in.port(),

@@ -1,6 +1,7 @@
 #include "core/form_query.h"
 
 #include <QByteArray>
+#include <QHash>
 
 namespace lorevane::formquery {
 
@@ -16,19 +17,23 @@ QString decodeComponent(QStringView text)
 QList<Entry> decode(const QString& query)
 {
     QList<Entry> entries;
+    // Position of each name, so an address with many parameters costs linear time, not quadratic.
+    QHash<QString, qsizetype> positions;
     for (QStringView element : QStringView(query).split(u'&')) {
         if (element.isEmpty())
             continue;
         const qsizetype eq = element.indexOf(u'=');
         if (eq == 0)
             continue;
-        const QString name = decodeComponent(eq < 0 ? element : element.left(eq));
-        const QString value = eq < 0 ? QString() : decodeComponent(element.mid(eq + 1));
-        auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.first == name; });
-        if (it != entries.end())
-            it->second = value;
-        else
-            entries.append({name, value});
+        QString name = decodeComponent(eq < 0 ? element : element.left(eq));
+        QString value = eq < 0 ? QString() : decodeComponent(element.mid(eq + 1));
+        const auto known = positions.constFind(name);
+        if (known != positions.cend()) {
+            entries[*known].second = std::move(value);
+        } else {
+            positions.insert(name, entries.size());
+            entries.append({std::move(name), std::move(value)});
+        }
     }
     return entries;
 }
