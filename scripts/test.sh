@@ -7,9 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ $# -eq 0 ]; then
-  # sync_tests is left out of the sanitizer run for now: once under it, Qt's HTTP thread crashed in
-  # QAbstractSocket::connectToHost and the sanitizer's report then deadlocked (under investigation).
-  runs=("dev:" "asan:-LE ui -E ^sync_tests$")
+  runs=("dev:" "asan:-LE ui")
 else
   preset=$1
   shift
@@ -37,13 +35,18 @@ export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/home
 export XDG_DATA_HOME="$work/home/.local/share" XDG_CACHE_HOME="$work/home/.cache"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
-# A virtual display of our own.
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# A virtual display of our own. Xvfb picks a free display number itself and writes it once it listens: two runs
+# choosing a number by looking first could share one display, and the first to finish would take it from the
+# other's tests (Qt ends a program whose X connection breaks).
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+display=$(head -n 1 "$work/display")
+if [ -z "$display" ]; then
+  echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2
+  exit 1
+fi
 export DISPLAY=":$display"
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
 
 # A private session bus, and a keyring on it unlocked with a throwaway password.
 eval "$(dbus-launch --sh-syntax)"
