@@ -17,8 +17,24 @@ QString decodeComponent(QStringView text)
 QList<Entry> decode(const QString& query)
 {
     QList<Entry> entries;
-    // Position of each name, so an address with many parameters costs linear time, not quadratic.
+    // Names are looked up by scanning while the list is short (the usual address); past that, through an index,
+    // so an address with thousands of parameters costs linear time, not quadratic.
+    constexpr qsizetype kScanLimit = 16;
     QHash<QString, qsizetype> positions;
+    const auto positionOf = [&](const QString& name) -> qsizetype {
+        if (positions.isEmpty()) {
+            if (entries.size() <= kScanLimit) {
+                for (qsizetype i = 0; i < entries.size(); ++i)
+                    if (entries[i].first == name)
+                        return i;
+                return -1;
+            }
+            positions.reserve(entries.size() * 2);
+            for (qsizetype i = 0; i < entries.size(); ++i)
+                positions.insert(entries[i].first, i);
+        }
+        return positions.value(name, -1);
+    };
     for (QStringView element : QStringView(query).split(u'&')) {
         if (element.isEmpty())
             continue;
@@ -27,11 +43,12 @@ QList<Entry> decode(const QString& query)
             continue;
         QString name = decodeComponent(eq < 0 ? element : element.left(eq));
         QString value = eq < 0 ? QString() : decodeComponent(element.mid(eq + 1));
-        const auto known = positions.constFind(name);
-        if (known != positions.cend()) {
-            entries[*known].second = std::move(value);
+        const qsizetype known = positionOf(name);
+        if (known >= 0) {
+            entries[known].second = std::move(value);
         } else {
-            positions.insert(name, entries.size());
+            if (!positions.isEmpty())
+                positions.insert(name, entries.size());
             entries.append({std::move(name), std::move(value)});
         }
     }

@@ -44,6 +44,22 @@ TEST(AddressRules, QueryParametersAreFormDecoded)
     EXPECT_EQ(all[0], formquery::Entry("a", "3")) << "a repeated name keeps its first place";
 }
 
+// Long queries are indexed rather than scanned; repeats before and after that switch behave the same.
+TEST(AddressRules, RepeatedNamesInALongQuery)
+{
+    QStringList parts;
+    for (int i = 0; i < 40; ++i)
+        parts << QStringLiteral("n%1=%1").arg(i);
+    parts << "n3=early-repeat" << "n39=late-repeat" << "n3=last" << "new=1";
+    const QList<formquery::Entry> all = formquery::decode(parts.join(u'&'));
+    ASSERT_EQ(all.size(), 41);
+    EXPECT_EQ(all[3], formquery::Entry("n3", "last"));
+    EXPECT_EQ(all[39], formquery::Entry("n39", "late-repeat"));
+    EXPECT_EQ(all[40], formquery::Entry("new", "1"));
+    for (int i : {0, 10, 16, 17, 38})
+        EXPECT_EQ(all[i], formquery::Entry(QStringLiteral("n%1").arg(i), QString::number(i)));
+}
+
 TEST(AddressRules, BookshelfCheck)
 {
     struct Case {
