@@ -8,6 +8,10 @@
 
 #include "support/task_helpers.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QWebEngineCertificateError>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
@@ -23,8 +27,39 @@ using test::TlsMaterial;
 
 namespace {
 
+// The engine reads the trusted authorities of the user's NSS database once, when it starts. The test's authority
+// goes there first, so a certificate issued by it fails on its name alone; only ever in the harness's temporary
+// home, never in a real user's.
+std::optional<QString> trustTestAuthority()
+{
+    if (!QDir::homePath().startsWith(QDir::tempPath()))
+        return QStringLiteral("runs under scripts/test.sh (temporary HOME)");
+    const QString certutil = QStandardPaths::findExecutable(QStringLiteral("certutil"));
+    if (certutil.isEmpty())
+        return QStringLiteral("certutil (libnss3-tools) is not installed");
+    const QString db = QDir::home().filePath(QStringLiteral(".pki/nssdb"));
+    QDir().mkpath(db);
+    const auto run = [&](const QStringList& arguments) {
+        QProcess process;
+        process.start(certutil, arguments);
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    };
+    const QString dbArg = QStringLiteral("sql:") + db;
+    if (!QFile::exists(db + QStringLiteral("/cert9.db")) &&
+        !run({QStringLiteral("-N"), QStringLiteral("-d"), dbArg, QStringLiteral("--empty-password")}))
+        return QStringLiteral("certutil could not create %1").arg(db);
+    if (!run({QStringLiteral("-A"), QStringLiteral("-d"), dbArg, QStringLiteral("-n"), QStringLiteral("lorevane-test-authority"),
+              QStringLiteral("-t"), QStringLiteral("C,,"), QStringLiteral("-i"), test::TlsMaterial::instance().authority.certificate}))
+        return QStringLiteral("certutil could not add the test authority");
+    return std::nullopt;
+}
+
 class TlsBrowserTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { s_untrustedBecause = trustTestAuthority(); }
+    static inline std::optional<QString> s_untrustedBecause;
+
     ~TlsBrowserTest() override
     {
         delete view;
@@ -84,12 +119,26 @@ TEST_F(TlsBrowserTest, ASelfSignedCertificateIsRefused)
     expectRefused(server);
 }
 
-// The engine does not trust the test's authority either, so this certificate fails twice over; either way the
-// page must not load.
+// Issued by a trusted authority, but for another host: refused for the name alone.
 TEST_F(TlsBrowserTest, ACertificateForAnotherHostIsRefused)
 {
+    if (s_untrustedBecause)
+        GTEST_SKIP() << s_untrustedBecause->toStdString();
     RecordingHttpsServer server(TlsMaterial::instance().forOtherHost);
     expectRefused(server);
+    EXPECT_EQ(certificateErrors, QList{QWebEngineCertificateError::CertificateCommonNameInvalid});
+}
+
+// The control for the case above: the same authority's certificate for this host loads without any error, so the
+// trust is in place and the refusal above is the name check's.
+TEST_F(TlsBrowserTest, ACertificateFromTheTrustedAuthorityForThisHostLoads)
+{
+    if (s_untrustedBecause)
+        GTEST_SKIP() << s_untrustedBecause->toStdString();
+    RecordingHttpsServer server(TlsMaterial::instance().forLoopback);
+    EXPECT_TRUE(load(server.origin() + QStringLiteral("/webapp/public/")));
+    EXPECT_TRUE(certificateErrors.isEmpty());
+    EXPECT_TRUE(test::waitUntil([&] { return view->title() == QStringLiteral("Reached"); }));
 }
 
 // The control: a page that accepted the same certificate would load and hand the server the token, so the
