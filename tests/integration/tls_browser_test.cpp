@@ -28,12 +28,10 @@ using test::TlsMaterial;
 namespace {
 
 // The engine reads the trusted authorities of the user's NSS database once, when it starts. The test's authority
-// goes there first, so a certificate issued by it fails on its name alone; only ever in the harness's temporary
-// home, never in a real user's.
+// goes there first, so a certificate issued by it fails on its name alone; called only in the harness's temporary
+// home, never in a real user's. Answers what went wrong, if anything.
 std::optional<QString> trustTestAuthority()
 {
-    if (!QDir::homePath().startsWith(QDir::tempPath()))
-        return QStringLiteral("runs under scripts/test.sh (temporary HOME)");
     const QString certutil = QStandardPaths::findExecutable(QStringLiteral("certutil"));
     if (certutil.isEmpty())
         return QStringLiteral("certutil (libnss3-tools) is not installed");
@@ -57,8 +55,22 @@ std::optional<QString> trustTestAuthority()
 
 class TlsBrowserTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_untrustedBecause = trustTestAuthority(); }
-    static inline std::optional<QString> s_untrustedBecause;
+    static void SetUpTestSuite()
+    {
+        if (QDir::homePath().startsWith(QDir::tempPath()))
+            s_trustFailure = trustTestAuthority();
+        else
+            s_skipBecause = QStringLiteral("runs under scripts/test.sh (temporary HOME)");
+    }
+    // Outside the harness the two trusted-authority cases skip; inside it, failing to set the trust up fails them.
+    void requireTrustedAuthority()
+    {
+        if (s_skipBecause)
+            GTEST_SKIP() << s_skipBecause->toStdString();
+        ASSERT_FALSE(s_trustFailure.has_value()) << s_trustFailure->toStdString();
+    }
+    static inline std::optional<QString> s_skipBecause;
+    static inline std::optional<QString> s_trustFailure;
 
     ~TlsBrowserTest() override
     {
@@ -122,8 +134,9 @@ TEST_F(TlsBrowserTest, ASelfSignedCertificateIsRefused)
 // Issued by a trusted authority, but for another host: refused for the name alone.
 TEST_F(TlsBrowserTest, ACertificateForAnotherHostIsRefused)
 {
-    if (s_untrustedBecause)
-        GTEST_SKIP() << s_untrustedBecause->toStdString();
+    requireTrustedAuthority();
+    if (HasFatalFailure() || IsSkipped())
+        return;
     RecordingHttpsServer server(TlsMaterial::instance().forOtherHost);
     expectRefused(server);
     EXPECT_EQ(certificateErrors, QList{QWebEngineCertificateError::CertificateCommonNameInvalid});
@@ -133,8 +146,9 @@ TEST_F(TlsBrowserTest, ACertificateForAnotherHostIsRefused)
 // trust is in place and the refusal above is the name check's.
 TEST_F(TlsBrowserTest, ACertificateFromTheTrustedAuthorityForThisHostLoads)
 {
-    if (s_untrustedBecause)
-        GTEST_SKIP() << s_untrustedBecause->toStdString();
+    requireTrustedAuthority();
+    if (HasFatalFailure() || IsSkipped())
+        return;
     RecordingHttpsServer server(TlsMaterial::instance().forLoopback);
     EXPECT_TRUE(load(server.origin() + QStringLiteral("/webapp/public/")));
     EXPECT_TRUE(certificateErrors.isEmpty());
