@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace lorevane;
@@ -686,6 +687,7 @@ TEST(BrowserFaults, EveryPageFaultEndsInTheDialogOrInAPageAndNothingBreaks)
     auto sync = std::make_shared<SyncRecord>();
     AppContext context{sim.config(), &store, nullptr, nullptr, &guard, &resolver, webPlatform(), nullptr, nullptr,
                        [sync] { return std::make_unique<FakeBookSync>(sync); }, {}};
+    QStringList ended; // declared before the window, which outlives any signal of the view inside it
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -695,6 +697,25 @@ TEST(BrowserFaults, EveryPageFaultEndsInTheDialogOrInAPageAndNothingBreaks)
     layout->addWidget(browser);
     window.show();
     ASSERT_TRUE(test::waitUntil([&] { return browser->currentUrl() == home && browser->progress() == 1.0; }, 15000));
+    ASSERT_NE(browser->webView(), nullptr);
+    // Main-frame loads that have ended. The screen's address and progress change as soon as the next navigation
+    // is requested, before its load starts, so they alone cannot tell that a load is over: a home page still on its
+    // way would take the next case's fault.
+    QObject::connect(browser->webView()->page(), &QWebEnginePage::loadingChanged, browser,
+                     [&ended](const QWebEngineLoadingInfo& i) {
+                         if (i.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+                             i.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                             ended << i.url().toString(QUrl::FullyEncoded);
+                     });
+    // A load at an address `shows` accepts has ended since `from` loads had, and the screen shows that address.
+    const auto loadEnded = [&](qsizetype from, auto&& shows) {
+        return test::waitUntil(
+            [&] {
+                return std::any_of(ended.cbegin() + from, ended.cend(), shows) && browser->progress() == 1.0 &&
+                       shows(browser->currentUrl());
+            },
+            15000);
+    };
 
     struct Case {
         const char* kind;
@@ -725,6 +746,7 @@ TEST(BrowserFaults, EveryPageFaultEndsInTheDialogOrInAPageAndNothingBreaks)
         test::LogCapture log;
         // A fresh address each time, so that no cached answer stands in for the fault.
         const QString target = sim.baseUrl() + QStringLiteral("/webapp/public/catalog?visit=%1").arg(++serial);
+        const qsizetype endedBeforeTarget = ended.size();
         browser->webView()->load(QUrl(target));
 
         if (c.dialog) {
@@ -739,8 +761,7 @@ TEST(BrowserFaults, EveryPageFaultEndsInTheDialogOrInAPageAndNothingBreaks)
             EXPECT_TRUE(openDialogs(kLoadError).isEmpty());
             sim.reset();
         } else {
-            ASSERT_TRUE(test::waitUntil([&] { return browser->progress() == 1.0 && browser->currentUrl() != home; },
-                                        15000));
+            ASSERT_TRUE(loadEnded(endedBeforeTarget, [&](const QString& shown) { return shown != home; }));
             test::waitUntil([] { return false; }, 500);
             EXPECT_TRUE(openDialogs(kLoadError).isEmpty());
         }
@@ -748,9 +769,9 @@ TEST(BrowserFaults, EveryPageFaultEndsInTheDialogOrInAPageAndNothingBreaks)
         ASSERT_FALSE(browser.isNull());
         ASSERT_NE(browser->webView(), nullptr) << "online, the view stays";
         // The screen still works: the home page loads again.
+        const qsizetype endedBeforeHome = ended.size();
         browser->webView()->load(QUrl(home));
-        ASSERT_TRUE(test::waitUntil([&] { return browser->currentUrl() == home && browser->progress() == 1.0; },
-                                    15000));
+        ASSERT_TRUE(loadEnded(endedBeforeHome, [&](const QString& shown) { return shown == home; }));
         EXPECT_TRUE(openDialogs(kLoadError).isEmpty());
     }
     EXPECT_EQ(sync->starts, 0);
