@@ -42,6 +42,17 @@ using test::FixtureWebServer;
 
 namespace {
 
+// Appends the address of every main-frame load of the page that ends, with an HTTP error or without. The list must
+// outlive the page.
+void recordEndedLoads(QWebEnginePage* page, QStringList& into)
+{
+    QObject::connect(page, &QWebEnginePage::loadingChanged, page, [&into](const QWebEngineLoadingInfo& i) {
+        if (i.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+            i.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+            into << i.url().toString(QUrl::FullyEncoded);
+    });
+}
+
 // One persistent profile for the whole program, released before the application object goes away.
 WebEnginePlatform* webPlatform()
 {
@@ -189,11 +200,7 @@ protected:
         if (!view || view == tracked)
             return;
         tracked = view;
-        QObject::connect(view->page(), &QWebEnginePage::loadingChanged, view, [this](const QWebEngineLoadingInfo& i) {
-            if (i.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
-                i.status() == QWebEngineLoadingInfo::LoadFailedStatus)
-                finished << i.url().toString(QUrl::FullyEncoded);
-        });
+        recordEndedLoads(view->page(), finished);
     }
 
     // An address (absolute, or a target on the fixture server) has finished loading `times` times and is the
@@ -701,12 +708,7 @@ TEST(BrowserFaults, EveryPageFaultEndsInTheDialogOrInAPageAndNothingBreaks)
     // Main-frame loads that have ended. The screen's address and progress change as soon as the next navigation
     // is requested, before its load starts, so they alone cannot tell that a load is over: a home page still on its
     // way would take the next case's fault.
-    QObject::connect(browser->webView()->page(), &QWebEnginePage::loadingChanged, browser,
-                     [&ended](const QWebEngineLoadingInfo& i) {
-                         if (i.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
-                             i.status() == QWebEngineLoadingInfo::LoadFailedStatus)
-                             ended << i.url().toString(QUrl::FullyEncoded);
-                     });
+    recordEndedLoads(browser->webView()->page(), ended);
     // A load at an address `shows` accepts has ended since `from` loads had, and the screen shows that address.
     const auto loadEnded = [&](qsizetype from, auto&& shows) {
         return test::waitUntil(
