@@ -1,6 +1,8 @@
 #include "app/browser_web_page.h"
 
 #include <QColor>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QWebEngineSettings>
 
 namespace lorevane {
@@ -30,7 +32,9 @@ void BrowserWebPage::configure(QWebEnginePage& page)
     s->setDefaultTextEncoding(QStringLiteral("UTF-8"));
     // A link to a scheme the engine cannot load ends there; it is never passed to the desktop.
     s->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
-    page.setBackgroundColor(Qt::transparent);
+    // The window's own colour behind the page, opaque: a transparent page is composed away entirely by the
+    // engine's software path when the page has a background and a translucent element.
+    page.setBackgroundColor(QGuiApplication::palette().color(QPalette::Window));
     page.setZoomFactor(1.0);
 }
 

@@ -14,6 +14,7 @@ BrowserWebView::BrowserWebView(QWebEngineProfile* profile, QWidget* parent)
     , m_page(new BrowserWebPage(profile, this))
 {
     setPage(m_page);
+    m_page->setBackgroundColor(palette().color(QPalette::Window));
     setContextMenuPolicy(Qt::DefaultContextMenu);
     connect(m_page, &QWebEnginePage::fullScreenRequested, this, &BrowserWebView::onFullScreenRequested);
     for (QObject* child : children())
@@ -27,6 +28,14 @@ void BrowserWebView::childEvent(QChildEvent* event)
     if (event->added())
         event->child()->installEventFilter(this);
     QWebEngineView::childEvent(event);
+}
+
+void BrowserWebView::changeEvent(QEvent* event)
+{
+    // The page keeps painting the window's colour under it when the palette changes.
+    if (event->type() == QEvent::PaletteChange)
+        m_page->setBackgroundColor(palette().color(QPalette::Window));
+    QWebEngineView::changeEvent(event);
 }
 
 bool BrowserWebView::eventFilter(QObject* watched, QEvent* event)

@@ -10,6 +10,7 @@
 #include "platform/web_engine_platform.h"
 
 #include "support/dialog_helpers.h"
+#include "support/display_capture.h"
 #include "support/fake_host_resolver.h"
 #include "support/library_sim.h"
 #include "support/log_capture.h"
@@ -263,6 +264,27 @@ TEST_F(BrowserTest, FirstDisplayShowsTheViewAtOnceWithTheBarAtZero)
     EXPECT_FALSE(bar->isVisible()) << "hidden at 100 percent";
     EXPECT_EQ(server.count("/webapp/public/page-a"), 1);
     EXPECT_EQ(browser->webView()->zoomFactor(), 1.0);
+}
+
+// Read back from the display, not from the widget: a page with its own background and a translucent element (as
+// every real web application has) must cover the view on the screen, whatever path the engine composes by.
+TEST_F(BrowserTest, ThePageIsWhatTheDisplayShows)
+{
+    const QColor pageColour(0x2E, 0x7D, 0x32);
+    server.route("/webapp/public/styled",
+                 FixtureWebServer::page("Styled", "<p style=\"opacity:.9\">Masuk</p><div style=\"opacity:.5\">x</div>"
+                                                  "<style>body{background:#2e7d32;color:#fff;margin:0}</style>"));
+    open("/webapp/public/styled");
+    ASSERT_TRUE(showing("/webapp/public/styled"));
+    QWebEngineView* view = browser->webView();
+    double covered = 0;
+    test::waitUntil(
+        [&] {
+            covered = test::coverage(test::displayed(view), pageColour);
+            return covered >= 0.9;
+        },
+        10000);
+    EXPECT_GE(covered, 0.9) << "share of the view showing the page's background on the display";
 }
 
 TEST_F(BrowserTest, SignInStoresTheTokenThenStartsTheSynchronisation)

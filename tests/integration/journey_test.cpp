@@ -21,6 +21,7 @@
 #include "platform/standard_app_directories.h"
 
 #include "support/dialog_helpers.h"
+#include "support/display_capture.h"
 #include "support/library_sim.h"
 #include "support/log_capture.h"
 #include "support/task_helpers.h"
@@ -37,7 +38,6 @@
 #include <QLoggingCategory>
 #include <QPdfDocument>
 #include <QPushButton>
-#include <QPainter>
 #include <QTest>
 #include <QToolButton>
 #include <QUrlQuery>
@@ -290,20 +290,13 @@ protected:
         EXPECT_FALSE(SettingsPreferences().getString(store::downloadedBooksKey()).has_value());
     }
 
-    // Saves the window as it is on screen (dialogs included) when screenshots were asked for.
+    // Saves the window as the display shows it (dialogs over it included), when screenshots were asked for.
     void screenshot(const QString& name)
     {
         if (screenshotDir.isEmpty())
             return;
         settle(400);
-        // The widgets draw themselves (the web view's frame included, which a grab of the X screen misses),
-        // then every open dialog goes on top where it stands.
-        QPixmap shot = window->grab();
-        QPainter painter(&shot);
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w != window && w->isVisible() && qobject_cast<QDialog*>(w))
-                painter.drawPixmap(w->geometry().topLeft() - window->geometry().topLeft(), w->grab());
-        painter.end();
+        const QImage shot = test::displayed(window);
         EXPECT_TRUE(shot.save(QDir(screenshotDir).filePath(name + QStringLiteral(".png")), "PNG", 0)) << name.toStdString();
     }
 
