@@ -3,7 +3,7 @@
 // Per run: the file decrypted in memory on a worker thread, loaded by QPdfDocument from a QBuffer, shown in the
 // reader view (1280×800) until page 1 is rendered. Prints "name: value" lines: "PDF MiB", then for each run
 // "run N decrypt ms", "run N first page ms" (decrypt, load and render together), and "peak RSS MiB" at the end.
-#include "app/pdf/pdf_reader_view.h"
+#include "app/reader/pdf_reader_view.h"
 #include "core/async.h"
 #include "core/errors.h"
 #include "core/store/book_file_reader.h"

@@ -4,7 +4,7 @@
 //   scroll_max_stall_ms longest gap of the UI loop while scrolling top to bottom and back (budget 16 ms)
 // Exit status 1 when a budget was missed. Usage: lorevane-shelf-bench [BOOKS] [--runs N]
 #include "core/async.h"
-#include "app/local_pdf_list_page.h"
+#include "app/shelf/local_pdf_list_page.h"
 #include "app/shelf/book_grid_view.h"
 #include "app/ui/page_stack.h"
 #include "core/services/book_sync.h"

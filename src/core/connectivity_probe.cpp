@@ -1,7 +1,7 @@
 #include "core/connectivity_probe.h"
 
 #include "core/errors.h"
-#include "platform/host_resolver.h"
+#include "core/ports/host_resolver.h"
 
 namespace lorevane {
 

@@ -1,6 +1,6 @@
 #include "host/main_window.h"
 
-#include "app/app_entry.h"
+#include "app/shell/app_entry.h"
 #include "core/services/deep_link_handler.h"
 #include "host/deep_link_provider.h"
 #include "host/platform_services.h"
@@ -17,7 +17,7 @@ MainWindow::MainWindow(std::optional<QString> initialLink, Config config)
     registerPlatformServices(m_registry, this);
     m_deepLinks = new DeepLinkProvider(*m_channels.hostEnd(QString::fromLatin1(DeepLinkHandler::kChannelName)),
                                        std::move(initialLink), this);
-    runApp(*this, m_registry, m_channels, std::move(config));
+    runApp(*this, m_registry, m_channels, m_resolver, std::move(config));
 }
 
 // The application (and the web views that use the registered profile) goes before the services it uses.

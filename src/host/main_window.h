@@ -2,7 +2,8 @@
 
 #include "core/channel/method_channel.h"
 #include "core/config.h"
-#include "platform/platform_registry.h"
+#include "core/ports/platform_registry.h"
+#include "platform/qt_host_resolver.h"
 
 #include <QMainWindow>
 
@@ -27,6 +28,7 @@ public:
 
 private:
     PlatformRegistry m_registry;
+    QtHostResolver m_resolver;
     MethodChannelHub m_channels;
     DeepLinkProvider* m_deepLinks = nullptr;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/capture_guard.h"
+#include "core/ports/capture_guard.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -13,7 +13,6 @@ class NativeCaptureGuard : public CaptureGuard {
 public:
     explicit NativeCaptureGuard(QWidget* window) : m_window(window) {}
 
-    QString serviceKey() const override { return QStringLiteral("NativeCaptureGuard"); }
     QCoro::Task<bool> block() override;
     QCoro::Task<bool> unblock() override;
 

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "platform/url_launcher.h"
+#include "core/ports/url_launcher.h"
 
 namespace lorevane {
 
 // QDesktopServices, limited to http, https and mailto addresses: nothing else is handed to another application.
 class DesktopUrlLauncher : public UrlLauncher {
 public:
-    QString serviceKey() const override { return QStringLiteral("DesktopUrlLauncher"); }
     bool canLaunch(const QUrl& url) const override;
     bool launch(const QUrl& url) override;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/app_directories.h"
+#include "core/ports/app_directories.h"
 
 namespace lorevane {
 
@@ -12,7 +12,6 @@ public:
         : m_path(std::move(path))
     {
     }
-    QString serviceKey() const override { return QStringLiteral("FixedAppDirectories"); }
     QString documentsDirectory() override { return m_path; }
 
 private:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/secure_store.h"
+#include "core/ports/secure_store.h"
 
 namespace lorevane {
 
@@ -10,7 +10,6 @@ class KeychainSecureStore : public SecureStore {
 public:
     explicit KeychainSecureStore(QString serviceName = QStringLiteral("lorevane"));
 
-    QString serviceKey() const override { return QStringLiteral("KeychainSecureStore"); }
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;
     QCoro::Task<> remove(QString key) override;

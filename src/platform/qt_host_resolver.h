@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/host_resolver.h"
+#include "core/ports/host_resolver.h"
 
 #include <QObject>
 

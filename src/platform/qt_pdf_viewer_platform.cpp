@@ -1,6 +1,6 @@
 #include "platform/qt_pdf_viewer_platform.h"
 
-#include "platform/url_launcher.h"
+#include "core/ports/url_launcher.h"
 
 #include <QPdfDocument>
 

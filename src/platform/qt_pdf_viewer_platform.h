@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/pdf_viewer_platform.h"
+#include "core/ports/pdf_viewer_platform.h"
 
 #include <QString>
 
@@ -13,7 +13,6 @@ class QtPdfViewerPlatform : public PdfViewerPlatform {
 public:
     explicit QtPdfViewerPlatform(UrlLauncher* launcher);
 
-    QString serviceKey() const override { return QStringLiteral("QtPdfViewerPlatform"); }
     QPdfDocument* createDocument(QObject* parent) override;
     bool openLink(const QUrl& url) override;
 

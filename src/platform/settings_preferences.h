@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/preferences.h"
+#include "core/ports/preferences.h"
 
 #include <QHash>
 
@@ -21,7 +21,6 @@ class SettingsPreferences : public Preferences {
     explicit SettingsPreferences(QString filePath = {});
     ~SettingsPreferences() override;
 
-    QString serviceKey() const override { return QStringLiteral("SettingsPreferences"); }
     std::optional<QString> getString(const QString& key) override;
     QCoro::Task<> setString(QString key, QString value) override;
     QCoro::Task<> remove(QString key) override;

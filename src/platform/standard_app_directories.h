@@ -1,13 +1,12 @@
 #pragma once
 
-#include "platform/app_directories.h"
+#include "core/ports/app_directories.h"
 
 namespace lorevane {
 
 // The application's data location (QStandardPaths::AppDataLocation), created when missing.
 class StandardAppDirectories : public AppDirectories {
 public:
-    QString serviceKey() const override { return QStringLiteral("StandardAppDirectories"); }
     QString documentsDirectory() override;
 };
 

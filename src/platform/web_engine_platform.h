@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/web_view_platform.h"
+#include "core/ports/web_view_platform.h"
 
 #include <QString>
 
@@ -15,7 +15,6 @@ public:
     WebEnginePlatform();
     ~WebEnginePlatform() override;
 
-    QString serviceKey() const override { return QStringLiteral("WebEnginePlatform"); }
     // Made on first use; throws PlatformException when the engine cannot make it.
     QWebEngineProfile* profile() override;
 

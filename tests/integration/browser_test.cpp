@@ -1,12 +1,12 @@
 // The browser screen on the real web engine (Xvfb), against fixture pages served on loopback.
 #include "fixture_web_server.h"
 
-#include "app/in_app_browser.h"
-#include "app/local_pdf_list_page.h"
+#include "app/browser/in_app_browser.h"
+#include "app/shelf/local_pdf_list_page.h"
 #include "app/ui/page.h"
 #include "app/ui/page_stack.h"
 #include "core/errors.h"
-#include "platform/capture_guard.h"
+#include "core/ports/capture_guard.h"
 #include "platform/web_engine_platform.h"
 
 #include "support/dialog_helpers.h"
@@ -114,7 +114,6 @@ private:
 
 class RecordingCaptureGuard : public CaptureGuard {
 public:
-    QString serviceKey() const override { return QStringLiteral("RecordingCaptureGuard"); }
     QCoro::Task<bool> block() override
     {
         ++blocks;

@@ -1,7 +1,7 @@
 // The host on the real display: its window, the home page inside it, quitting with the last window, --version.
-#include "app/in_app_browser.h"
-#include "app/my_app.h"
-#include "app/my_home_page.h"
+#include "app/browser/in_app_browser.h"
+#include "app/shell/my_app.h"
+#include "app/shell/my_home_page.h"
 #include "core/build_config.h"
 #include "host/main_window.h"
 #include "host/single_instance.h"

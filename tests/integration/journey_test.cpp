@@ -2,13 +2,13 @@
 // (keyring, web engine profile, directories, preferences), the library simulator behind it, web pages driven by
 // mouse clicks and the native screens by clicks on their widgets. Every journey ends with an audit: no secret it
 // handled may appear in a log line or in a file under the test's home outside the keyring.
-#include "app/in_app_browser.h"
-#include "app/local_pdf_list_page.h"
-#include "app/my_app.h"
-#include "app/my_home_page.h"
-#include "app/pdf/pdf_reader_view.h"
-#include "app/pdf/pdf_text_selector.h"
-#include "app/pdf_viewer_page.h"
+#include "app/browser/in_app_browser.h"
+#include "app/shelf/local_pdf_list_page.h"
+#include "app/shell/my_app.h"
+#include "app/shell/my_home_page.h"
+#include "app/reader/pdf_reader_view.h"
+#include "app/reader/pdf_text_selector.h"
+#include "app/reader/pdf_viewer_page.h"
 #include "app/shelf/book_grid_view.h"
 #include "app/ui/page_stack.h"
 #include "core/logging.h"

@@ -3,7 +3,7 @@
 // receives the request that carries the sign-in token.
 #include "tls_fixture.h"
 
-#include "app/browser_web_page.h"
+#include "app/browser/browser_web_page.h"
 #include "platform/web_engine_platform.h"
 
 #include "support/task_helpers.h"

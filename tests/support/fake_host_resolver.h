@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/errors.h"
-#include "platform/host_resolver.h"
+#include "core/ports/host_resolver.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/secure_store.h"
+#include "core/ports/secure_store.h"
 
 #include <QMap>
 
@@ -9,7 +9,6 @@ namespace lorevane::test {
 // The secure store in memory, for unit tests. failNext makes the next operation fail like an unavailable store.
 class MemorySecureStore : public SecureStore {
 public:
-    QString serviceKey() const override { return QStringLiteral("MemorySecureStore"); }
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;
     QCoro::Task<> remove(QString key) override;

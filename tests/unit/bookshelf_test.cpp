@@ -1,9 +1,9 @@
 // The offline bookshelf: what its body shows, opening a book, returning to online mode and the exit question.
-#include "app/local_pdf_list_page.h"
-#include "app/my_app.h"
+#include "app/shelf/local_pdf_list_page.h"
+#include "app/shell/my_app.h"
 #include "core/channel/method_channel.h"
-#include "app/my_home_page.h"
-#include "app/pdf_viewer_page.h"
+#include "app/shell/my_home_page.h"
+#include "app/reader/pdf_viewer_page.h"
 #include "app/shelf/book_grid_view.h"
 #include "app/ui/page_stack.h"
 

@@ -1,6 +1,6 @@
 // Deep links: the channel handler's states, the routing table, and the root application's handling.
-#include "app/my_app.h"
-#include "app/my_home_page.h"
+#include "app/shell/my_app.h"
+#include "app/shell/my_home_page.h"
 #include "core/channel/method_channel.h"
 #include "core/config.h"
 #include "core/deep_link_routing.h"

@@ -3,11 +3,11 @@
 // Fakes for the offline screens: a book store behind BookSync, a documents directory in a temporary folder
 // and a capture guard that counts its requests. Every answer comes at least one event-loop turn later, as the
 // real services' do.
-#include "app/app_context.h"
+#include "app/shell/app_context.h"
 #include "core/errors.h"
 #include "core/services/book_sync.h"
-#include "platform/app_directories.h"
-#include "platform/capture_guard.h"
+#include "core/ports/app_directories.h"
+#include "core/ports/capture_guard.h"
 #include "support/fake_host_resolver.h"
 #include "support/memory_secure_store.h"
 
@@ -90,14 +90,12 @@ inline BookSyncFactory FakeShelf::factory()
 
 class TempDirectories : public AppDirectories {
 public:
-    QString serviceKey() const override { return QStringLiteral("TempDirectories"); }
     QString documentsDirectory() override { return dir.path(); }
     QTemporaryDir dir;
 };
 
 class FakeCaptureGuard : public CaptureGuard {
 public:
-    QString serviceKey() const override { return QStringLiteral("FakeCaptureGuard"); }
     QCoro::Task<bool> block() override
     {
         ++blocks;

@@ -1,5 +1,5 @@
 // Geometry of the bookshelf grid and of the reader's page strip: the arithmetic the two views paint from.
-#include "app/pdf/pdf_page_layout.h"
+#include "app/reader/pdf_page_layout.h"
 #include "app/shelf/book_grid_layout.h"
 #include "app/shelf/book_grid_view.h"
 

@@ -1,5 +1,5 @@
 // Text selection computed on a real document, without any widget: what a drag between two positions selects.
-#include "app/pdf/pdf_text_selector.h"
+#include "app/reader/pdf_text_selector.h"
 
 #include "pdf_samples.h"
 

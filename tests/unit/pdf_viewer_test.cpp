@@ -1,9 +1,9 @@
 // The protected viewer page and its reader: decryption errors, a real document, selection, zoom, page keys,
 // capture blocking and the return to online mode.
-#include "app/local_pdf_list_page.h"
-#include "app/my_home_page.h"
-#include "app/pdf/pdf_reader_view.h"
-#include "app/pdf_viewer_page.h"
+#include "app/shelf/local_pdf_list_page.h"
+#include "app/shell/my_home_page.h"
+#include "app/reader/pdf_reader_view.h"
+#include "app/reader/pdf_viewer_page.h"
 #include "app/shelf/book_grid_view.h"
 #include "app/ui/page_stack.h"
 

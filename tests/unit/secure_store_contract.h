@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/secure_store.h"
+#include "core/ports/secure_store.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
 // The shell: service selection, the home page's address and screen choice.
-#include "app/in_app_browser.h"
+#include "app/browser/in_app_browser.h"
 #include "core/channel/method_channel.h"
-#include "app/local_pdf_list_page.h"
-#include "app/my_app.h"
-#include "app/my_home_page.h"
-#include "app/service_selection.h"
+#include "app/shelf/local_pdf_list_page.h"
+#include "app/shell/my_app.h"
+#include "app/shell/my_home_page.h"
+#include "app/shell/service_selection.h"
 #include "app/ui/page_stack.h"
 #include "host/platform_services.h"
-#include "platform/app_directories.h"
-#include "platform/platform_registry.h"
-#include "platform/preferences.h"
-#include "platform/url_launcher.h"
-#include "platform/web_view_platform.h"
+#include "core/ports/app_directories.h"
+#include "core/ports/platform_registry.h"
+#include "core/ports/preferences.h"
+#include "core/ports/url_launcher.h"
+#include "core/ports/web_view_platform.h"
 
 #include "support/fake_host_resolver.h"
 #include "support/log_capture.h"
@@ -34,7 +34,6 @@ Config testConfig()
 
 class BrokenDirectories : public AppDirectories {
 public:
-    QString serviceKey() const override { return QStringLiteral("BrokenDirectories"); }
     QString documentsDirectory() override
     {
         throw PlatformException(QStringLiteral("MissingPlatformDirectory"), QStringLiteral("no data location"));
@@ -60,7 +59,7 @@ TEST(ServiceSelection, AFailingSelectionLogsOneLineAndTheRestStillRun)
 
     // Same services, but the directories replaced by one that fails and the web view not registered at all.
     PlatformRegistry registry;
-    registry.registerService(std::make_unique<BrokenDirectories>());
+    registry.registerService(QStringLiteral("BrokenDirectories"), std::make_unique<BrokenDirectories>());
     AppContext context{testConfig()};
     test::LogCapture log;
     selectPlatformImplementations(registry, context);

@@ -6,9 +6,9 @@
 #include "core/services/book_service.h"
 #include "core/store/atomic_file.h"
 #include "core/store/store_layout.h"
-#include "platform/app_directories.h"
-#include "platform/preferences.h"
-#include "platform/secure_store.h"
+#include "core/ports/app_directories.h"
+#include "core/ports/preferences.h"
+#include "core/ports/secure_store.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,8 +11,8 @@
 #include "core/store/book_file_writer.h"
 #include "core/store/book_keys.h"
 #include "core/store/store_layout.h"
-#include "platform/app_directories.h"
-#include "platform/secure_store.h"
+#include "core/ports/app_directories.h"
+#include "core/ports/secure_store.h"
 
 #include <QDir>
 #include <QFile>

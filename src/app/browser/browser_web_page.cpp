@@ -1,0 +1,49 @@
+#include "app/browser/browser_web_page.h"
+
+#include <QColor>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QWebEngineSettings>
+
+namespace lorevane {
+
+BrowserWebPage::BrowserWebPage(QWebEngineProfile* profile, QObject* parent)
+    : QWebEnginePage(profile, parent)
+{
+    configure(*this);
+}
+
+void BrowserWebPage::configure(QWebEnginePage& page)
+{
+    // Page-level settings only: the profile is shared, and its own defaults stay as they are.
+    QWebEngineSettings* s = page.settings();
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::AutoLoadImages, true);
+    s->setAttribute(QWebEngineSettings::LocalStorageEnabled, true);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
+    s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+    s->setAttribute(QWebEngineSettings::ShowScrollBars, true);
+    s->setAttribute(QWebEngineSettings::PrintElementBackgrounds, false);
+    s->setFontSize(QWebEngineSettings::MinimumFontSize, 0);
+    s->setFontSize(QWebEngineSettings::MinimumLogicalFontSize, 0);
+    s->setDefaultTextEncoding(QStringLiteral("UTF-8"));
+    // A link to a scheme the engine cannot load ends there; it is never passed to the desktop.
+    s->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    // The window's own colour behind the page, opaque: a transparent page is composed away entirely by the
+    // engine's software path when the page has a background and a translucent element.
+    page.setBackgroundColor(QGuiApplication::palette().color(QPalette::Window));
+    page.setZoomFactor(1.0);
+}
+
+bool BrowserWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    Q_EMIT navigationSubmitted(url, isMainFrame);
+    if (isMainFrame && type != NavigationTypeRedirect)
+        Q_EMIT loadStarting(url);
+    return true;
+}
+
+} // namespace lorevane

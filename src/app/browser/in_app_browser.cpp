@@ -1,0 +1,350 @@
+#include "app/browser/in_app_browser.h"
+
+#include "app/browser/browser_web_page.h"
+#include "app/browser/browser_web_view.h"
+#include "app/shelf/local_pdf_list_page.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/page_stack.h"
+#include "core/address_rules.h"
+#include "core/async.h"
+#include "core/connectivity_probe.h"
+#include "core/logging.h"
+#include "core/masking.h"
+#include "core/ports/capture_guard.h"
+#include "core/ports/web_view_platform.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace lorevane {
+
+namespace {
+
+// A confirmed exit ends the process at once with status 0: no destructors, no engine shutdown that could
+// still fail and turn the status into something else.
+[[noreturn]] void exitProcessNow()
+{
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+// Switching capture prevention off on disposal is best effort: nobody is left to tell.
+QCoro::Task<> unblockQuietly(CaptureGuard& guard)
+{
+    try {
+        co_await guard.unblock();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+CustomInAppBrowser::CustomInAppBrowser(const AppContext& context, QString startUrl, QWidget* parent)
+    : QWidget(parent)
+    , m_context(context)
+    , m_startUrl(std::move(startUrl))
+    , m_currentUrl(m_startUrl)
+{
+    setObjectName(QStringLiteral("customInAppBrowser"));
+    m_area = new QVBoxLayout(this);
+    m_area->setContentsMargins(0, 0, 0, 0);
+
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("browserProgress"));
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setValue(0);
+    m_progressBar->setTextVisible(false);
+    m_progressBar->setFixedHeight(3);
+
+    rebuild();
+}
+
+CustomInAppBrowser::~CustomInAppBrowser()
+{
+    // The view goes first, while this object is still whole: it may report events while it shuts down.
+    if (m_webView) {
+        m_webView->disconnect(this);
+        m_webView->webPage()->disconnect(this);
+        delete m_webView.data();
+    }
+    if (m_capturePrevented) {
+        try {
+            startDetached(unblockQuietly(m_context.capture()));
+        } catch (const Error&) {
+        }
+    }
+}
+
+QWebEngineView* CustomInAppBrowser::webView() const { return m_webView.data(); }
+
+void CustomInAppBrowser::setStartUrl(const QString& startUrl)
+{
+    if (startUrl == m_startUrl)
+        return;
+    m_startUrl = startUrl;
+    m_currentUrl = startUrl;
+    rebuild();
+    // After the rebuild: a view that is shown loads the new address; an empty area opens it when it is
+    // recreated.
+    QTimer::singleShot(0, this, [this] {
+        if (m_webView)
+            m_webView->load(QUrl(m_currentUrl));
+    });
+}
+
+void CustomInAppBrowser::onBackRequested() { startDetached(_handleBackPress()); }
+
+// --- Web view events ---
+
+void CustomInAppBrowser::onNavigationSubmitted(const QUrl& url, bool /*isMainFrame*/)
+{
+    if (url.isEmpty())
+        return;
+    const QString text = addressrules::addressText(url);
+    // Each runs up to its first wait before the next one starts, so their log lines keep this order.
+    startDetached(_handleUrl(text));
+    startDetached(_handleToken(text));
+    startDetached(_handleLogout(text));
+}
+
+void CustomInAppBrowser::onLoadStarting(const QUrl& url)
+{
+    if (url.isEmpty())
+        return;
+    const QString text = addressrules::addressText(url);
+    m_currentUrl = text;
+    rebuild();
+    startDetached(_handleScreenshotPrevention(text));
+}
+
+void CustomInAppBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
+{
+    const bool httpAnswer = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
+    const QString text = info.url().isEmpty() ? QString() : addressrules::addressText(info.url());
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus: // taken from the page's loadStarting instead
+        return;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        // A load that brought an HTTP response has finished; a failure without one is left to the engine.
+        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && !httpAnswer)
+            return;
+        if (!text.isEmpty()) {
+            m_currentUrl = text;
+            rebuild();
+        }
+        // Only the main frame's status arrives here; sub-frames never open the dialog.
+        if (httpAnswer && info.errorCode() >= 400)
+            startDetached(_showLoadErrorDialog());
+        return;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        return;
+    }
+}
+
+void CustomInAppBrowser::onLoadProgress(int percent)
+{
+    m_progress = percent / 100.0;
+    rebuild();
+}
+
+void CustomInAppBrowser::onUrlChanged(const QUrl& url)
+{
+    if (url.isEmpty())
+        return;
+    const QString text = addressrules::addressText(url);
+    startDetached(_handleBorrowBook(text));
+    m_currentUrl = text;
+    rebuild();
+}
+
+void CustomInAppBrowser::onTitleChanged(const QString& title)
+{
+    if (!title.isNull())
+        rebuild();
+}
+
+// --- Rebuild and the offline gate ---
+
+void CustomInAppBrowser::rebuild()
+{
+    startDetached(_probe(++m_probeGeneration));
+    m_progressBar->setValue(qRound(m_progress * 100));
+    m_progressBar->setVisible(m_progress < 1.0);
+    applyGate();
+}
+
+QCoro::Task<> CustomInAppBrowser::_probe(quint64 generation)
+{
+    QPointer<CustomInAppBrowser> self(this);
+    std::optional<bool> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await checkInternetConnection(m_context.hostResolver(), m_context.config.probeHost());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The gate treats a failed probe as "no result" and shows the page; the failure is still written
+        // down.
+        qCWarning(lcBrowser).noquote() << QStringLiteral("Connectivity probe failed: ") +
+                                              masking::maskText(describeError(failure));
+    }
+    if (self && generation == m_probeGeneration) {
+        m_online = result;
+        applyGate();
+    }
+}
+
+void CustomInAppBrowser::applyGate()
+{
+    if (m_online == false && !m_retryRequested) {
+        removeWebView();
+        QTimer::singleShot(0, this, [this] { startDetached(_showLoadErrorDialog()); });
+    } else {
+        m_retryRequested = false;
+        showWebView();
+    }
+    Q_EMIT rebuilt();
+}
+
+void CustomInAppBrowser::showWebView()
+{
+    if (m_webView || m_unavailable)
+        return;
+    QWebEngineProfile* profile = nullptr;
+    try {
+        profile = AppContext::require(m_context.webView, "the web view").profile();
+    } catch (const Error& e) {
+        qCWarning(lcBrowser).noquote() << QStringLiteral("Web view unavailable: ") + e.description();
+        m_unavailable = new QLabel(masking::maskUrl(m_currentUrl), this);
+        m_area->addWidget(m_unavailable);
+        return;
+    }
+
+    auto* view = new BrowserWebView(profile, this);
+    view->setObjectName(QStringLiteral("browserWebView"));
+    BrowserWebPage* page = view->webPage();
+    connect(page, &BrowserWebPage::navigationSubmitted, this, &CustomInAppBrowser::onNavigationSubmitted);
+    connect(page, &BrowserWebPage::loadStarting, this, &CustomInAppBrowser::onLoadStarting);
+    connect(page, &QWebEnginePage::loadingChanged, this, &CustomInAppBrowser::onLoadingChanged);
+    connect(page, &QWebEnginePage::loadProgress, this, &CustomInAppBrowser::onLoadProgress);
+    connect(page, &QWebEnginePage::urlChanged, this, &CustomInAppBrowser::onUrlChanged);
+    connect(page, &QWebEnginePage::titleChanged, this, &CustomInAppBrowser::onTitleChanged);
+    m_webView = view;
+    m_area->addWidget(view);
+    m_progressBar->raise();
+    // A view made again after the network came back opens the last address seen, not the start address.
+    view->load(QUrl(m_currentUrl));
+}
+
+void CustomInAppBrowser::removeWebView()
+{
+    if (!m_webView)
+        return;
+    BrowserWebView* view = m_webView.data();
+    m_webView.clear();
+    view->webPage()->disconnect(this);
+    m_area->removeWidget(view);
+    view->hide();
+    // Later, not now: this may run inside one of the view's own signals.
+    view->deleteLater();
+}
+
+void CustomInAppBrowser::layoutProgressBar() { m_progressBar->setGeometry(0, 0, width(), 3); }
+
+void CustomInAppBrowser::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutProgressBar();
+}
+
+BookSync& CustomInAppBrowser::downloadManager()
+{
+    if (!m_downloadManager)
+        m_downloadManager = m_context.newBookSync();
+    return *m_downloadManager;
+}
+
+// --- Back, exit and the load-error dialog ---
+
+QCoro::Task<> CustomInAppBrowser::_handleBackPress()
+{
+    QPointer<CustomInAppBrowser> self(this);
+    const QUrl current = addressrules::parseAddress(m_currentUrl);
+    if (addressrules::isWebAppHomePath(current)) {
+        const bool confirmed = co_await _showExitConfirmation();
+        if (confirmed && self)
+            exitProcessNow();
+        co_return;
+    }
+    if (!_goBack() && m_webView)
+        m_webView->load(QUrl(m_context.config.webAppBaseUrl()));
+}
+
+bool CustomInAppBrowser::_goBack()
+{
+    if (!m_webView || !m_webView->history()->canGoBack())
+        return false;
+    m_webView->back();
+    return true;
+}
+
+QCoro::Task<bool> CustomInAppBrowser::_showExitConfirmation() { return showExitConfirmation(this); }
+
+QCoro::Task<> CustomInAppBrowser::_showLoadErrorDialog()
+{
+    if (m_errorDialogShowing)
+        co_return;
+    m_errorDialogShowing = true;
+    QPointer<CustomInAppBrowser> self(this);
+    ChoiceDialogOptions options;
+    options.title = QStringLiteral("Koneksi Bermasalah");
+    options.text = QStringLiteral("Gagal memuat halaman. Apakah anda ingin mencoba kembali atau Anda dapat pindah ke "
+                                  "mode baca offline?");
+    options.buttons = {QStringLiteral("Coba Lagi"), QStringLiteral("Buka Mode Offline")};
+    options.dismissible = false;
+    const std::optional<int> answer = co_await showChoiceDialog(this, std::move(options));
+    if (!self)
+        co_return;
+    m_errorDialogShowing = false;
+    if (answer == 0)
+        co_await _retryAfterLoadError();
+    else if (answer == 1)
+        _openOfflineBookshelf();
+}
+
+QCoro::Task<> CustomInAppBrowser::_retryAfterLoadError()
+{
+    QPointer<CustomInAppBrowser> self(this);
+    const bool online = co_await checkInternetConnection(m_context.hostResolver(), m_context.config.probeHost());
+    if (!self)
+        co_return;
+    if (!online) {
+        startDetached(_showLoadErrorDialog());
+        co_return;
+    }
+    // The retry's own probe is the newest result: view events that rebuild before the next probe completes
+    // must not remove the view again on the strength of the old offline result.
+    m_online = true;
+    m_retryRequested = true;
+    rebuild();
+}
+
+void CustomInAppBrowser::_openOfflineBookshelf()
+{
+    PageStack* stack = PageStack::of(this);
+    if (!stack)
+        throw Exception(QStringLiteral("The offline bookshelf needs a page stack"));
+    stack->push(new LocalPdfListPage(m_context));
+}
+
+} // namespace lorevane

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "app/shell/app_context.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+class QVBoxLayout;
+class QWebEngineLoadingInfo;
+class QWebEngineView;
+
+namespace lorevane {
+
+class BrowserWebView;
+
+// The online screen: the library's web application in an embedded web view that fills the screen, with a thin
+// progress bar over its top edge while a page loads. It watches every address the web application visits
+// (sign-in token, new loan, bookshelf, reader, sign-out), re-probes the network on every rebuild and offers a
+// retry or the offline bookshelf when the network is gone or the page answers with an HTTP error.
+class LOREVANE_APP_EXPORT CustomInAppBrowser : public QWidget {
+    Q_OBJECT
+public:
+    CustomInAppBrowser(const AppContext& context, QString startUrl, QWidget* parent = nullptr);
+    ~CustomInAppBrowser() override;
+
+    const QString& startUrl() const { return m_startUrl; }
+    // A new start address from the home page: the screen keeps its state and loads it in its web view.
+    void setStartUrl(const QString& startUrl);
+
+    // A back request refused by the screen: history back, the web application's home, or the exit question.
+    void onBackRequested();
+
+    // The address of the page last seen, the load progress (0.0 to 1.0) and the guards, as the screen holds
+    // them.
+    const QString& currentUrl() const { return m_currentUrl; }
+    double progress() const { return m_progress; }
+    bool capturePrevented() const { return m_capturePrevented; }
+    bool errorDialogShowing() const { return m_errorDialogShowing; }
+    // The web view while it is shown; null while the area is empty (offline) or no web engine is available.
+    QWebEngineView* webView() const;
+
+Q_SIGNALS:
+    // After every rebuild and every gate evaluation.
+    void rebuilt();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Web view events.
+    void onNavigationSubmitted(const QUrl& url, bool isMainFrame);
+    void onLoadStarting(const QUrl& url);
+    void onLoadingChanged(const QWebEngineLoadingInfo& info);
+    void onLoadProgress(int percent);
+    void onUrlChanged(const QUrl& url);
+    void onTitleChanged(const QString& title);
+
+    // Rebuild: a new probe, the progress bar and the offline gate.
+    void rebuild();
+    void applyGate();
+    QCoro::Task<> _probe(quint64 generation);
+    void showWebView();
+    void removeWebView();
+    void layoutProgressBar();
+    BookSync& downloadManager();
+
+    // Address rules (in_app_browser_rules.cpp).
+    QCoro::Task<> _handleUrl(QString address);
+    QCoro::Task<> _handleToken(QString address);
+    QCoro::Task<> _handleBorrowBook(QString address);
+    QCoro::Task<> _handleScreenshotPrevention(QString address);
+    QCoro::Task<> _handleLogout(QString address);
+
+    // Back, exit and the load-error dialog.
+    QCoro::Task<> _handleBackPress();
+    bool _goBack();
+    QCoro::Task<bool> _showExitConfirmation();
+    QCoro::Task<> _showLoadErrorDialog();
+    QCoro::Task<> _retryAfterLoadError();
+    void _openOfflineBookshelf();
+
+    const AppContext& m_context;
+    QString m_startUrl;
+    std::unique_ptr<BookSync> m_downloadManager; // made on first use
+    QString m_currentUrl;
+    double m_progress = 0.0;
+    bool m_retryRequested = false;
+    bool m_errorDialogShowing = false;
+    bool m_capturePrevented = false;
+    // The shown web view, which is also its controller: removing the view clears it, so operations on a
+    // removed view do nothing and "can go back" answers no.
+    QPointer<BrowserWebView> m_webView;
+
+    // The connectivity result last taken (none before the first probe completes, or after a probe error) and
+    // the number of the newest probe, whose result alone counts.
+    std::optional<bool> m_online;
+    quint64 m_probeGeneration = 0;
+
+    QVBoxLayout* m_area = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    QLabel* m_unavailable = nullptr;
+};
+
+} // namespace lorevane

@@ -1,0 +1,526 @@
+#include "app/reader/pdf_reader_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfDocumentRenderOptions>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace lorevane {
+
+namespace {
+
+constexpr qreal kZoomStep = 1.25;
+constexpr int kLineStep = 20; // view pixels per arrow key press or wheel line
+constexpr int kScrollAnimationMs = 160;
+constexpr int kPrefetchPages = 1; // rendered beyond each end of the viewport
+constexpr int kKeptPages = 3;     // images kept beyond each end before they are dropped
+
+} // namespace
+
+PdfReaderView::PdfReaderView(QWidget* parent)
+    : QAbstractScrollArea(parent)
+    , m_render(new QFutureWatcher<QImage>(this))
+    , m_errorLabel(new QLabel(QStringLiteral("Berkas PDF ini rusak dan tidak dapat ditampilkan."), viewport()))
+    , m_autoScroll(new QTimer(this))
+    , m_scrollAnimation(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("pdfReaderView"));
+    setFocusPolicy(Qt::StrongFocus);
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setCursor(Qt::IBeamCursor);
+    // paintEvent covers every pixel, so scrolling can move what is drawn and paint only the new strip.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+
+    m_errorLabel->setObjectName(QStringLiteral("pdfErrorText"));
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->hide();
+    auto* layout = new QVBoxLayout(viewport());
+    layout->addWidget(m_errorLabel);
+
+    connect(m_render, &QFutureWatcher<QImage>::finished, this, &PdfReaderView::renderFinished);
+
+    m_autoScroll->setInterval(16);
+    connect(m_autoScroll, &QTimer::timeout, this, &PdfReaderView::autoScrollTick);
+
+    m_scrollAnimation->setDuration(kScrollAnimationMs);
+    m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { verticalScrollBar()->setValue(value.toInt()); });
+    // Dragging the scroll bar takes over from an animation in progress.
+    connect(verticalScrollBar(), &QScrollBar::sliderPressed, m_scrollAnimation, &QVariantAnimation::stop);
+}
+
+PdfReaderView::~PdfReaderView() { waitForRender(); }
+
+void PdfReaderView::waitForRender()
+{
+    // A worker may be reading the document: it must be done before the document changes or goes away.
+    if (m_render->isRunning())
+        m_render->waitForFinished();
+    m_renderingPage = -1;
+}
+
+void PdfReaderView::setDocument(QPdfDocument* document)
+{
+    if (m_document)
+        disconnect(m_document, nullptr, this, nullptr);
+    waitForRender();
+    m_document = document;
+    m_selector.setDocument(document);
+    if (document)
+        connect(document, &QPdfDocument::statusChanged, this, &PdfReaderView::documentStatusChanged);
+    documentStatusChanged();
+}
+
+bool PdfReaderView::hasDocumentError() const
+{
+    return m_document && m_document->status() == QPdfDocument::Status::Error;
+}
+
+void PdfReaderView::documentStatusChanged()
+{
+    waitForRender();
+    m_pages.clear();
+    m_unrenderable.clear();
+    m_selection = {};
+    m_anchor.reset();
+    m_errorLabel->setVisible(hasDocumentError());
+
+    QList<QSizeF> sizes;
+    if (m_document && m_document->status() == QPdfDocument::Status::Ready) {
+        sizes.reserve(m_document->pageCount());
+        for (int i = 0; i < m_document->pageCount(); ++i)
+            sizes << m_document->pagePointSize(i);
+    }
+    m_layout.setPageSizes(sizes);
+    m_pixelsPerPoint = logicalDpiX() / 72.0;
+    m_zoom = 1;
+    relayout();
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+    requestVisiblePages();
+    viewport()->update();
+    Q_EMIT zoomChanged(m_zoom);
+    Q_EMIT selectionChanged();
+}
+
+void PdfReaderView::relayout(std::optional<PdfPagePoint> keepAtTop)
+{
+    m_layout.setScale(m_zoom * m_pixelsPerPoint);
+    m_layout.setViewportWidth(viewport()->width());
+    updateScrollBars();
+    if (keepAtTop && keepAtTop->page >= 0) {
+        const QPointF strip = m_layout.toStripPoint(keepAtTop->page, keepAtTop->point);
+        horizontalScrollBar()->setValue(qRound(strip.x()));
+        verticalScrollBar()->setValue(qRound(strip.y()));
+    }
+}
+
+void PdfReaderView::updateScrollBars()
+{
+    const QSizeF content = m_layout.contentSize();
+    const QSize view = viewport()->size();
+    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(content.height())) - view.height()));
+    verticalScrollBar()->setPageStep(view.height());
+    verticalScrollBar()->setSingleStep(kLineStep);
+    horizontalScrollBar()->setRange(0, std::max(0, int(std::ceil(content.width())) - view.width()));
+    horizontalScrollBar()->setPageStep(view.width());
+    horizontalScrollBar()->setSingleStep(kLineStep);
+}
+
+QPointF PdfReaderView::scrollOffset() const
+{
+    return {qreal(horizontalScrollBar()->value()), qreal(verticalScrollBar()->value())};
+}
+
+PdfPagePoint PdfReaderView::pagePointAt(QPointF viewportPosition) const
+{
+    const QPointF strip = viewportPosition + scrollOffset();
+    const int page = m_layout.pageAt(strip.y());
+    if (page < 0)
+        return {};
+    return {page, m_layout.toPagePoint(page, strip)};
+}
+
+QPointF PdfReaderView::viewportPointOf(PdfPagePoint point) const
+{
+    return m_layout.toStripPoint(point.page, point.point) - scrollOffset();
+}
+
+int PdfReaderView::currentPage() const { return m_layout.pageAt(scrollOffset().y()); }
+
+bool PdfReaderView::isPageRendered(int page) const
+{
+    const auto it = m_pages.constFind(page);
+    return it != m_pages.cend() && !it->isNull() && it->size() == wantedImageSize(page);
+}
+
+void PdfReaderView::setZoom(qreal zoom, std::optional<QPointF> anchor)
+{
+    zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+    if (qFuzzyCompare(zoom, m_zoom) || m_layout.pageCount() == 0)
+        return;
+    const QPointF at = anchor.value_or(QPointF(viewport()->width() / 2.0, viewport()->height() / 2.0));
+    const PdfPagePoint fixed = pagePointAt(at);
+    m_scrollAnimation->stop();
+    m_zoom = zoom;
+    relayout();
+    const QPointF strip = m_layout.toStripPoint(fixed.page, fixed.point);
+    horizontalScrollBar()->setValue(qRound(strip.x() - at.x()));
+    verticalScrollBar()->setValue(qRound(strip.y() - at.y()));
+    requestVisiblePages();
+    viewport()->update();
+    Q_EMIT zoomChanged(m_zoom);
+}
+
+void PdfReaderView::zoomIn() { setZoom(m_zoom * kZoomStep); }
+void PdfReaderView::zoomOut() { setZoom(m_zoom / kZoomStep); }
+
+QSize PdfReaderView::wantedImageSize(int page) const
+{
+    const QSizeF size = m_layout.pageRect(page).size() * viewport()->devicePixelRatioF();
+    return {std::max(1, qRound(size.width())), std::max(1, qRound(size.height()))};
+}
+
+void PdfReaderView::requestVisiblePages()
+{
+    if (!m_document || m_document->status() != QPdfDocument::Status::Ready || m_layout.pageCount() == 0)
+        return;
+    const qreal top = scrollOffset().y();
+    const auto [first, last] = m_layout.pagesBetween(top, top + viewport()->height());
+    // Far pages give their memory back; a large book would otherwise keep every page it ever showed.
+    for (auto it = m_pages.begin(); it != m_pages.end();) {
+        if (it.key() < first - kKeptPages || it.key() > last + kKeptPages)
+            it = m_pages.erase(it);
+        else
+            ++it;
+    }
+    if (!m_render->isRunning())
+        renderNext();
+}
+
+void PdfReaderView::renderNext()
+{
+    const qreal top = scrollOffset().y();
+    auto [first, last] = m_layout.pagesBetween(top, top + viewport()->height());
+    if (first > last)
+        return;
+    // The visible pages first, then one beyond each end so that scrolling finds them ready.
+    QList<int> order;
+    for (int page = first; page <= last; ++page)
+        order << page;
+    for (int step = 1; step <= kPrefetchPages; ++step)
+        order << last + step << first - step;
+    for (int page : order) {
+        if (page < 0 || page >= m_layout.pageCount() || m_unrenderable.contains(page))
+            continue;
+        const QSize wanted = wantedImageSize(page);
+        if (m_pages.value(page).size() == wanted)
+            continue;
+        m_renderingPage = page;
+        m_renderingSize = wanted;
+        QPdfDocumentRenderOptions options;
+        options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
+        QPdfDocument* document = m_document;
+        m_render->setFuture(
+            QtConcurrent::run([document, page, wanted, options] { return document->render(page, wanted, options); }));
+        return;
+    }
+}
+
+void PdfReaderView::renderFinished()
+{
+    const int page = m_renderingPage;
+    m_renderingPage = -1;
+    if (page < 0 || m_render->future().resultCount() == 0)
+        return;
+    QImage image = m_render->result();
+    if (image.isNull()) {
+        m_unrenderable.insert(page);
+    } else {
+        image.setDevicePixelRatio(viewport()->devicePixelRatioF());
+        // An image of an earlier zoom is still better than a blank page until the right one arrives.
+        if (m_renderingSize == wantedImageSize(page) || m_pages.value(page).isNull())
+            m_pages.insert(page, image);
+        viewport()->update();
+        if (m_renderingSize == wantedImageSize(page))
+            Q_EMIT pageRendered(page);
+    }
+    renderNext();
+}
+
+void PdfReaderView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), palette().color(QPalette::Mid));
+    if (m_layout.pageCount() == 0)
+        return;
+    const QPointF offset = scrollOffset();
+    const auto [first, last] = m_layout.pagesBetween(offset.y(), offset.y() + viewport()->height());
+    const QColor highlight = [&] {
+        QColor c = palette().color(QPalette::Highlight);
+        c.setAlpha(90);
+        return c;
+    }();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (int page = first; page <= last; ++page) {
+        const QRectF rect = m_layout.pageRect(page).translated(-offset);
+        painter.fillRect(rect, Qt::white);
+        if (const auto it = m_pages.constFind(page); it != m_pages.cend() && !it->isNull())
+            painter.drawImage(rect, *it);
+        painter.setPen(QColor(0, 0, 0, 40));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect.adjusted(-0.5, -0.5, 0.5, 0.5));
+        for (const PdfPageSelection& selected : m_selection.pages) {
+            if (selected.page != page)
+                continue;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(highlight);
+            for (const QRectF& line : selected.lines)
+                painter.drawRect(QRectF(m_layout.toStripPoint(page, line.topLeft()) - offset,
+                                        m_layout.toStripPoint(page, line.bottomRight()) - offset));
+        }
+    }
+}
+
+void PdfReaderView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    const std::optional<PdfPagePoint> top =
+        m_layout.pageCount() ? std::optional(pagePointAt(QPointF(0, 0))) : std::nullopt;
+    relayout(top);
+    requestVisiblePages();
+}
+
+void PdfReaderView::scrollContentsBy(int dx, int dy)
+{
+    viewport()->scroll(dx, dy);
+    requestVisiblePages();
+}
+
+void PdfReaderView::scrollBy(QPointF delta)
+{
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + qRound(delta.x()));
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + qRound(delta.y()));
+}
+
+void PdfReaderView::smoothScrollTo(int value)
+{
+    QScrollBar* bar = verticalScrollBar();
+    value = std::clamp(value, bar->minimum(), bar->maximum());
+    m_scrollAnimation->stop();
+    if (!m_smoothScrolling || !isVisible() || value == bar->value()) {
+        bar->setValue(value);
+        return;
+    }
+    m_scrollAnimation->setStartValue(bar->value());
+    m_scrollAnimation->setEndValue(value);
+    m_scrollAnimation->start();
+}
+
+void PdfReaderView::smoothScrollBy(int delta)
+{
+    // Steps that arrive while an animation runs add up from where it is heading, not from where it is now.
+    const int from = m_scrollAnimation->state() == QAbstractAnimation::Running ? m_scrollAnimation->endValue().toInt()
+                                                                               : verticalScrollBar()->value();
+    smoothScrollTo(from + delta);
+}
+
+void PdfReaderView::keyPressEvent(QKeyEvent* event)
+{
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (event->matches(QKeySequence::Copy)) {
+        copySelection();
+    } else if (event->matches(QKeySequence::ZoomIn) ||
+               (ctrl && (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Equal))) {
+        zoomIn();
+    } else if (event->matches(QKeySequence::ZoomOut) || (ctrl && event->key() == Qt::Key_Minus)) {
+        zoomOut();
+    } else if (ctrl && event->key() == Qt::Key_0) {
+        setZoom(kMinZoom);
+    } else {
+        const int page = std::max(kLineStep, viewport()->height() - 2 * kLineStep);
+        switch (event->key()) {
+        case Qt::Key_PageDown:
+        case Qt::Key_Space:
+            smoothScrollBy(event->modifiers() & Qt::ShiftModifier ? -page : page);
+            break;
+        case Qt::Key_PageUp:
+            smoothScrollBy(-page);
+            break;
+        case Qt::Key_Home:
+            smoothScrollTo(verticalScrollBar()->minimum());
+            break;
+        case Qt::Key_End:
+            smoothScrollTo(verticalScrollBar()->maximum());
+            break;
+        case Qt::Key_Down:
+            smoothScrollBy(2 * kLineStep);
+            break;
+        case Qt::Key_Up:
+            smoothScrollBy(-2 * kLineStep);
+            break;
+        case Qt::Key_Escape:
+            if (!m_selection.isEmpty()) {
+                clearSelection();
+                break;
+            }
+            event->ignore();
+            return;
+        default:
+            QAbstractScrollArea::keyPressEvent(event);
+            return;
+        }
+    }
+    event->accept();
+}
+
+void PdfReaderView::wheelEvent(QWheelEvent* event)
+{
+    if (event->modifiers() & Qt::ControlModifier) {
+        const int steps = event->angleDelta().y();
+        if (steps != 0)
+            setZoom(m_zoom * std::pow(kZoomStep, steps / 120.0), event->position());
+        event->accept();
+        return;
+    }
+    if (!event->pixelDelta().isNull()) {
+        // Touchpads send many small exact steps: already smooth, follow them directly.
+        m_scrollAnimation->stop();
+        scrollBy(-QPointF(event->pixelDelta()));
+    } else {
+        const QPoint angle = event->angleDelta();
+        const int lines = QApplication::wheelScrollLines();
+        if (angle.y() != 0)
+            smoothScrollBy(-angle.y() * lines * kLineStep / 120);
+        if (angle.x() != 0)
+            scrollBy(QPointF(-angle.x() * lines * kLineStep / 120.0, 0));
+    }
+    event->accept();
+}
+
+bool PdfReaderView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::NativeGesture) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            setZoom(m_zoom * (1 + gesture->value()), gesture->position());
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void PdfReaderView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || m_layout.pageCount() == 0) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    m_scrollAnimation->stop();
+    m_anchor = pagePointAt(event->position());
+    m_lastDragPosition = event->position();
+    if (!m_selection.pages.isEmpty()) {
+        m_selection = {};
+        viewport()->update();
+        Q_EMIT selectionChanged();
+    }
+    event->accept();
+}
+
+void PdfReaderView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_anchor || !(event->buttons() & Qt::LeftButton)) {
+        QAbstractScrollArea::mouseMoveEvent(event);
+        return;
+    }
+    m_lastDragPosition = event->position();
+    extendSelection(event->position());
+    const bool outside = event->position().y() < 0 || event->position().y() > viewport()->height();
+    if (outside && !m_autoScroll->isActive())
+        m_autoScroll->start();
+    else if (!outside)
+        m_autoScroll->stop();
+    event->accept();
+}
+
+void PdfReaderView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_anchor) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    extendSelection(event->position());
+    m_anchor.reset();
+    m_autoScroll->stop();
+    if (QClipboard* clipboard = QGuiApplication::clipboard(); clipboard->supportsSelection() && !m_selection.isEmpty())
+        clipboard->setText(m_selection.text(), QClipboard::Selection);
+    event->accept();
+}
+
+void PdfReaderView::extendSelection(QPointF viewportPosition)
+{
+    if (!m_anchor)
+        return;
+    const PdfPagePoint focus = pagePointAt(viewportPosition);
+    m_selection = m_selector.select(*m_anchor, focus);
+    viewport()->update();
+    Q_EMIT selectionChanged();
+}
+
+void PdfReaderView::autoScrollTick()
+{
+    const qreal y = m_lastDragPosition.y();
+    const qreal beyond = y < 0 ? y : y - viewport()->height();
+    if (!m_anchor || beyond == 0) {
+        m_autoScroll->stop();
+        return;
+    }
+    scrollBy(QPointF(0, std::clamp(beyond / 2, qreal(-40), qreal(40))));
+    extendSelection(m_lastDragPosition);
+}
+
+void PdfReaderView::clearSelection()
+{
+    m_selection = {};
+    m_anchor.reset();
+    viewport()->update();
+    Q_EMIT selectionChanged();
+}
+
+void PdfReaderView::copySelection() const
+{
+    if (!m_selection.isEmpty())
+        QGuiApplication::clipboard()->setText(m_selection.text());
+}
+
+void PdfReaderView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    QAction* copy = menu.addAction(QStringLiteral("Salin"), this, &PdfReaderView::copySelection);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(!m_selection.isEmpty());
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Perbesar"), this, &PdfReaderView::zoomIn)->setEnabled(m_zoom < kMaxZoom);
+    menu.addAction(QStringLiteral("Perkecil"), this, &PdfReaderView::zoomOut)->setEnabled(m_zoom > kMinZoom);
+    menu.exec(event->globalPos());
+}
+
+} // namespace lorevane

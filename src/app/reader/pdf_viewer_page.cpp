@@ -1,0 +1,192 @@
+#include "app/reader/pdf_viewer_page.h"
+
+#include "app/shell/my_home_page.h"
+#include "app/reader/pdf_reader_view.h"
+#include "app/ui/busy_indicator.h"
+#include "app/ui/notice.h"
+#include "app/ui/page_stack.h"
+#include "app/ui/title_bar.h"
+#include "core/async.h"
+#include "core/connectivity_probe.h"
+#include "core/logging.h"
+#include "core/ports/capture_guard.h"
+#include "core/ports/pdf_viewer_platform.h"
+
+#include <QBuffer>
+#include <QLabel>
+#include <QPdfDocument>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lorevane {
+
+struct PDFViewerPage::CaptureState {
+    CaptureGuard* guard = nullptr;
+    bool capturePrevented = false;
+    bool disposed = false;
+};
+
+PDFViewerPage::PDFViewerPage(const AppContext& context, BorrowItem book, QWidget* parent)
+    : Page(parent)
+    , m_context(context)
+    , m_book(std::move(book))
+    , m_capture(std::make_shared<CaptureState>(CaptureState{context.captureGuard}))
+{
+    setObjectName(QStringLiteral("pdfViewerPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new TitleBar(m_book.title, true, this);
+    connect(bar, &TitleBar::backClicked, this, &PDFViewerPage::onBackRequested);
+    m_returnOnline = bar->addReturnOnlineAction();
+    connect(m_returnOnline, &QToolButton::clicked, this, [this] { startDetached(_returnToOnline()); });
+    layout->addWidget(bar);
+
+    m_body = new QStackedWidget(this);
+    auto* progress = new QWidget(m_body);
+    auto* progressLayout = new QVBoxLayout(progress);
+    progressLayout->addStretch();
+    progressLayout->addWidget(new BusyIndicator(progress), 0, Qt::AlignHCenter);
+    progressLayout->addStretch();
+    m_errorLabel = new QLabel(m_body);
+    m_errorLabel->setObjectName(QStringLiteral("viewerErrorText"));
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setTextFormat(Qt::PlainText);
+    m_reader = new PdfReaderView(m_body);
+    m_body->addWidget(progress);
+    m_body->addWidget(m_errorLabel);
+    m_body->addWidget(m_reader);
+    layout->addWidget(m_body, 1);
+
+    // Closing by the back control or removal by a return to online both end here.
+    connect(this, &Page::closed, this, &PDFViewerPage::dispose);
+
+    // Capture is blocked from the start; the book does not wait for the platform's answer.
+    startDetached(_enableScreenshotPrevention(m_capture));
+    startDetached(_showBook());
+}
+
+PDFViewerPage::~PDFViewerPage()
+{
+    dispose();
+    // The reader's worker may still be rendering from the document: it goes first, then the document, then
+    // the bytes it read, which are overwritten rather than left in freed memory.
+    delete m_reader;
+    m_reader = nullptr;
+    m_document.reset();
+    m_buffer.reset();
+    m_pdf.fill('\0');
+}
+
+bool PDFViewerPage::capturePrevented() const { return m_capture->capturePrevented; }
+
+QString PDFViewerPage::errorText() const { return m_bodyState == Body::Error ? m_errorLabel->text() : QString(); }
+
+void PDFViewerPage::showBody(Body body)
+{
+    m_bodyState = body;
+    switch (body) {
+    case Body::Decrypting:
+        m_body->setCurrentIndex(0);
+        break;
+    case Body::Error:
+        m_body->setCurrentWidget(m_errorLabel);
+        break;
+    case Body::Viewer:
+        m_body->setCurrentWidget(m_reader);
+        m_reader->setFocus();
+        break;
+    }
+    Q_EMIT bodyChanged(body);
+}
+
+QCoro::Task<> PDFViewerPage::_showBook()
+{
+    QPointer<PDFViewerPage> self(this);
+    QByteArray pdf;
+    std::exception_ptr failure;
+    try {
+        if (!m_context.decryptBook)
+            throw PlatformException(QStringLiteral("channel-error"), QStringLiteral("No book store available"));
+        pdf = co_await m_context.decryptBook(m_book.contentCode);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        pdf.fill('\0');
+        co_return;
+    }
+    if (failure) {
+        m_errorLabel->setText(QStringLiteral("Error: ") + describeError(failure));
+        showBody(Body::Error);
+        co_return;
+    }
+    showDocument(std::move(pdf));
+}
+
+void PDFViewerPage::showDocument(QByteArray pdf)
+{
+    m_pdf = std::move(pdf);
+    m_buffer = std::make_unique<QBuffer>(&m_pdf);
+    m_buffer->open(QIODevice::ReadOnly);
+    m_document.reset(m_context.pdfViewer ? m_context.pdfViewer->createDocument(nullptr) : new QPdfDocument);
+    // A damaged file leaves the document in its error state; the reader shows its own message for it.
+    m_document->load(m_buffer.get());
+    m_reader->setDocument(m_document.get());
+    showBody(Body::Viewer);
+}
+
+void PDFViewerPage::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    m_capture->disposed = true;
+    startDetached(_disableScreenshotPrevention(m_capture));
+}
+
+QCoro::Task<> PDFViewerPage::_enableScreenshotPrevention(std::shared_ptr<CaptureState> state)
+{
+    CaptureGuard& guard = AppContext::require(state->guard, "screen-capture prevention");
+    const bool blocked = co_await guard.block();
+    if (!blocked)
+        co_return;
+    state->capturePrevented = true;
+    qCDebug(lcViewer).noquote() << QStringLiteral("Screenshot prevention enabled for PDF viewer");
+    // The page closed while the platform was answering: nothing else would lift the block now.
+    if (state->disposed)
+        co_await _disableScreenshotPrevention(state);
+}
+
+QCoro::Task<> PDFViewerPage::_disableScreenshotPrevention(std::shared_ptr<CaptureState> state)
+{
+    if (!state->capturePrevented)
+        co_return;
+    CaptureGuard& guard = AppContext::require(state->guard, "screen-capture prevention");
+    const bool unblocked = co_await guard.unblock();
+    if (!unblocked)
+        co_return;
+    state->capturePrevented = false;
+    qCDebug(lcViewer).noquote() << QStringLiteral("Screenshot prevention disabled");
+}
+
+QCoro::Task<> PDFViewerPage::_returnToOnline()
+{
+    QPointer<PDFViewerPage> self(this);
+    const bool online = co_await checkInternetConnection(m_context.hostResolver(), m_context.config.probeHost());
+    if (!self || m_disposed)
+        co_return;
+    if (!online) {
+        showNotice(this, QStringLiteral("Pastikan terhubung ke internet untuk kembali ke mode online"));
+        co_return;
+    }
+    PageStack* stack = PageStack::of(this);
+    if (!stack)
+        throw Exception(QStringLiteral("The viewer is not on a page stack"));
+    // Everything below goes too (the bookshelf, and the browser under a bookshelf pushed over it).
+    stack->clearAndPush(new MyHomePage(m_context, std::nullopt));
+}
+
+} // namespace lorevane

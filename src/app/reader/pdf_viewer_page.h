@@ -1,0 +1,77 @@
+#pragma once
+
+#include "app/shell/app_context.h"
+#include "app/ui/page.h"
+#include "core/models/borrow_response.h"
+
+#include <QByteArray>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+class QBuffer;
+class QLabel;
+class QPdfDocument;
+class QStackedWidget;
+class QToolButton;
+
+namespace lorevane {
+
+class PdfReaderView;
+
+// One downloaded book, decrypted in memory and shown in the reader, with screen capture blocked while the
+// page is open. Pushed by the bookshelf after it has found the book's encrypted file.
+class LOREVANE_APP_EXPORT PDFViewerPage : public Page {
+    Q_OBJECT
+public:
+    enum class Body { Decrypting, Error, Viewer };
+    Q_ENUM(Body)
+
+    PDFViewerPage(const AppContext& context, BorrowItem book, QWidget* parent = nullptr);
+    ~PDFViewerPage() override;
+
+    const BorrowItem& book() const { return m_book; }
+    Body body() const { return m_bodyState; }
+    // "Error: " and the failure's description, while the body shows an error.
+    QString errorText() const;
+    PdfReaderView* reader() const { return m_reader; }
+    QToolButton* returnOnlineButton() const { return m_returnOnline; }
+    // This page asked for capture to be blocked and the platform confirmed it (cleared by a confirmed
+    // unblock).
+    bool capturePrevented() const;
+
+Q_SIGNALS:
+    void bodyChanged(PDFViewerPage::Body body);
+
+private:
+    struct CaptureState;
+
+    void showBody(Body body);
+    void showDocument(QByteArray pdf);
+    void dispose();
+    QCoro::Task<> _showBook();
+    QCoro::Task<> _returnToOnline();
+    static QCoro::Task<> _enableScreenshotPrevention(std::shared_ptr<CaptureState> state);
+    static QCoro::Task<> _disableScreenshotPrevention(std::shared_ptr<CaptureState> state);
+
+    const AppContext& m_context;
+    const BorrowItem m_book;
+    // Shared with the capture requests still under way, which may answer after the page is gone.
+    std::shared_ptr<CaptureState> m_capture;
+    bool m_disposed = false;
+    Body m_bodyState = Body::Decrypting;
+
+    // The decrypted PDF exists only here, in memory; the document reads it through the buffer.
+    QByteArray m_pdf;
+    std::unique_ptr<QBuffer> m_buffer;
+    std::unique_ptr<QPdfDocument> m_document;
+
+    QToolButton* m_returnOnline;
+    QStackedWidget* m_body;
+    QLabel* m_errorLabel;
+    PdfReaderView* m_reader;
+};
+
+} // namespace lorevane

@@ -1,0 +1,276 @@
+#include "app/shelf/local_pdf_list_page.h"
+
+#include "core/store/store_layout.h"
+
+#include "app/shell/my_home_page.h"
+#include "app/reader/pdf_viewer_page.h"
+#include "app/shelf/book_grid_view.h"
+#include "app/ui/busy_indicator.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/notice.h"
+#include "app/ui/page_stack.h"
+#include "app/ui/title_bar.h"
+#include "core/async.h"
+#include "core/connectivity_probe.h"
+#include "core/logging.h"
+#include "core/masking.h"
+#include "core/ports/app_directories.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
+
+#include <cstdlib>
+
+namespace lorevane {
+
+namespace {
+
+// The manager lives in the task, as long as its lookup runs.
+QCoro::Task<std::optional<QString>> lookUpCover(std::unique_ptr<BookSync> sync, QString contentCode)
+{
+    co_return co_await sync->getLocalCoverFile(std::move(contentCode));
+}
+
+QWidget* centred(QWidget* child, QWidget* parent)
+{
+    auto* layout = new QVBoxLayout(parent);
+    layout->addStretch();
+    layout->addWidget(child, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    return parent;
+}
+
+// The body while a book is being opened: the page dimmed with black at 30 %, a white indicator in its centre.
+class BusyView : public QWidget {
+public:
+    explicit BusyView(QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("busyView"));
+        centred(new BusyIndicator(this, Qt::white), this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0, 0, 0, 77));
+    }
+};
+
+} // namespace
+
+LocalPdfListPage::LocalPdfListPage(const AppContext& context, QWidget* parent)
+    : Page(parent)
+    , m_context(context)
+{
+    setObjectName(QStringLiteral("localPdfListPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new TitleBar(QStringLiteral("Buku Pinjaman"), false, this);
+    m_returnOnline = bar->addReturnOnlineAction();
+    connect(m_returnOnline, &QToolButton::clicked, this, [this] { startDetached(_returnToOnline()); });
+    layout->addWidget(bar);
+
+    m_body = new QStackedWidget(this);
+    m_body->setObjectName(QStringLiteral("bookshelfBody"));
+    m_loadingView = centred(new BusyIndicator, new QWidget(m_body));
+    auto* emptyText = new QLabel(QStringLiteral("Belum ada buku dipinjam"));
+    emptyText->setObjectName(QStringLiteral("emptyText"));
+    m_emptyView = centred(emptyText, new QWidget(m_body));
+    m_busyView = new BusyView(m_body);
+    m_grid = new BookGridView(m_body);
+    // Every cover lookup asks a manager of its own, like every list read.
+    m_grid->setCoverLookup([&context = m_context](QString contentCode) {
+        return lookUpCover(context.newBookSync(), std::move(contentCode));
+    });
+    connect(m_grid, &BookGridView::bookActivated, this, [this](int index) {
+        if (!_isOpeningBook && index >= 0 && index < m_grid->books().size())
+            startDetached(_openBook(m_grid->books().at(index)));
+    });
+    for (QWidget* view : {m_loadingView, m_emptyView, m_busyView, static_cast<QWidget*>(m_grid)})
+        m_body->addWidget(view);
+    m_body->installEventFilter(this);
+    layout->addWidget(m_body, 1);
+}
+
+LocalPdfListPage::Body LocalPdfListPage::body() const
+{
+    if (m_reading || !m_built)
+        return Body::Loading;
+    if (m_books.isEmpty())
+        return Body::Empty;
+    if (_isOpeningBook)
+        return Body::Busy;
+    return Body::Grid;
+}
+
+void LocalPdfListPage::showEvent(QShowEvent* event)
+{
+    Page::showEvent(event);
+    watchHolder();
+    if (!m_built) {
+        m_built = true;
+        build();
+    }
+}
+
+bool LocalPdfListPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // The list is read anew whenever the width available to the body changes.
+    if (watched == m_body && event->type() == QEvent::Resize && m_built && m_body->width() != m_builtWidth)
+        build();
+    return Page::eventFilter(watched, event);
+}
+
+void LocalPdfListPage::watchHolder()
+{
+    QWidget* widget = this;
+    while (widget->parentWidget() && !qobject_cast<PageStack*>(widget->parentWidget()))
+        widget = widget->parentWidget();
+    auto* holder = qobject_cast<Page*>(widget);
+    if (!holder || holder == m_holder || !qobject_cast<PageStack*>(holder->parentWidget()))
+        return;
+    m_holder = holder;
+    connect(holder, &Page::closed, this, [this] { m_closed = true; });
+}
+
+void LocalPdfListPage::build()
+{
+    const quint64 generation = ++m_generation;
+    m_builtWidth = m_body->width();
+    m_reading = true;
+    showBody();
+    startDetached(_readList(generation));
+}
+
+QCoro::Task<> LocalPdfListPage::_readList(quint64 generation)
+{
+    QPointer<LocalPdfListPage> self(this);
+    QList<BorrowItem> books;
+    try {
+        auto sync = m_context.newBookSync();
+        books = co_await sync->getDownloadedBooks();
+    } catch (...) {
+        // No list to show: the body says there are no books, and the log says why.
+        qCDebug(lcViewer).noquote() << QStringLiteral("Error reading downloaded books: ") +
+                                           masking::maskText(describeError(std::current_exception()));
+        books.clear();
+    }
+    // Only the newest read is shown.
+    if (!self || generation != m_generation)
+        co_return;
+    m_reading = false;
+    m_books = books;
+    m_grid->setColumnBasisWidth(m_body->width());
+    m_grid->setBooks(books, !_isOpeningBook);
+    showBody();
+}
+
+void LocalPdfListPage::showBody()
+{
+    const Body state = body();
+    QWidget* view = nullptr;
+    switch (state) {
+    case Body::Loading:
+        view = m_loadingView;
+        break;
+    case Body::Empty:
+        view = m_emptyView;
+        break;
+    case Body::Busy:
+        view = m_busyView;
+        break;
+    case Body::Grid:
+        view = m_grid;
+        break;
+    }
+    if (m_body->currentWidget() != view)
+        m_body->setCurrentWidget(view);
+    Q_EMIT bodyChanged(state);
+}
+
+void LocalPdfListPage::setOpeningBook(bool opening)
+{
+    _isOpeningBook = opening;
+    build();
+}
+
+QCoro::Task<> LocalPdfListPage::_openBook(BorrowItem book)
+{
+    QPointer<LocalPdfListPage> self(this);
+    setOpeningBook(true);
+    std::exception_ptr failure;
+    try {
+        const QString path = store::bookFilePath(m_context.dirs().documentsDirectory(), book.contentCode);
+        if (isOpen()) {
+            // Made outside the co_await: GCC 12 destroys a capturing lambda inside a co_await expression
+            // twice.
+            QFuture<bool> check = QtConcurrent::run([path] { return QFileInfo::exists(path); });
+            const bool exists = co_await check;
+            if (self && isOpen()) {
+                if (exists) {
+                    PageStack* stack = PageStack::of(this);
+                    if (!stack)
+                        throw Exception(QStringLiteral("The bookshelf is not on a page stack"));
+                    auto* viewer = new PDFViewerPage(m_context, book);
+                    co_await stack->pushAndWait(viewer);
+                } else {
+                    showNotice(this, QStringLiteral("Book file not found"));
+                }
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && isOpen())
+        setOpeningBook(false);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> LocalPdfListPage::_returnToOnline()
+{
+    QPointer<LocalPdfListPage> self(this);
+    const bool online = co_await checkInternetConnection(m_context.hostResolver(), m_context.config.probeHost());
+    if (!self || !isOpen())
+        co_return;
+    if (!online) {
+        showNotice(this, QStringLiteral("Pastikan terhubung ke internet untuk kembali ke mode online"));
+        co_return;
+    }
+    // The page that holds the bookshelf gives way to a fresh home page: the home page itself when the
+    // bookshelf is shown inside it (which leaves one home page), otherwise the bookshelf's own page over the
+    // browser.
+    watchHolder();
+    PageStack* stack = PageStack::of(this);
+    if (!stack || !m_holder)
+        throw Exception(QStringLiteral("The bookshelf is not on a page stack"));
+    // A book opened while the probe ran is on top now; replacing it instead would strand the bookshelf.
+    if (stack->top() != m_holder)
+        co_return;
+    stack->replaceTop(new MyHomePage(m_context, std::nullopt));
+}
+
+void LocalPdfListPage::onBackRequested() { startDetached(_handleBackPress()); }
+
+QCoro::Task<bool> LocalPdfListPage::_showExitConfirmation() { return showExitConfirmation(this); }
+
+QCoro::Task<> LocalPdfListPage::_handleBackPress()
+{
+    QPointer<LocalPdfListPage> self(this);
+    const bool confirmed = co_await _showExitConfirmation();
+    if (confirmed && self && isOpen())
+        std::exit(0);
+}
+
+} // namespace lorevane

@@ -1,0 +1,74 @@
+#include "app/shell/app_entry.h"
+
+#include "app/shell/my_app.h"
+#include "app/shell/service_selection.h"
+#include "app/ui/theme.h"
+#include "core/channel/method_channel.h"
+#include "core/services/deep_link_handler.h"
+#include "core/ports/capture_guard.h"
+#include "core/ports/pdf_viewer_platform.h"
+#include "core/ports/platform_registry.h"
+#include "core/ports/secure_store.h"
+#include "core/services/book_download_manager.h"
+#include "core/services/book_service.h"
+#include "core/services/jwt_service.h"
+
+#include <QApplication>
+#include <QMainWindow>
+
+namespace lorevane {
+
+namespace {
+
+// One decryption with a fresh API client, as the viewer asks for it.
+QCoro::Task<QByteArray> decryptStoredBook(Config config, SecureStore* store, AppDirectories* dirs, QString code)
+{
+    BookService service(config, AppContext::require(store, "the secure store"),
+                        AppContext::require(dirs, "the application directories"));
+    co_return co_await service.decryptPdf(std::move(code));
+}
+
+// Every manager of the process shares one coordinator, so only one of them writes the store at a time.
+void wireBookStore(AppContext& context)
+{
+    auto coordinator = std::make_shared<BookStoreCoordinator>();
+    const Config config = context.config;
+    SecureStore* store = context.secureStore;
+    Preferences* prefs = context.preferences;
+    AppDirectories* dirs = context.directories;
+    context.makeBookSync = [config, store, prefs, dirs, coordinator]() -> std::unique_ptr<BookSync> {
+        return std::make_unique<BookDownloadManager>(config, AppContext::require(store, "the secure store"),
+                                                     AppContext::require(prefs, "the preferences store"),
+                                                     AppContext::require(dirs, "the application directories"),
+                                                     coordinator);
+    };
+    context.decryptBook = [config, store, dirs](QString code) { return decryptStoredBook(config, store, dirs, code); };
+    context.decodeUserCode = &JwtService::decode;
+}
+
+} // namespace
+
+MyApp* runApp(QMainWindow& window, const PlatformRegistry& registry, MethodChannelHub& channels,
+              HostResolver& resolver, Config config)
+{
+    AppContext context{std::move(config)};
+    selectPlatformImplementations(registry, context);
+    // These need no selection of their own: the host's registration is the implementation.
+    context.secureStore = registry.first<SecureStore>();
+    context.captureGuard = registry.first<CaptureGuard>();
+    context.pdfViewer = registry.first<PdfViewerPlatform>();
+    wireBookStore(context);
+    context.resolver = &resolver;
+
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        applyTheme(*app);
+
+    const QRect frame = window.geometry();
+    auto* root = new MyApp(std::move(context),
+                           *channels.applicationEnd(QString::fromLatin1(DeepLinkHandler::kChannelName)));
+    window.setCentralWidget(root);
+    window.setGeometry(frame);
+    return root;
+}
+
+} // namespace lorevane

@@ -1,0 +1,135 @@
+#include "app/shell/my_app.h"
+
+#include "app/browser/in_app_browser.h"
+#include "app/shelf/local_pdf_list_page.h"
+#include "app/shell/my_home_page.h"
+#include "app/ui/page_stack.h"
+#include "core/async.h"
+#include "core/logging.h"
+#include "core/masking.h"
+#include "core/services/deep_link_handler.h"
+#include "core/secure_uuid.h"
+#include "core/ports/secure_store.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace lorevane {
+
+namespace {
+const QString kAuthToken = QStringLiteral("auth_token");
+} // namespace
+
+struct MyAppState {
+    explicit MyAppState(AppContext c) : context(std::move(c)) {}
+    AppContext context;
+    std::unique_ptr<BookSync> _downloadManager;
+    SecureStore* _storage = nullptr;
+    std::unique_ptr<DeepLinkHandler> _deepLinkHandler;
+    std::optional<BroadcastStream<QUrl>::Subscription> _linkSubscription;
+    std::optional<QString> _deepLinkUrl;
+    PageStack* stack = nullptr;
+    QPointer<MyHomePage> home;
+};
+
+MyApp::MyApp(AppContext context, MethodChannel& deepLinkChannel, QWidget* parent)
+    : QWidget(parent)
+    , m_state(std::make_unique<MyAppState>(std::move(context)))
+{
+    setObjectName(QStringLiteral("myApp"));
+    MyAppState& s = *m_state;
+    s._storage = s.context.secureStore;
+    if (s.context.makeBookSync)
+        s._downloadManager = s.context.makeBookSync();
+    s._deepLinkHandler = std::make_unique<DeepLinkHandler>(deepLinkChannel);
+
+    // initState: neither is waited for; the subscription is in place before any channel reply can arrive.
+    startDetached(_startDownload());
+    _initDeepLinkHandling();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    s.stack = new PageStack(this);
+    layout->addWidget(s.stack);
+    s.home = new MyHomePage(s.context, s._deepLinkUrl);
+    s.stack->push(s.home);
+}
+
+MyApp::~MyApp()
+{
+    if (m_state->_linkSubscription)
+        m_state->_linkSubscription->cancel();
+    m_state->_deepLinkHandler->dispose();
+}
+
+PageStack* MyApp::pageStack() const { return m_state->stack; }
+MyHomePage* MyApp::homePage() const { return m_state->home; }
+const AppContext& MyApp::context() const { return m_state->context; }
+const std::optional<QString>& MyApp::deepLinkUrl() const { return m_state->_deepLinkUrl; }
+
+QCoro::Task<> MyApp::_startDownload()
+{
+    QPointer<MyApp> self(this);
+    const auto token = co_await m_state->context.store().read(kAuthToken);
+    if (!self)
+        co_return;
+    if (token && !token->isEmpty() && m_state->_downloadManager)
+        startDetached(m_state->_downloadManager->startInitialDownload());
+}
+
+void MyApp::_initDeepLinkHandling()
+{
+    QPointer<MyApp> self(this);
+    m_state->_linkSubscription = m_state->_deepLinkHandler->deepLinkStream().listen([self](const QUrl& address) {
+        if (self)
+            startDetached(self->_handleDeepLink(address));
+    });
+}
+
+QCoro::Task<> MyApp::_handleDeepLink(QUrl address)
+{
+    const auto request = readDeepLink(address);
+    if (!request)
+        co_return;
+    QPointer<MyApp> self(this);
+    MyAppState& s = *m_state;
+    const std::optional<QString> stored = co_await s.context.store().read(kAuthToken);
+    if (!self)
+        co_return;
+
+    const UserCodeDecoder& decode = s.context.decodeUserCode;
+    const DeepLinkDecision decision = decideDeepLinkRoute(stored, *request, [&decode](const QString& token) {
+        if (!decode)
+            throw Exception(QStringLiteral("no token decoder"));
+        return decode(token);
+    });
+    if (decision.decodeError)
+        qCDebug(lcDeepLink).noquote() << QStringLiteral("Error decoding tokens: ") + masking::maskText(*decision.decodeError);
+
+    const QString address2 = deepLinkAddress(s.context.config, decision.route, *request, secureUuidV4());
+    static const char* const pages[] = {"the sign-in page", "the automatic sign-in", "the reader page"};
+    qCDebug(lcDeepLink).noquote() << QStringLiteral("Deep link opens ") + QLatin1String(pages[int(decision.route)]);
+    if (decision.route == DeepLinkRoute::AutoSignIn) {
+        if (s._downloadManager)
+            co_await s._downloadManager->clearAllBooks();
+        if (!self)
+            co_return;
+        co_await s.context.store().write(kAuthToken, request->token.value_or(QString()));
+        if (!self)
+            co_return;
+        if (s._downloadManager)
+            startDetached(s._downloadManager->startInitialDownload());
+    }
+    setDeepLinkUrl(address2);
+}
+
+void MyApp::setDeepLinkUrl(const QString& url)
+{
+    m_state->_deepLinkUrl = url;
+    // A home page put in place by a return to online mode is not the shell's: it keeps its own address.
+    if (m_state->home)
+        m_state->home->setRequestedUrl(m_state->_deepLinkUrl);
+    Q_EMIT deepLinkHandled(url);
+}
+
+} // namespace lorevane

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/shell/app_context.h"
+
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+
+namespace lorevane {
+
+class MethodChannel;
+class MyHomePage;
+class PageStack;
+
+// The root application: the shell (a page stack whose first page is the home page) and the long-lived services
+// of the process: the start-up synchronisation, and the deep links that choose the page to open.
+class LOREVANE_APP_EXPORT MyApp : public QWidget {
+    Q_OBJECT
+public:
+    // deepLinkChannel: the application's end of the deep-link channel to the host.
+    MyApp(AppContext context, MethodChannel& deepLinkChannel, QWidget* parent = nullptr);
+    ~MyApp() override;
+
+    PageStack* pageStack() const;
+    // The home page the shell made, while it is still on the stack.
+    MyHomePage* homePage() const;
+    const AppContext& context() const;
+    const std::optional<QString>& deepLinkUrl() const;
+
+Q_SIGNALS:
+    // After each accepted deep link has set the address for the home page.
+    void deepLinkHandled(const QString& address);
+
+private:
+    QCoro::Task<> _startDownload();
+    void _initDeepLinkHandling();
+    QCoro::Task<> _handleDeepLink(QUrl address);
+    void setDeepLinkUrl(const QString& url);
+
+    std::unique_ptr<struct MyAppState> m_state;
+};
+
+} // namespace lorevane

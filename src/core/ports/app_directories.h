@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/ports/platform_service.h"
+
+#include <QString>
+
+namespace lorevane {
+
+// Where the application keeps its files. Looked up anew at every call, never cached by callers.
+class AppDirectories : public PlatformService {
+public:
+    // The application's documents directory; throws PlatformException when the platform reports none.
+    virtual QString documentsDirectory() = 0;
+};
+
+} // namespace lorevane

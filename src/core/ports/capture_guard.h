@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/ports/platform_service.h"
+
+#include <qcoro/qcorotask.h>
+
+namespace lorevane {
+
+// Screen-capture prevention for the application's window: one switch for the whole application.
+class CaptureGuard : public PlatformService {
+public:
+    // Each answers true when the change took effect, false when the platform cannot do it.
+    virtual QCoro::Task<bool> block() = 0;
+    virtual QCoro::Task<bool> unblock() = 0;
+};
+
+} // namespace lorevane
