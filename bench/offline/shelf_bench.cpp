@@ -9,6 +9,7 @@
 #include "app/ui/page_stack.h"
 #include "core/services/book_sync.h"
 #include "platform/fixed_app_directories.h"
+#include "support/fake_book_sync.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,40 +29,6 @@
 using namespace lorevane;
 
 namespace {
-
-// The store as the screens see it: the list and the covers answer a loop turn later, like the real manager.
-struct Library {
-    QList<BorrowItem> books;
-    QString coversDir;
-    QElapsedTimer clock;
-    qint64 listReadDoneNs = 0;
-};
-
-class BenchSync : public BookSync {
-public:
-    explicit BenchSync(Library& library)
-        : m_library(library)
-    {
-    }
-    QCoro::Task<> startInitialDownload() override { co_return; }
-    QCoro::Task<> clearAllBooks() override { co_return; }
-    QCoro::Task<QList<BorrowItem>> getDownloadedBooks() override
-    {
-        co_await nextEventLoopTurn();
-        m_library.listReadDoneNs = m_library.clock.nsecsElapsed();
-        // A copy: QCoro 0.8 moves from a non-const lvalue given to co_return.
-        const QList<BorrowItem> books = m_library.books;
-        co_return books;
-    }
-    QCoro::Task<std::optional<QString>> getLocalCoverFile(QString contentCode) override
-    {
-        co_await nextEventLoopTurn();
-        co_return m_library.coversDir + QLatin1Char('/') + contentCode + QStringLiteral(".jpg");
-    }
-
-private:
-    Library& m_library;
-};
 
 // Covers of a typical size (300 x 450 JPEG), each a little different so no decoder shortcut applies.
 void writeCovers(const QString& dir, int count)
@@ -120,7 +87,11 @@ int main(int argc, char** argv)
     const int bookCount = args.isEmpty() ? 1000 : args.first().toInt();
 
     QTemporaryDir documents;
-    Library library;
+    // The store as the screens see it: the list and the covers answer a loop turn later, like the real manager.
+    test::FakeLibrary library;
+    QElapsedTimer clock;
+    qint64 listReadDoneNs = 0;
+    library.onListRead = [&] { listReadDoneNs = clock.nsecsElapsed(); };
     library.coversDir = documents.filePath(QStringLiteral("covers"));
     writeCovers(library.coversDir, bookCount);
     for (int i = 0; i < bookCount; ++i) {
@@ -130,13 +101,13 @@ int main(int argc, char** argv)
         book.author = QStringLiteral("Penulis %1").arg(i);
         library.books << book;
     }
-    library.clock.start();
+    clock.start();
     FixedAppDirectories dirs(documents.path());
 
     AppContext context{Config(QStringLiteral("https://lib.example"), QStringLiteral("https://alt.example/reader/"),
                               QStringLiteral("probe.example"))};
     context.directories = &dirs;
-    context.makeBookSync = [&library] { return std::make_unique<BenchSync>(library); };
+    context.makeBookSync = library.factory();
 
     QWidget window;
     window.resize(1280, 800);
@@ -153,7 +124,7 @@ int main(int argc, char** argv)
             if (body != LocalPdfListPage::Body::Grid || ms >= 0)
                 return;
             shelf->grid()->viewport()->repaint();
-            ms = double(library.clock.nsecsElapsed() - library.listReadDoneNs) / 1e6;
+            ms = double(clock.nsecsElapsed() - listReadDoneNs) / 1e6;
         });
         stack->push(shelf);
         if (!runUntil([&] { return ms >= 0; })) {

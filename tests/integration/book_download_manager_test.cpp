@@ -36,7 +36,7 @@ protected:
     {
         return std::make_unique<BookDownloadManager>(*config, store, prefs, dirs, coordinator, clientOptions);
     }
-    void signIn(const QString& reader) { test::await(store.write("auth_token", sim->tokenFor(reader))); }
+    void signIn(const QString& reader) { test::await(store.write(store::authTokenKey(), sim->tokenFor(reader))); }
     int requestsTo(const QString& route)
     {
         int n = 0;
@@ -166,7 +166,7 @@ TEST_F(SyncTest, UnauthorizedRemovesTheTokenAndKeepsTheStore)
     test::LogCapture log;
     test::await(manager()->startInitialDownload());
     EXPECT_TRUE(log.contains("DEBUG__Error in download manager: Exception: Unauthorized access"));
-    EXPECT_EQ(test::await(store.read("auth_token")), std::nullopt);
+    EXPECT_EQ(test::await(store.read(store::authTokenKey())), std::nullopt);
     EXPECT_EQ(listed(), before);
 }
 
@@ -269,7 +269,7 @@ TEST_P(SyncFaultTest, IsLoggedAndLeavesTheStoreConsistent)
     EXPECT_TRUE(log.anyContains(QString::fromLatin1(c.logLine))) << log.lines().join('\n').toStdString();
     for (const QString& line : log.lines())
         EXPECT_FALSE(line.contains(sim->tokenFor("S-0002"))) << line.toStdString();
-    EXPECT_TRUE(test::await(store.read("auth_token")).has_value())
+    EXPECT_TRUE(test::await(store.read(store::authTokenKey())).has_value())
         << "only a 401 on the borrow list signs out";
     switch (c.outcome) {
     case Outcome::RunEnds:

@@ -2,6 +2,7 @@
 #include "core/errors.h"
 #include "core/http/http_errors.h"
 #include "core/services/book_service.h"
+#include "core/store/store_layout.h"
 #include "platform/keychain_secure_store.h"
 #include "support/library_sim.h"
 #include "support/log_capture.h"
@@ -25,7 +26,6 @@ using http::BadResponseException;
 using http::RequestException;
 using Reason = RequestException::Reason;
 
-const QString kAuthToken = QStringLiteral("auth_token");
 
 template <typename E, typename T> E expectFailure(QCoro::Task<T>&& task)
 {
@@ -55,7 +55,7 @@ protected:
     void SetUp() override
     {
         s_sim->resetAll();
-        await(store.remove(kAuthToken));
+        await(store.remove(store::authTokenKey()));
         log.clear();
     }
 
@@ -72,15 +72,15 @@ protected:
                     << line.toStdString();
             }
         }
-        await(store.remove(kAuthToken));
+        await(store.remove(store::authTokenKey()));
     }
 
     std::unique_ptr<BookService> service(http::ClientOptions options = {})
     {
         return std::make_unique<BookService>(s_sim->config(), store, options);
     }
-    void signIn(const QString& token) { await(store.write(kAuthToken, token)); }
-    std::optional<QString> storedToken() { return await(store.read(kAuthToken)); }
+    void signIn(const QString& token) { await(store.write(store::authTokenKey(), token)); }
+    std::optional<QString> storedToken() { return await(store.read(store::authTokenKey())); }
 
     QList<QJsonObject> requestsOn(const QString& route) const
     {
@@ -149,7 +149,7 @@ TEST_F(BookServiceSim, NoTokenSendsNoIdentityAndAnEmptyTokenIsInvalid)
     EXPECT_EQ(storedToken(), QString()) << "only a 401 removes the token";
 
     // The headers stay on the client: with the token gone, the next request still carries them.
-    await(store.remove(kAuthToken));
+    await(store.remove(store::authTokenKey()));
     expectFailure<Exception>(books->getBorrowList());
     const auto after = requestsOn(QStringLiteral("borrow-list"));
     ASSERT_EQ(after.size(), 2);

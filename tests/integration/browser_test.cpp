@@ -11,6 +11,7 @@
 
 #include "support/dialog_helpers.h"
 #include "support/display_capture.h"
+#include "support/fake_book_sync.h"
 #include "support/fake_host_resolver.h"
 #include "support/library_sim.h"
 #include "support/log_capture.h"
@@ -72,45 +73,6 @@ WebEnginePlatform* webPlatform()
     }
     return platform;
 }
-
-struct SyncRecord {
-    int made = 0;
-    int starts = 0;
-    int lists = 0;
-    int clears = 0;
-    QList<BorrowItem> books;
-    bool listFails = false;
-};
-
-class FakeBookSync : public BookSync {
-public:
-    explicit FakeBookSync(std::shared_ptr<SyncRecord> record)
-        : m_record(std::move(record))
-    {
-        ++m_record->made;
-    }
-    QCoro::Task<> startInitialDownload() override
-    {
-        ++m_record->starts;
-        co_return;
-    }
-    QCoro::Task<QList<BorrowItem>> getDownloadedBooks() override
-    {
-        ++m_record->lists;
-        if (m_record->listFails)
-            throw FormatException(QStringLiteral("the downloaded-books list does not parse"));
-        co_return m_record->books;
-    }
-    QCoro::Task<std::optional<QString>> getLocalCoverFile(QString) override { co_return std::nullopt; }
-    QCoro::Task<> clearAllBooks() override
-    {
-        ++m_record->clears;
-        co_return;
-    }
-
-private:
-    std::shared_ptr<SyncRecord> m_record;
-};
 
 class RecordingCaptureGuard : public CaptureGuard {
 public:
@@ -232,7 +194,7 @@ protected:
     test::MemorySecureStore store;
     test::FakeHostResolver resolver;
     RecordingCaptureGuard guard;
-    std::shared_ptr<SyncRecord> sync = std::make_shared<SyncRecord>();
+    std::shared_ptr<test::FakeLibrary> sync = std::make_shared<test::FakeLibrary>();
     AppContext context{
         Config(server.origin(), QStringLiteral("http://alt.invalid/web/public/reader/"), QStringLiteral("probe.test")),
         &store,
@@ -243,7 +205,7 @@ protected:
         webPlatform(),
         nullptr,
         nullptr,
-        [record = sync] { return std::make_unique<FakeBookSync>(record); },
+        sync->factory(),
         {}};
     QWidget window;
     QPointer<CustomInAppBrowser> browser;
@@ -385,7 +347,7 @@ TEST_F(BrowserTest, BookshelfIsLeftAloneWithoutBooksWithTheParameterOrOnAFailure
     navigate("/webapp/public/bookshelf?downloaded_books=");
     ASSERT_TRUE(showing("/webapp/public/bookshelf?downloaded_books="));
 
-    sync->listFails = true;
+    sync->failList = true;
     navigate("/webapp/public/bookshelf?z=1");
     ASSERT_TRUE(test::waitUntil([&] {
         return log.contains("Error adding downloaded books parameter: "
@@ -712,9 +674,9 @@ TEST(BrowserFaults, EveryPageFaultEndsInTheDialogOrInAPageAndNothingBreaks)
     test::MemorySecureStore store;
     test::FakeHostResolver resolver;
     RecordingCaptureGuard guard;
-    auto sync = std::make_shared<SyncRecord>();
+    auto sync = std::make_shared<test::FakeLibrary>();
     AppContext context{sim.config(), &store, nullptr, nullptr, &guard, &resolver, webPlatform(), nullptr, nullptr,
-                       [sync] { return std::make_unique<FakeBookSync>(sync); }, {}};
+                       sync->factory(), {}};
     QStringList ended; // declared before the window, which outlives any signal of the view inside it
     QWidget window;
     auto* layout = new QVBoxLayout(&window);

@@ -110,7 +110,7 @@ TEST_F(BookshelfTest, NoListAnEmptyListOrAnUnreadableOneSaysNoBooks)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         services.shelf.books = c.books;
-        services.shelf.failRead = c.failRead;
+        services.shelf.failList = c.failRead;
         LocalPdfListPage* shelf = pushShelf();
         EXPECT_EQ(shelf->body(), Body::Loading) << "progress while the list is read";
         ASSERT_TRUE(waitForBody(shelf, Body::Empty));
@@ -136,21 +136,21 @@ TEST_F(BookshelfTest, BooksShowTheirCoverOrTheBookSymbolEachLookedUpOnItsOwnMana
     ASSERT_TRUE(test::waitUntil([&] { return grid->coverState(0) == BookGridView::CoverState::Image; }));
     ASSERT_TRUE(test::waitUntil([&] { return grid->coverState(1) == BookGridView::CoverState::Symbol; }));
     EXPECT_EQ(services.shelf.coverLookups, 2);
-    EXPECT_EQ(services.shelf.syncsMade, services.shelf.reads + services.shelf.coverLookups);
+    EXPECT_EQ(services.shelf.made, services.shelf.lists + services.shelf.coverLookups);
     EXPECT_FALSE(grid->grab().isNull()); // painting both kinds of cell
 }
 
 TEST_F(BookshelfTest, TheNewestListReadWinsAndAResizeReadsAgain)
 {
     services.shelf.books = {test::book("OLD")};
-    services.shelf.readDelays = {300}; // the first read is slow
+    services.shelf.listDelays = {300}; // the first read is slow
     LocalPdfListPage* shelf = pushShelf();
-    ASSERT_EQ(services.shelf.reads, 1);
+    ASSERT_EQ(services.shelf.lists, 1);
 
     services.shelf.books = {test::book("NEW1"), test::book("NEW2")};
     window.resize(1000, 600);
     stack->resize(window.size());
-    ASSERT_TRUE(test::waitUntil([&] { return services.shelf.reads == 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return services.shelf.lists == 2; }));
     ASSERT_TRUE(waitForBody(shelf, Body::Grid));
     EXPECT_EQ(shelf->grid()->books().size(), 2);
     EXPECT_EQ(shelf->grid()->gridLayout().columns(), 5) << "body 1000 wide";
@@ -165,14 +165,14 @@ TEST_F(BookshelfTest, ABookWhoseFileIsGoneGivesANoticeNoViewerAndANewRead)
     services.shelf.books = {test::book("GONE")};
     LocalPdfListPage* shelf = pushShelf();
     ASSERT_TRUE(waitForBody(shelf, Body::Grid));
-    const int reads = services.shelf.reads;
+    const int reads = services.shelf.lists;
 
     tap(shelf->grid(), 0);
     ASSERT_TRUE(test::waitUntil([&] { return noticeText(shelf) == QLatin1String("Book file not found"); }));
     ASSERT_TRUE(waitForBody(shelf, Body::Grid));
     EXPECT_FALSE(shelf->isOpeningBook());
     EXPECT_EQ(stack->top(), shelf) << "no viewer";
-    EXPECT_GE(services.shelf.reads, reads + 2) << "read when opening started and again when it ended";
+    EXPECT_GE(services.shelf.lists, reads + 2) << "read when opening started and again when it ended";
     EXPECT_TRUE(shelf->grid()->isInteractive());
 }
 

@@ -9,7 +9,7 @@
 #include "support/fake_host_resolver.h"
 #include "support/log_capture.h"
 #include "support/memory_secure_store.h"
-#include "support/recording_book_sync.h"
+#include "support/fake_book_sync.h"
 #include "support/task_helpers.h"
 
 #include <QRegularExpression>
@@ -206,7 +206,7 @@ protected:
             co_return MethodReply::notImplemented();
         });
         AppContext ctx{config, &store, nullptr, nullptr, nullptr, &resolver};
-        ctx.makeBookSync = test::RecordingBookSync::factory(journal);
+        ctx.makeBookSync = journal->factory();
         ctx.decodeUserCode = decodeFake;
         auto root = std::make_unique<MyApp>(std::move(ctx), app);
         // Wait until the application listens: a link it ignores then goes through without an error.
@@ -234,7 +234,7 @@ protected:
     MethodChannel& app = *hub.applicationEnd(kChannel);
     test::MemorySecureStore store;
     test::FakeHostResolver resolver;
-    std::shared_ptr<test::BookSyncJournal> journal = std::make_shared<test::BookSyncJournal>();
+    std::shared_ptr<test::FakeLibrary> journal = std::make_shared<test::FakeLibrary>();
 };
 
 TEST_F(RootAppTest, StartUpSynchronisesOnlyWithANonEmptyToken)

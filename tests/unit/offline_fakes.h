@@ -1,13 +1,14 @@
 #pragma once
 
-// Fakes for the offline screens: a book store behind BookSync, a documents directory in a temporary folder
-// and a capture guard that counts its requests. Every answer comes at least one event-loop turn later, as the
+// Fakes for the offline screens: the shared book store behind BookSync, a documents directory in a temporary
+// folder and a capture guard that counts its requests. Every answer comes at least one event-loop turn later, as the
 // real services' do.
 #include "app/shell/app_context.h"
 #include "core/errors.h"
 #include "core/services/book_sync.h"
 #include "core/ports/app_directories.h"
 #include "core/ports/capture_guard.h"
+#include "support/fake_book_sync.h"
 #include "support/fake_host_resolver.h"
 #include "support/memory_secure_store.h"
 
@@ -22,71 +23,6 @@
 #include <memory>
 
 namespace lorevane::test {
-
-inline QCoro::Task<> later(int ms = 0)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(ms);
-    co_await timer;
-}
-
-// What every BookSync made by the factory sees.
-struct FakeShelf {
-    QList<BorrowItem> books;
-    bool failRead = false;
-    // Delays (ms) for the next reads, in order; then 0.
-    QList<int> readDelays;
-    QMap<QString, QString> covers; // content code -> cover file
-    int syncsMade = 0;
-    int reads = 0;
-    int coverLookups = 0;
-
-    BookSyncFactory factory();
-};
-
-class FakeBookSync : public BookSync {
-public:
-    explicit FakeBookSync(FakeShelf& shelf)
-        : m_shelf(shelf)
-    {
-    }
-
-    QCoro::Task<> startInitialDownload() override { co_return; }
-    QCoro::Task<> clearAllBooks() override { co_return; }
-
-    QCoro::Task<QList<BorrowItem>> getDownloadedBooks() override
-    {
-        ++m_shelf.reads;
-        // The list as it is when asked: a slower read answers with what was true when it started.
-        const QList<BorrowItem> books = m_shelf.books;
-        const bool fail = m_shelf.failRead;
-        co_await later(m_shelf.readDelays.isEmpty() ? 0 : m_shelf.readDelays.takeFirst());
-        if (fail)
-            throw FormatException(QStringLiteral("stored list is not a JSON array"));
-        co_return books;
-    }
-
-    QCoro::Task<std::optional<QString>> getLocalCoverFile(QString contentCode) override
-    {
-        ++m_shelf.coverLookups;
-        const auto it = m_shelf.covers.constFind(contentCode);
-        const std::optional<QString> cover = it == m_shelf.covers.cend() ? std::nullopt : std::optional<QString>(*it);
-        co_await later();
-        co_return cover;
-    }
-
-private:
-    FakeShelf& m_shelf;
-};
-
-inline BookSyncFactory FakeShelf::factory()
-{
-    return [this] {
-        ++syncsMade;
-        return std::make_unique<FakeBookSync>(*this);
-    };
-}
 
 class TempDirectories : public AppDirectories {
 public:
@@ -188,7 +124,7 @@ struct OfflineServices {
     FakeHostResolver resolver;
     TempDirectories dirs;
     FakeCaptureGuard capture;
-    FakeShelf shelf;
+    FakeLibrary shelf;
     QMap<QString, QByteArray> pdfs; // content code -> decrypted book; absent means no keys
     int decryptions = 0;
     AppContext context;

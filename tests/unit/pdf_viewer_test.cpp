@@ -308,7 +308,7 @@ TEST_F(ViewerTest, ReturnToOnlineLeavesOneHomePageAndUnblocksCapture)
     ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<PDFViewerPage*>(stack->top()) != nullptr; }));
     auto* viewer = qobject_cast<PDFViewerPage*>(stack->top());
     ASSERT_TRUE(test::waitUntil([&] { return viewer->capturePrevented(); }));
-    const int readsBefore = services.shelf.reads;
+    const int readsBefore = services.shelf.lists;
 
     viewer->returnOnlineButton()->click();
     ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<MyHomePage*>(stack->top()) != nullptr; }));
@@ -316,7 +316,7 @@ TEST_F(ViewerTest, ReturnToOnlineLeavesOneHomePageAndUnblocksCapture)
     EXPECT_EQ(qobject_cast<MyHomePage*>(stack->top())->requestedUrl(), std::nullopt);
     ASSERT_TRUE(test::waitUntil([&] { return services.capture.unblocks == 1; }));
     test::waitUntil([] { return false; }, 50);
-    EXPECT_EQ(services.shelf.reads, readsBefore) << "the removed bookshelf reads nothing more";
+    EXPECT_EQ(services.shelf.lists, readsBefore) << "the removed bookshelf reads nothing more";
 }
 
 } // namespace

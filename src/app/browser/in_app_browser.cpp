@@ -28,14 +28,6 @@ namespace lorevane {
 
 namespace {
 
-// A confirmed exit ends the process at once with status 0: no destructors, no engine shutdown that could
-// still fail and turn the status into something else.
-[[noreturn]] void exitProcessNow()
-{
-    std::fflush(nullptr);
-    std::_Exit(0);
-}
-
 // Switching capture prevention off on disposal is best effort: nobody is left to tell.
 QCoro::Task<> unblockQuietly(CaptureGuard& guard)
 {

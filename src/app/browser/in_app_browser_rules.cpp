@@ -8,11 +8,11 @@
 #include "core/masking.h"
 #include "core/ports/capture_guard.h"
 #include "core/ports/secure_store.h"
+#include "core/store/store_layout.h"
 
 namespace lorevane {
 
 namespace {
-const QString kAuthTokenKey = QStringLiteral("auth_token");
 
 void log(const QString& line) { qCDebug(lcBrowser).noquote() << line; }
 
@@ -66,7 +66,7 @@ QCoro::Task<> CustomInAppBrowser::_handleToken(QString address)
         co_return;
     QPointer<CustomInAppBrowser> self(this);
     try {
-        co_await m_context.store().write(kAuthTokenKey, *token);
+        co_await m_context.store().write(store::authTokenKey(), *token);
     } catch (...) {
         log(QStringLiteral("Error storing token: ") + describeCurrentError());
         co_return;
@@ -121,7 +121,7 @@ QCoro::Task<> CustomInAppBrowser::_handleLogout(QString address)
     if (!addressrules::isSignOutAddress(m_context.config, url))
         co_return;
     QPointer<CustomInAppBrowser> self(this);
-    co_await m_context.store().remove(kAuthTokenKey);
+    co_await m_context.store().remove(store::authTokenKey());
     if (!self)
         co_return;
     startDetached(downloadManager().clearAllBooks());

@@ -270,7 +270,7 @@ QCoro::Task<> LocalPdfListPage::_handleBackPress()
     QPointer<LocalPdfListPage> self(this);
     const bool confirmed = co_await _showExitConfirmation();
     if (confirmed && self && isOpen())
-        std::exit(0);
+        exitProcessNow();
 }
 
 } // namespace lorevane

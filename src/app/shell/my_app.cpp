@@ -10,6 +10,7 @@
 #include "core/services/deep_link_handler.h"
 #include "core/secure_uuid.h"
 #include "core/ports/secure_store.h"
+#include "core/store/store_layout.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -17,7 +18,6 @@
 namespace lorevane {
 
 namespace {
-const QString kAuthToken = QStringLiteral("auth_token");
 } // namespace
 
 struct MyAppState {
@@ -70,7 +70,7 @@ const std::optional<QString>& MyApp::deepLinkUrl() const { return m_state->_deep
 QCoro::Task<> MyApp::_startDownload()
 {
     QPointer<MyApp> self(this);
-    const auto token = co_await m_state->context.store().read(kAuthToken);
+    const auto token = co_await m_state->context.store().read(store::authTokenKey());
     if (!self)
         co_return;
     if (token && !token->isEmpty() && m_state->_downloadManager)
@@ -93,7 +93,7 @@ QCoro::Task<> MyApp::_handleDeepLink(QUrl address)
         co_return;
     QPointer<MyApp> self(this);
     MyAppState& s = *m_state;
-    const std::optional<QString> stored = co_await s.context.store().read(kAuthToken);
+    const std::optional<QString> stored = co_await s.context.store().read(store::authTokenKey());
     if (!self)
         co_return;
 
@@ -114,7 +114,7 @@ QCoro::Task<> MyApp::_handleDeepLink(QUrl address)
             co_await s._downloadManager->clearAllBooks();
         if (!self)
             co_return;
-        co_await s.context.store().write(kAuthToken, request->token.value_or(QString()));
+        co_await s.context.store().write(store::authTokenKey(), request->token.value_or(QString()));
         if (!self)
             co_return;
         if (s._downloadManager)

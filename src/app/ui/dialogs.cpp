@@ -12,6 +12,9 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace lorevane {
 
 namespace {
@@ -107,6 +110,12 @@ QCoro::Task<bool> showExitConfirmation(QWidget* over)
     options.buttons = {QStringLiteral("Tidak"), QStringLiteral("Ya")};
     const auto answer = co_await showChoiceDialog(over, std::move(options));
     co_return answer == 1;
+}
+
+void exitProcessNow()
+{
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 } // namespace lorevane

@@ -29,4 +29,8 @@ LOREVANE_APP_EXPORT QCoro::Task<std::optional<int>> showChoiceDialog(QWidget* ov
 // Closing it any other way answers false.
 LOREVANE_APP_EXPORT QCoro::Task<bool> showExitConfirmation(QWidget* over);
 
+// What a confirmed exit does: the process ends at once with status 0, output flushed, no destructors run and no
+// engine or worker thread shut down that could still fail and turn the status into something else.
+[[noreturn]] LOREVANE_APP_EXPORT void exitProcessNow();
+
 } // namespace lorevane

@@ -21,7 +21,6 @@ namespace lorevane {
 
 namespace {
 
-const QString kAuthTokenKey = QStringLiteral("auth_token");
 
 void ensureAlive(const std::shared_ptr<bool>& alive)
 {
@@ -67,7 +66,7 @@ QString BookService::documentsDirectory() const
 QCoro::Task<> BookService::_setAuthToken()
 {
     const auto alive = _alive;
-    const std::optional<QString> token = co_await _storage.read(kAuthTokenKey);
+    const std::optional<QString> token = co_await _storage.read(store::authTokenKey());
     ensureAlive(alive);
     if (!token)
         co_return;
@@ -96,7 +95,7 @@ QCoro::Task<BorrowResponse> BookService::getBorrowList()
     }
     // Only status 401 from the API gets here: the stored token is no longer accepted.
     ensureAlive(alive);
-    co_await _storage.remove(kAuthTokenKey);
+    co_await _storage.remove(store::authTokenKey());
     throw Exception(QStringLiteral("Unauthorized access"));
 }
 

@@ -1,0 +1,106 @@
+#pragma once
+
+// A book store behind BookSync for the screens' tests and the shelf benchmark. Every manager a library's factory
+// makes shares that library; every answer comes at least one event-loop turn later, as the real manager's do.
+#include "core/errors.h"
+#include "core/services/book_sync.h"
+
+#include <QMap>
+#include <QStringList>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
+
+#include <functional>
+#include <memory>
+
+namespace lorevane::test {
+
+inline QCoro::Task<> later(int ms = 0)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await timer;
+}
+
+struct FakeLibrary {
+    QList<BorrowItem> books;
+    QMap<QString, QString> covers; // content code -> cover file
+    QString coversDir;             // when set, every book's cover is <coversDir>/<code>.jpg
+    bool failList = false;
+    QList<int> listDelays; // ms for the next list reads, in order; then 0
+    std::function<void()> onListRead;
+
+    QStringList calls; // in order: "start", "list", "cover:<code>", "clear"
+    int made = 0;
+    int starts = 0;
+    int lists = 0;
+    int coverLookups = 0;
+    int clears = 0;
+
+    // The library must outlive every manager the factory makes.
+    BookSyncFactory factory();
+};
+
+class FakeBookSync : public BookSync {
+public:
+    explicit FakeBookSync(FakeLibrary& library)
+        : m_library(library)
+    {
+        ++m_library.made;
+    }
+
+    QCoro::Task<> startInitialDownload() override
+    {
+        m_library.calls << QStringLiteral("start");
+        ++m_library.starts;
+        co_await later();
+    }
+
+    QCoro::Task<QList<BorrowItem>> getDownloadedBooks() override
+    {
+        m_library.calls << QStringLiteral("list");
+        ++m_library.lists;
+        // The list as it is when asked: a slower read answers with what was true when it started.
+        const QList<BorrowItem> books = m_library.books;
+        const bool fail = m_library.failList;
+        co_await later(m_library.listDelays.isEmpty() ? 0 : m_library.listDelays.takeFirst());
+        if (m_library.onListRead)
+            m_library.onListRead();
+        if (fail)
+            throw FormatException(QStringLiteral("the downloaded-books list does not parse"));
+        co_return books;
+    }
+
+    QCoro::Task<std::optional<QString>> getLocalCoverFile(QString contentCode) override
+    {
+        m_library.calls << QStringLiteral("cover:") + contentCode;
+        ++m_library.coverLookups;
+        std::optional<QString> cover;
+        if (const auto it = m_library.covers.constFind(contentCode); it != m_library.covers.cend())
+            cover = *it;
+        else if (!m_library.coversDir.isEmpty())
+            cover = m_library.coversDir + QLatin1Char('/') + contentCode + QStringLiteral(".jpg");
+        co_await later();
+        co_return cover;
+    }
+
+    QCoro::Task<> clearAllBooks() override
+    {
+        m_library.calls << QStringLiteral("clear");
+        ++m_library.clears;
+        m_library.books.clear();
+        co_await later();
+    }
+
+private:
+    FakeLibrary& m_library;
+};
+
+inline BookSyncFactory FakeLibrary::factory()
+{
+    return [this] { return std::make_unique<FakeBookSync>(*this); };
+}
+
+} // namespace lorevane::test
