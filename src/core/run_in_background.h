@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -13,41 +14,42 @@
 
 namespace lorevane {
 
-// Runs fn on the global thread pool and awaits it from the calling thread. Its exception reaches the awaiting
-// coroutine as it was thrown: QtConcurrent::run alone would hand back a QUnhandledException instead of
-// anything that is not a QException.
+// Runs fn on a thread pool (the global one unless given) and awaits it from the calling thread. Its result is
+// moved, never copied, to the awaiting coroutine (a QFuture hands out copies, and a deep copy of a large document
+// on the UI thread would undo the point of working elsewhere), and its exception arrives as it was thrown:
+// QtConcurrent::run alone would hand back a QUnhandledException instead of anything that is not a QException.
 //
 // The future is held in a named variable on purpose: GCC 12 destroys temporaries of a full-expression that
-// holds a co_await twice, so `co_await QtConcurrent::run(lambda)` frees the lambda's captures twice.
-template <typename F> QCoro::Task<std::invoke_result_t<F&>> runInBackground(F fn)
+// holds a co_await twice, so `co_await QtConcurrent::run(lambda)` frees the lambda's captures twice. Callers
+// name the task for the same reason when they pass a capturing lambda.
+template <typename F> QCoro::Task<std::invoke_result_t<F&>> runInBackground(QThreadPool* pool, F fn)
 {
     using R = std::invoke_result_t<F&>;
-    auto error = std::make_shared<std::exception_ptr>();
-    if constexpr (std::is_void_v<R>) {
-        QFuture<void> future = QtConcurrent::run([fn = std::move(fn), error]() mutable {
-            try {
+    struct Outcome {
+        std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> value{};
+        std::exception_ptr error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    QFuture<void> future = QtConcurrent::run(pool, [fn = std::move(fn), outcome]() mutable {
+        try {
+            if constexpr (std::is_void_v<R>)
                 fn();
-            } catch (...) {
-                *error = std::current_exception();
-            }
-        });
-        co_await future;
-        if (*error)
-            std::rethrow_exception(*error);
-    } else {
-        QFuture<std::optional<R>> future = QtConcurrent::run([fn = std::move(fn), error]() mutable {
-            try {
-                return std::optional<R>(fn());
-            } catch (...) {
-                *error = std::current_exception();
-                return std::optional<R>();
-            }
-        });
-        std::optional<R> result = co_await future;
-        if (*error)
-            std::rethrow_exception(*error);
-        co_return std::move(*result);
-    }
+            else
+                outcome->value.emplace(fn());
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+    });
+    co_await future;
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    if constexpr (!std::is_void_v<R>)
+        co_return std::move(*outcome->value);
+}
+
+template <typename F> QCoro::Task<std::invoke_result_t<F&>> runInBackground(F fn)
+{
+    return runInBackground(QThreadPool::globalInstance(), std::move(fn));
 }
 
 } // namespace lorevane

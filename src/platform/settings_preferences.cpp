@@ -1,15 +1,13 @@
 #include "platform/settings_preferences.h"
 
 #include "core/errors.h"
+#include "core/run_in_background.h"
 #include "core/store/atomic_file.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSettings>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 namespace lorevane {
 
@@ -53,9 +51,7 @@ void SettingsPreferences::loadOnce() {
 QCoro::Task<> SettingsPreferences::write(QString key, std::optional<QString> value) {
     // The write and its syncs wait on the disk, so they run on the writer's thread with a QSettings of their
     // own (QSettings objects on different threads may share a file).
-    QFuture<std::exception_ptr> job =
-        QtConcurrent::run(m_writer.get(), [file = m_filePath, key, value]() -> std::exception_ptr {
-            try {
+    QCoro::Task<> job = runInBackground(m_writer.get(), [file = m_filePath, key, value] {
                 const auto settings = openSettings(file);
                 const QString fullKey = QString::fromLatin1(kKeyPrefix) + key;
                 if (value)
@@ -80,14 +76,8 @@ QCoro::Task<> SettingsPreferences::write(QString key, std::optional<QString> val
                             QStringLiteral("could not sync preferences: %1").arg(e.description()));
                     }
                 }
-            } catch (...) {
-                return std::current_exception();
-            }
-            return nullptr;
         });
-    co_await job;
-    if (const std::exception_ptr error = job.result())
-        std::rethrow_exception(error);
+    co_await std::move(job);
 }
 
 std::optional<QString> SettingsPreferences::getString(const QString& key) {

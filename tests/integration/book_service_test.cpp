@@ -27,15 +27,6 @@ using http::RequestException;
 using Reason = RequestException::Reason;
 
 
-template <typename E, typename T> E expectFailure(QCoro::Task<T>&& task)
-{
-    try {
-        await(std::move(task));
-    } catch (const E& e) {
-        return e;
-    }
-    throw std::runtime_error("the call did not fail with the expected error type");
-}
 
 QString field(const QJsonObject& entry, const char* key)
 {

@@ -54,4 +54,17 @@ T await(QCoro::Task<T>&& task, int timeoutMs = 30000)
         return std::move(*result);
 }
 
+// Runs a task that must fail with an error of type E and gives that error; throws when it succeeds or fails with
+// an error of another type (which then reaches the test as itself).
+template <typename E, typename T>
+E expectFailure(QCoro::Task<T>&& task)
+{
+    try {
+        await(std::move(task));
+    } catch (const E& e) {
+        return e;
+    }
+    throw std::runtime_error("the task did not fail with the expected error type");
+}
+
 } // namespace lorevane::test

@@ -40,15 +40,6 @@ ClientOptions withLimit(std::chrono::milliseconds limit)
     return options;
 }
 
-template <typename E, typename T> E expectFailure(QCoro::Task<T>&& task)
-{
-    try {
-        await(std::move(task));
-    } catch (const E& e) {
-        return e;
-    }
-    throw std::runtime_error("the request did not fail with the expected error type");
-}
 
 // ---- rules without a network
 // -------------------------------------------------------------------------------

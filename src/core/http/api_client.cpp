@@ -164,7 +164,7 @@ QString typeName(ResponseType type)
 
 QCoro::Task<Hop> fetchOnce(QNetworkAccessManager* network, QNetworkRequest request,
                            std::chrono::milliseconds limit, const ChunkSink* sink,
-                           std::shared_ptr<bool> alive)
+                           Lifetime alive)
 {
     const QUrl url = request.url();
     QPointer<QNetworkReply> reply = network->get(request);
@@ -197,7 +197,7 @@ QCoro::Task<Hop> fetchOnce(QNetworkAccessManager* network, QNetworkRequest reque
 
     for (;;) {
         co_await watch->next();
-        if (!*alive || !reply)
+        if (!alive || !reply)
             throw cancelled(url);
         if (watch->timedOut()) {
             throw RequestException(Reason::Timeout,
@@ -211,7 +211,7 @@ QCoro::Task<Hop> fetchOnce(QNetworkAccessManager* network, QNetworkRequest reque
             if (sink && statusKnown && isSuccess(hop.status)) {
                 watch->pauseTimer();
                 co_await (*sink)(std::move(chunk));
-                if (!*alive || !reply)
+                if (!alive || !reply)
                     throw cancelled(url);
                 watch->resumeTimer();
             } else if (statusKnown && isRedirectStatus(hop.status) && !hop.location.isEmpty()) {
@@ -248,13 +248,12 @@ QCoro::Task<Hop> fetchOnce(QNetworkAccessManager* network, QNetworkRequest reque
 ApiClient::ApiClient(ClientOptions options)
     : m_options(options)
     , m_network(std::make_unique<QNetworkAccessManager>())
-    , m_alive(std::make_shared<bool>(true))
 {
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     m_network->setAutoDeleteReplies(false);
 }
 
-ApiClient::~ApiClient() { *m_alive = false; }
+ApiClient::~ApiClient() = default;
 
 void ApiClient::setBaseHeader(const QByteArray& name, const QByteArray& value)
 {
@@ -287,7 +286,7 @@ QCoro::Task<HttpResponse> ApiClient::getStreamed(QString url, ChunkSink onChunk)
 
 QCoro::Task<HttpResponse> ApiClient::send(QString urlText, ResponseType type, ChunkSink onChunk)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const Lifetime alive = m_alive.lifetime();
     const bool streamed = bool(onChunk);
     const QString method = QStringLiteral("GET");
     const QUrl first(urlText, QUrl::TolerantMode);
@@ -357,7 +356,7 @@ QCoro::Task<HttpResponse> ApiClient::send(QString urlText, ResponseType type, Ch
                 if (!bodyStreamed) {
                     response.body = co_await decodeBody(decodeAs, response.header("content-type"), hop.body,
                                                         hop.declaredLength, m_options.offThreadJsonBytes);
-                    if (!*alive)
+                    if (!alive)
                         throw cancelled(current);
                 }
                 m_logger.response(first, response, bodyText);
@@ -372,7 +371,7 @@ QCoro::Task<HttpResponse> ApiClient::send(QString urlText, ResponseType type, Ch
             } catch (const FormatException&) {
                 // A broken error body must not hide the status.
             }
-            if (!*alive)
+            if (!alive)
                 throw cancelled(current);
             if (!decoded)
                 response.body = decodeUtf8Lenient(hop.body);
@@ -380,7 +379,7 @@ QCoro::Task<HttpResponse> ApiClient::send(QString urlText, ResponseType type, Ch
             throw BadResponseException(std::move(response));
         }
     } catch (...) {
-        if (*alive) {
+        if (alive) {
             m_logger.failure(method, first, describeError(std::current_exception()),
                              answered ? &*answered : nullptr, bodyText);
         }

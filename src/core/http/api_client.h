@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/lifetime_guard.h"
+
 #include "core/http/body_decoding.h"
 #include "core/http/http_response.h"
 #include "core/http/request_logger.h"
@@ -74,9 +76,9 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_network;
     HeaderList m_baseHeaders;
     RequestLogger m_logger;
-    // Cleared on destruction; a request still waiting then ends with RequestException (Cancelled) without
+    // Ends on destruction; a request still waiting then ends with RequestException (Cancelled) without
     // touching the client.
-    std::shared_ptr<bool> m_alive;
+    LifetimeGuard m_alive;
 };
 
 } // namespace lorevane::http

@@ -1,36 +1,10 @@
 #include "core/http/body_decoding.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
+#include "core/run_in_background.h"
 
 #include <algorithm>
-#include <exception>
-#include <memory>
 
 namespace lorevane::http {
-
-namespace {
-
-struct ParseResult {
-    Json value;
-    std::exception_ptr error;
-};
-
-// Shared, because QFuture hands out copies of its result and a deep copy of a large document on the UI thread
-// would undo the point of parsing elsewhere.
-std::shared_ptr<ParseResult> parseCaught(const QByteArray& body)
-{
-    auto result = std::make_shared<ParseResult>();
-    try {
-        result->value = parseJsonText(body);
-    } catch (...) {
-        result->error = std::current_exception();
-    }
-    return result;
-}
-
-} // namespace
 
 bool isJsonContentType(QByteArrayView contentType)
 {
@@ -60,13 +34,8 @@ QCoro::Task<ResponseBody> decodeBody(ResponseType type, QByteArray contentType, 
     if (size < offThreadThreshold)
         co_return ResponseBody(parseJsonText(body));
 
-    // The future is named before it is awaited: GCC 12 destroys a capturing lambda temporary inside a
-    // co_await expression twice.
-    QFuture<std::shared_ptr<ParseResult>> parsing = QtConcurrent::run(parseCaught, body);
-    const std::shared_ptr<ParseResult> result = co_await parsing;
-    if (result->error)
-        std::rethrow_exception(result->error);
-    co_return ResponseBody(std::move(result->value));
+    QCoro::Task<Json> parsing = runInBackground([body = std::move(body)] { return parseJsonText(body); });
+    co_return ResponseBody(co_await std::move(parsing));
 }
 
 } // namespace lorevane::http

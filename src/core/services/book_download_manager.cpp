@@ -67,7 +67,7 @@ BookDownloadManager::BookDownloadManager(const Config& config, SecureStore& stor
 {
 }
 
-BookDownloadManager::~BookDownloadManager() { *m_alive = false; }
+BookDownloadManager::~BookDownloadManager() = default;
 
 QCoro::Task<bool> BookDownloadManager::_isLoggedIn()
 {
@@ -82,23 +82,23 @@ QCoro::Task<> BookDownloadManager::startInitialDownload()
     if (_isDownloading)
         co_return;
     _isDownloading = true; // before any wait: a second call while this one waits is dropped
-    const auto alive = m_alive;
+    const Lifetime alive = m_alive.lifetime();
     try {
         co_await run();
     } catch (...) {
-        if (*alive)
+        if (alive)
             log(QStringLiteral("DEBUG__Error in download manager: ") + describeCurrent());
     }
-    if (*alive)
+    if (alive)
         _isDownloading = false;
 }
 
 QCoro::Task<> BookDownloadManager::run()
 {
-    const auto alive = m_alive;
+    const Lifetime alive = m_alive.lifetime();
     const auto coordinator = m_coordinator;
     auto requireAlive = [&alive] {
-        if (!*alive)
+        if (!alive)
             throw Exception(QStringLiteral("the download manager is gone"));
     };
 
@@ -176,7 +176,7 @@ QCoro::Task<> BookDownloadManager::run()
             coordinator->touchedByRun.insert(code);
             // Named first: GCC 12 destroys a capturing lambda made inside a co_await expression twice.
             std::function<bool()> cancelled = [coordinator, generation, alive] {
-                return !*alive || coordinator->generation != generation;
+                return !alive || coordinator->generation != generation;
             };
             co_await _bookService->downloadAndEncryptPdf(readToken, code, std::move(cancelled));
             requireCurrent();
@@ -228,12 +228,12 @@ QCoro::Task<> BookDownloadManager::_downloadCoverImage(QString coverUrl, QString
         throw FileSystemException(QStringLiteral("Cannot create directory"), coversDir);
     if (QFile::exists(coverPath))
         co_return;
-    const auto alive = m_alive;
+    const Lifetime alive = m_alive.lifetime();
     try {
         QByteArray bytes = co_await _bookService->downloadFile(coverUrl);
         co_await store::writeFileAtomicallyInBackground(coverPath, std::move(bytes));
     } catch (...) {
-        if (*alive)
+        if (alive)
             log(QStringLiteral("DEBUG__Error downloading cover ") + contentCode + QStringLiteral(": ") + describeCurrent());
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/lifetime_guard.h"
+
 #include "core/async_mutex.h"
 #include "core/config.h"
 #include "core/http/api_client.h"
@@ -61,7 +63,7 @@ private:
     std::shared_ptr<BookStoreCoordinator> m_coordinator;
     const QString _downloadedBooksKey;
     bool _isDownloading = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_alive; // last: ends before any other member goes
 };
 
 } // namespace lorevane

@@ -22,9 +22,9 @@ namespace lorevane {
 namespace {
 
 
-void ensureAlive(const std::shared_ptr<bool>& alive)
+void ensureAlive(const Lifetime& alive)
 {
-    if (!*alive)
+    if (!alive)
         throw Exception(QStringLiteral("The book service was closed"));
 }
 
@@ -42,7 +42,6 @@ BookService::BookService(const Config& config, SecureStore& storage, http::Clien
     : _client(std::make_unique<http::ApiClient>(options))
     , _storage(storage)
     , apiBaseUrl(config.apiBaseUrl())
-    , _alive(std::make_shared<bool>(true))
 {
 }
 
@@ -53,7 +52,7 @@ BookService::BookService(const Config& config, SecureStore& storage, AppDirector
     _directories = &directories;
 }
 
-BookService::~BookService() { *_alive = false; }
+BookService::~BookService() = default;
 
 QString BookService::documentsDirectory() const
 {
@@ -65,7 +64,7 @@ QString BookService::documentsDirectory() const
 
 QCoro::Task<> BookService::_setAuthToken()
 {
-    const auto alive = _alive;
+    const Lifetime alive = _alive.lifetime();
     const std::optional<QString> token = co_await _storage.read(store::authTokenKey());
     ensureAlive(alive);
     if (!token)
@@ -81,7 +80,7 @@ QCoro::Task<> BookService::_setAuthToken()
 
 QCoro::Task<BorrowResponse> BookService::getBorrowList()
 {
-    const auto alive = _alive;
+    const Lifetime alive = _alive.lifetime();
     try {
         co_await _setAuthToken();
         const http::HttpResponse response =
@@ -140,12 +139,12 @@ QCoro::Task<http::HttpResponse> BookService::_requestContent(QString readToken, 
 
 QCoro::Task<bool> BookService::isBookDownloaded(QString contentCode)
 {
-    const auto alive = _alive;
+    const Lifetime alive = _alive.lifetime();
     const bool hasKey = co_await _storage.containsKey(store::encryptKeyKey(contentCode));
-    if (!*alive)
+    if (!alive)
         throw Exception(QStringLiteral("the book service is gone"));
     const bool hasIv = co_await _storage.containsKey(store::encryptIvKey(contentCode));
-    if (!*alive)
+    if (!alive)
         throw Exception(QStringLiteral("the book service is gone"));
     const bool hasFile = QFile::exists(store::bookFilePath(documentsDirectory(), contentCode));
     co_return hasKey && hasIv && hasFile;
@@ -154,9 +153,9 @@ QCoro::Task<bool> BookService::isBookDownloaded(QString contentCode)
 QCoro::Task<> BookService::downloadAndEncryptPdf(QString readToken, QString contentCode,
                                                  std::function<bool()> cancelled)
 {
-    const auto alive = _alive;
+    const Lifetime alive = _alive.lifetime();
     auto requireAlive = [&alive] {
-        if (!*alive)
+        if (!alive)
             throw Exception(QStringLiteral("the book service is gone"));
     };
     if (co_await isBookDownloaded(contentCode))
@@ -206,12 +205,12 @@ QCoro::Task<> BookService::downloadAndEncryptPdf(QString readToken, QString cont
 
 QCoro::Task<QByteArray> BookService::decryptPdf(QString contentCode)
 {
-    const auto alive = _alive;
+    const Lifetime alive = _alive.lifetime();
     const std::optional<QString> key = co_await _storage.read(store::encryptKeyKey(contentCode));
-    if (!*alive)
+    if (!alive)
         throw Exception(QStringLiteral("the book service is gone"));
     const std::optional<QString> iv = co_await _storage.read(store::encryptIvKey(contentCode));
-    if (!*alive)
+    if (!alive)
         throw Exception(QStringLiteral("the book service is gone"));
     if (!key || !iv)
         throw Exception(QStringLiteral("Encryption keys not found for file: ") + contentCode);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/lifetime_guard.h"
+
 #include "core/config.h"
 #include "core/http/api_client.h"
 #include "core/models/borrow_response.h"
@@ -77,9 +79,8 @@ private:
     AppDirectories* _directories = nullptr;
     QString documentsDirectory() const;
     QString apiBaseUrl;
-    // Cleared on destruction: a call still waiting on the store then fails instead of touching a dead
-    // service.
-    std::shared_ptr<bool> _alive;
+    // Ends on destruction: a call still waiting on the store then fails instead of touching a dead service.
+    LifetimeGuard _alive;
 };
 
 } // namespace lorevane
