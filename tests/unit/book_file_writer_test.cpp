@@ -4,14 +4,14 @@
 #include "support/task_helpers.h"
 
 #include "core/errors.h"
+#include "core/http/api_client.h"
+#include "core/http/http_errors.h"
 #include "core/store/atomic_file.h"
 #include "core/store/book_file_reader.h"
 #include "core/store/book_file_writer.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -234,16 +234,18 @@ class PieceServer : public QObject {
     bool m_started = false;
 };
 
+// The API client's streamed body, the way a run stores a book.
+http::ChunkSink into(BookFileWriter& writer)
+{
+    return [&writer](QByteArray piece) { return writer.write(std::move(piece)); };
+}
+
 TEST_F(BookFileWriterTest, AReplysBodyStreamsIntoTheFile)
 {
     PieceServer server(book);
-    QNetworkAccessManager nam;
-    std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(server.url())));
-    reply->setReadBufferSize(kReplyReadBufferSize);
-
+    http::ApiClient client;
     BookFileWriter writer(target, keys);
-    EXPECT_EQ(await(streamReplyInto(*reply, writer)), book.size());
-    ASSERT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
+    EXPECT_EQ(await(client.getStreamed(server.url().toString(), into(writer))).bodySize, book.size());
     await(writer.finish());
     EXPECT_TRUE(decryptBookFileToMemory(target, keys) == book);
 }
@@ -251,14 +253,10 @@ TEST_F(BookFileWriterTest, AReplysBodyStreamsIntoTheFile)
 TEST_F(BookFileWriterTest, ABrokenDownloadIsNotCommitted)
 {
     PieceServer server(book, qsizetype(1024) * 1024);
-    QNetworkAccessManager nam;
-    std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(server.url())));
-    reply->setReadBufferSize(kReplyReadBufferSize);
+    http::ApiClient client;
     {
         BookFileWriter writer(target, keys);
-        const qint64 received = await(streamReplyInto(*reply, writer));
-        EXPECT_LT(received, book.size());
-        EXPECT_NE(reply->error(), QNetworkReply::NoError);
+        test::expectFailure<http::RequestException>(client.getStreamed(server.url().toString(), into(writer)));
         // The caller sees the error and drops the writer without finishing it.
     }
     EXPECT_TRUE(waitUntil([&] { return entriesOf(dir.path()).size() == 1; }));

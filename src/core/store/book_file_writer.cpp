@@ -6,11 +6,9 @@
 #include "core/store/book_cipher.h"
 #include "core/store/byte_text_codec.h"
 
-#include <QNetworkReply>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcoronetworkreply.h>
 
 #include <atomic>
 #include <mutex>
@@ -237,25 +235,6 @@ QCoro::Task<> BookFileWriter::abort()
     std::exception_ptr ignored; // an earlier failure changes nothing: everything goes
     co_await drain(ignored);
     m_shared->cancel();
-}
-
-QCoro::Task<qint64> streamReplyInto(QNetworkReply& reply, BookFileWriter& writer)
-{
-    qint64 total = 0;
-    for (;;) {
-        if (reply.bytesAvailable() > 0) {
-            QByteArray piece = reply.readAll();
-            total += piece.size();
-            co_await writer.write(std::move(piece));
-            continue;
-        }
-        if (reply.isFinished())
-            break;
-        // Resumes on new data, on an error and when the reply finishes.
-        auto device = qCoro(reply);
-        co_await device.waitForReadyRead(-1);
-    }
-    co_return total;
 }
 
 } // namespace lorevane::store

@@ -13,7 +13,6 @@
 #include <exception>
 #include <memory>
 
-class QNetworkReply;
 
 namespace lorevane::store {
 
@@ -84,14 +83,5 @@ class BookFileWriter {
     State m_state = State::Open;
     std::exception_ptr m_error;
 };
-
-// Read buffer to set on a reply (QNetworkReply::setReadBufferSize) whose body goes through streamReplyInto,
-// so that a writer that is behind slows the download instead of the body piling up in memory.
-inline constexpr qint64 kReplyReadBufferSize = 1024 * 1024;
-
-// Hands a reply's body to writer as it arrives; completes when the reply has finished and all of its body was
-// handed over, and answers the number of bytes. It neither checks the status or the network error nor
-// finishes the writer: the caller does both, in that order.
-QCoro::Task<qint64> streamReplyInto(QNetworkReply& reply, BookFileWriter& writer);
 
 } // namespace lorevane::store
