@@ -105,6 +105,14 @@ struct HandlerFixture {
     MethodChannel& app = *hub.applicationEnd(kChannel);
     QList<QUrl> received;
 
+    // Listens as the root application does: queued, so each link arrives in a later turn of the event loop.
+    void collect(DeepLinkHandler& handler)
+    {
+        QObject::connect(
+            &handler, &DeepLinkHandler::linkReceived, &handler, [this](const QUrl& u) { received << u; },
+            Qt::QueuedConnection);
+    }
+
     void answerInitial(std::function<MethodReply()> reply)
     {
         host.setMethodCallHandler([reply](QString method, QVariant) -> QCoro::Task<MethodReply> {
@@ -118,7 +126,7 @@ TEST(DeepLinkHandler, PublishesTheInitialLinkAndLaterOnesThenIgnoresOtherMethods
     HandlerFixture f;
     f.answerInitial([] { return MethodReply::success(QStringLiteral("lorevane://baca?content=A")); });
     DeepLinkHandler handler(f.app);
-    auto sub = handler.deepLinkStream().listen([&](const QUrl& u) { f.received << u; });
+    f.collect(handler);
     ASSERT_TRUE(test::waitUntil([&] { return handler.state() == DeepLinkHandler::State::Listening; }));
     ASSERT_TRUE(test::waitUntil([&] { return f.received.size() == 1; }));
 
@@ -149,7 +157,7 @@ TEST(DeepLinkHandler, InitialReplies)
         f.answerInitial(c.reply);
         test::LogCapture log;
         DeepLinkHandler handler(f.app);
-        auto sub = handler.deepLinkStream().listen([&](const QUrl& u) { f.received << u; });
+        f.collect(handler);
         ASSERT_TRUE(test::waitUntil([&] { return handler.state() == DeepLinkHandler::State::Listening; })) << c.name;
         QCoreApplication::processEvents();
         EXPECT_TRUE(f.received.isEmpty()) << c.name;
@@ -181,7 +189,7 @@ TEST(DeepLinkHandler, LinksWithoutListenersAreLostAndAfterDisposeAreLogged)
     DeepLinkHandler handler(f.app);
     ASSERT_TRUE(test::waitUntil([&] { return handler.state() == DeepLinkHandler::State::Listening; }));
     test::await(f.host.invokeMethod("onDeepLink", "lorevane://baca?content=early"));
-    auto sub = handler.deepLinkStream().listen([&](const QUrl& u) { f.received << u; });
+    f.collect(handler);
     QCoreApplication::processEvents();
     EXPECT_TRUE(f.received.isEmpty());
 

@@ -26,7 +26,6 @@ struct MyAppState {
     std::unique_ptr<BookSync> _downloadManager;
     SecureStore* _storage = nullptr;
     std::unique_ptr<DeepLinkHandler> _deepLinkHandler;
-    std::optional<BroadcastStream<QUrl>::Subscription> _linkSubscription;
     std::optional<QString> _deepLinkUrl;
     PageStack* stack = nullptr;
     QPointer<MyHomePage> home;
@@ -57,8 +56,6 @@ MyApp::MyApp(AppContext context, MethodChannel& deepLinkChannel, QWidget* parent
 
 MyApp::~MyApp()
 {
-    if (m_state->_linkSubscription)
-        m_state->_linkSubscription->cancel();
     m_state->_deepLinkHandler->dispose();
 }
 
@@ -79,11 +76,9 @@ QCoro::Task<> MyApp::_startDownload()
 
 void MyApp::_initDeepLinkHandling()
 {
-    QPointer<MyApp> self(this);
-    m_state->_linkSubscription = m_state->_deepLinkHandler->deepLinkStream().listen([self](const QUrl& address) {
-        if (self)
-            startDetached(self->_handleDeepLink(address));
-    });
+    connect(
+        m_state->_deepLinkHandler.get(), &DeepLinkHandler::linkReceived, this,
+        [this](const QUrl& address) { startDetached(_handleDeepLink(address)); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> MyApp::_handleDeepLink(QUrl address)

@@ -24,11 +24,7 @@ DeepLinkHandler::DeepLinkHandler(MethodChannel& channel, QObject* parent)
     startDetached(_initPlatformState());
 }
 
-void DeepLinkHandler::dispose()
-{
-    _controller.close();
-    m_state = State::Closed;
-}
+void DeepLinkHandler::dispose() { m_state = State::Closed; }
 
 QCoro::Task<> DeepLinkHandler::_initPlatformState()
 {
@@ -74,7 +70,10 @@ QCoro::Task<> DeepLinkHandler::_initPlatformState()
 void DeepLinkHandler::_handleLink(const QString& link)
 {
     try {
-        _controller.add(parseLink(link));
+        const QUrl address = parseLink(link);
+        if (m_state == State::Closed)
+            throw Exception(QStringLiteral("Bad state: Cannot add new events after calling close"));
+        Q_EMIT linkReceived(address);
     } catch (const Error& e) {
         qCDebug(lcDeepLink).noquote() << QStringLiteral("Error parsing deep link: ") + e.description();
     }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/broadcast_stream.h"
-
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -13,8 +11,9 @@ namespace lorevane {
 class MethodChannel;
 
 // The application's end of the deep-link channel: asks the host once for the link that launched the
-// application, then listens for links that arrive later, and publishes each parsed address. It does not judge
-// what a link means.
+// application, then listens for links that arrive later, and publishes each parsed address as linkReceived. It
+// does not judge what a link means. Listeners connect with Qt::QueuedConnection: a link then reaches, in a later
+// turn of the event loop, those connected when it arrived; a link that arrives while nobody listens is lost.
 class DeepLinkHandler : public QObject {
     Q_OBJECT
 public:
@@ -24,18 +23,20 @@ public:
     // Starts asking the host at once, without waiting.
     explicit DeepLinkHandler(MethodChannel& channel, QObject* parent = nullptr);
 
-    BroadcastStream<QUrl>& deepLinkStream() { return _controller; }
     State state() const { return m_state; }
 
-    // Closes the stream; the channel's call handler, once installed, stays installed.
+    // Publishes nothing more: a later link is logged as refused. The channel's call handler, once installed,
+    // stays installed.
     void dispose();
+
+Q_SIGNALS:
+    void linkReceived(const QUrl& address);
 
 private:
     QCoro::Task<> _initPlatformState();
     void _handleLink(const QString& link);
 
     MethodChannel& _channel;
-    BroadcastStream<QUrl> _controller;
     State m_state = State::Asking;
 };
 
