@@ -248,6 +248,28 @@ TEST_F(BrowserTest, ThePageIsWhatTheDisplayShows)
     EXPECT_GE(covered, 0.9) << "share of the view showing the page's background on the display";
 }
 
+// Every rebuild asks for a probe, but a burst of them (title changes, progress) runs one lookup at a time, and
+// the result taken is that of a probe started after the last rebuild.
+TEST_F(BrowserTest, ProbesRunOneAtATimeAndTheNewestCounts)
+{
+    open("/webapp/public/page-a");
+    ASSERT_TRUE(showing("/webapp/public/page-a"));
+    ASSERT_TRUE(test::waitUntil([&] { return resolver.idle(); }));
+    const int before = resolver.lookups;
+    resolver.delayMs = 200;
+    script("for (let i = 0; i < 30; ++i) document.title = 'judul ' + i;");
+    ASSERT_TRUE(test::waitUntil([&] { return resolver.lookups > before && resolver.idle(); }));
+    settle(300);
+    EXPECT_EQ(resolver.mostInFlight, 1);
+    EXPECT_LT(resolver.lookups - before, 30) << "the burst was coalesced";
+    ASSERT_NE(browser->webView(), nullptr);
+
+    // Offline from now on: the next rebuild's probe removes the view, whatever a probe in flight answers.
+    resolver.answer = &test::FakeHostResolver::offline;
+    script("document.title = 'luring';");
+    EXPECT_TRUE(test::waitUntil([&] { return browser->webView() == nullptr; }));
+}
+
 TEST_F(BrowserTest, SignInStoresTheTokenThenStartsTheSynchronisation)
 {
     test::LogCapture log;

@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace lorevane::test {
@@ -18,14 +19,18 @@ public:
         return QList<QHostAddress>{QHostAddress(QHostAddress::LocalHost)};
     };
     int lookups = 0;
+    int delayMs = 0; // how long each answer takes; 0: one event-loop turn
     // Lookups that have completed, with addresses or an error; shared so a late lookup never touches a dead resolver.
     std::shared_ptr<int> answered = std::make_shared<int>(0);
     bool idle() const { return *answered == lookups; }
+    // The most lookups that were waiting for their answer at one time.
+    int mostInFlight = 0;
 
     // The answer is taken at once and delivered a turn later, so a lookup outliving this resolver is harmless.
     QCoro::Task<QList<QHostAddress>> lookup(QString hostName) override
     {
         ++lookups;
+        mostInFlight = std::max(mostInFlight, lookups - *answered);
         QList<QHostAddress> result;
         std::exception_ptr error;
         try {
@@ -36,7 +41,7 @@ public:
         const std::shared_ptr<int> answered = this->answered;
         QTimer timer;
         timer.setSingleShot(true);
-        timer.start(0);
+        timer.start(delayMs);
         co_await timer;
         ++*answered;
         if (error)

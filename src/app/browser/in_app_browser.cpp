@@ -168,31 +168,44 @@ void CustomInAppBrowser::onTitleChanged(const QString& title)
 
 void CustomInAppBrowser::rebuild()
 {
-    startDetached(_probe(++m_probeGeneration));
+    if (m_probeRunning) {
+        m_probeWanted = true;
+    } else {
+        m_probeRunning = true;
+        startDetached(_probe());
+    }
     m_progressBar->setValue(qRound(m_progress * 100));
     m_progressBar->setVisible(m_progress < 1.0);
     applyGate();
 }
 
-QCoro::Task<> CustomInAppBrowser::_probe(quint64 generation)
+QCoro::Task<> CustomInAppBrowser::_probe()
 {
     QPointer<CustomInAppBrowser> self(this);
-    std::optional<bool> result;
-    std::exception_ptr failure;
-    try {
-        result = co_await checkInternetConnection(m_context.hostResolver(), m_context.config.probeHost());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        // The gate treats a failed probe as "no result" and shows the page; the failure is still written
-        // down.
-        qCWarning(lcBrowser).noquote() << QStringLiteral("Connectivity probe failed: ") +
-                                              masking::maskText(describeError(failure));
-    }
-    if (self && generation == m_probeGeneration) {
-        m_online = result;
-        applyGate();
+    for (;;) {
+        m_probeWanted = false;
+        std::optional<bool> result;
+        std::exception_ptr failure;
+        try {
+            result = co_await checkInternetConnection(m_context.hostResolver(), m_context.config.probeHost());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            // The gate treats a failed probe as "no result" and shows the page; the failure is still written
+            // down.
+            qCWarning(lcBrowser).noquote() << QStringLiteral("Connectivity probe failed: ") +
+                                                  masking::maskText(describeError(failure));
+        }
+        if (!self)
+            co_return;
+        // A rebuild while this probe ran asked for a newer one: only that one's result counts.
+        if (!m_probeWanted) {
+            m_probeRunning = false;
+            m_online = result;
+            applyGate();
+            co_return;
+        }
     }
 }
 

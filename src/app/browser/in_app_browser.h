@@ -65,7 +65,7 @@ private:
     // Rebuild: a new probe, the progress bar and the offline gate.
     void rebuild();
     void applyGate();
-    QCoro::Task<> _probe(quint64 generation);
+    QCoro::Task<> _probe();
     void showWebView();
     void removeWebView();
     void layoutProgressBar();
@@ -98,10 +98,11 @@ private:
     // removed view do nothing and "can go back" answers no.
     QPointer<BrowserWebView> m_webView;
 
-    // The connectivity result last taken (none before the first probe completes, or after a probe error) and
-    // the number of the newest probe, whose result alone counts.
+    // The connectivity result last taken (none before the first probe completes, or after a probe error). One
+    // probe runs at a time; rebuilds meanwhile ask for one more, whose result alone counts.
     std::optional<bool> m_online;
-    quint64 m_probeGeneration = 0;
+    bool m_probeRunning = false;
+    bool m_probeWanted = false;
 
     QVBoxLayout* m_area = nullptr;
     QProgressBar* m_progressBar = nullptr;
