@@ -94,7 +94,7 @@ LocalPdfListPage::LocalPdfListPage(const AppContext& context, QWidget* parent)
         return lookUpCover(context.newBookSync(), std::move(contentCode));
     });
     connect(m_grid, &BookGridView::bookActivated, this, [this](int index) {
-        if (!_isOpeningBook && index >= 0 && index < m_grid->books().size())
+        if (!m_isOpeningBook && index >= 0 && index < m_grid->books().size())
             startDetached(_openBook(m_grid->books().at(index)));
     });
     for (QWidget* view : {m_loadingView, m_emptyView, m_busyView, static_cast<QWidget*>(m_grid)})
@@ -109,7 +109,7 @@ LocalPdfListPage::Body LocalPdfListPage::body() const
         return Body::Loading;
     if (m_books.isEmpty())
         return Body::Empty;
-    if (_isOpeningBook)
+    if (m_isOpeningBook)
         return Body::Busy;
     return Body::Grid;
 }
@@ -172,7 +172,7 @@ QCoro::Task<> LocalPdfListPage::_readList(quint64 generation)
     m_reading = false;
     m_books = books;
     m_grid->setColumnBasisWidth(m_body->width());
-    m_grid->setBooks(books, !_isOpeningBook);
+    m_grid->setBooks(books, !m_isOpeningBook);
     showBody();
 }
 
@@ -201,7 +201,7 @@ void LocalPdfListPage::showBody()
 
 void LocalPdfListPage::setOpeningBook(bool opening)
 {
-    _isOpeningBook = opening;
+    m_isOpeningBook = opening;
     build();
 }
 

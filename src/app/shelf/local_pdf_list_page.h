@@ -31,7 +31,7 @@ public:
     void onBackRequested() override;
 
     Body body() const;
-    bool isOpeningBook() const { return _isOpeningBook; }
+    bool isOpeningBook() const { return m_isOpeningBook; }
     BookGridView* grid() const { return m_grid; }
     QToolButton* returnOnlineButton() const { return m_returnOnline; }
     // List reads started so far (each build starts one).
@@ -59,7 +59,7 @@ private:
     QCoro::Task<> _handleBackPress();
 
     const AppContext& m_context;
-    bool _isOpeningBook = false;
+    bool m_isOpeningBook = false;
     bool m_built = false;
     bool m_reading = false;
     bool m_closed = false;

@@ -23,10 +23,10 @@ namespace {
 struct MyAppState {
     explicit MyAppState(AppContext c) : context(std::move(c)) {}
     AppContext context;
-    std::unique_ptr<BookSync> _downloadManager;
-    SecureStore* _storage = nullptr;
-    std::unique_ptr<DeepLinkHandler> _deepLinkHandler;
-    std::optional<QString> _deepLinkUrl;
+    std::unique_ptr<BookSync> downloadManager;
+    SecureStore* storage = nullptr;
+    std::unique_ptr<DeepLinkHandler> deepLinkHandler;
+    std::optional<QString> deepLinkUrl;
     PageStack* stack = nullptr;
     QPointer<MyHomePage> home;
 };
@@ -37,10 +37,10 @@ MyApp::MyApp(AppContext context, MethodChannel& deepLinkChannel, QWidget* parent
 {
     setObjectName(QStringLiteral("myApp"));
     MyAppState& s = *m_state;
-    s._storage = s.context.secureStore;
+    s.storage = s.context.secureStore;
     if (s.context.makeBookSync)
-        s._downloadManager = s.context.makeBookSync();
-    s._deepLinkHandler = std::make_unique<DeepLinkHandler>(deepLinkChannel);
+        s.downloadManager = s.context.makeBookSync();
+    s.deepLinkHandler = std::make_unique<DeepLinkHandler>(deepLinkChannel);
 
     // initState: neither is waited for; the subscription is in place before any channel reply can arrive.
     startDetached(_startDownload());
@@ -50,19 +50,19 @@ MyApp::MyApp(AppContext context, MethodChannel& deepLinkChannel, QWidget* parent
     layout->setContentsMargins(0, 0, 0, 0);
     s.stack = new PageStack(this);
     layout->addWidget(s.stack);
-    s.home = new MyHomePage(s.context, s._deepLinkUrl);
+    s.home = new MyHomePage(s.context, s.deepLinkUrl);
     s.stack->push(s.home);
 }
 
 MyApp::~MyApp()
 {
-    m_state->_deepLinkHandler->dispose();
+    m_state->deepLinkHandler->dispose();
 }
 
 PageStack* MyApp::pageStack() const { return m_state->stack; }
 MyHomePage* MyApp::homePage() const { return m_state->home; }
 const AppContext& MyApp::context() const { return m_state->context; }
-const std::optional<QString>& MyApp::deepLinkUrl() const { return m_state->_deepLinkUrl; }
+const std::optional<QString>& MyApp::deepLinkUrl() const { return m_state->deepLinkUrl; }
 
 QCoro::Task<> MyApp::_startDownload()
 {
@@ -70,14 +70,14 @@ QCoro::Task<> MyApp::_startDownload()
     const auto token = co_await m_state->context.store().read(store::authTokenKey());
     if (!self)
         co_return;
-    if (token && !token->isEmpty() && m_state->_downloadManager)
-        startDetached(m_state->_downloadManager->startInitialDownload());
+    if (token && !token->isEmpty() && m_state->downloadManager)
+        startDetached(m_state->downloadManager->startInitialDownload());
 }
 
 void MyApp::_initDeepLinkHandling()
 {
     connect(
-        m_state->_deepLinkHandler.get(), &DeepLinkHandler::linkReceived, this,
+        m_state->deepLinkHandler.get(), &DeepLinkHandler::linkReceived, this,
         [this](const QUrl& address) { startDetached(_handleDeepLink(address)); }, Qt::QueuedConnection);
 }
 
@@ -105,25 +105,25 @@ QCoro::Task<> MyApp::_handleDeepLink(QUrl address)
     static const char* const pages[] = {"the sign-in page", "the automatic sign-in", "the reader page"};
     qCDebug(lcDeepLink).noquote() << QStringLiteral("Deep link opens ") + QLatin1String(pages[int(decision.route)]);
     if (decision.route == DeepLinkRoute::AutoSignIn) {
-        if (s._downloadManager)
-            co_await s._downloadManager->clearAllBooks();
+        if (s.downloadManager)
+            co_await s.downloadManager->clearAllBooks();
         if (!self)
             co_return;
         co_await s.context.store().write(store::authTokenKey(), request->token.value_or(QString()));
         if (!self)
             co_return;
-        if (s._downloadManager)
-            startDetached(s._downloadManager->startInitialDownload());
+        if (s.downloadManager)
+            startDetached(s.downloadManager->startInitialDownload());
     }
     setDeepLinkUrl(address2);
 }
 
 void MyApp::setDeepLinkUrl(const QString& url)
 {
-    m_state->_deepLinkUrl = url;
+    m_state->deepLinkUrl = url;
     // A home page put in place by a return to online mode is not the shell's: it keeps its own address.
     if (m_state->home)
-        m_state->home->setRequestedUrl(m_state->_deepLinkUrl);
+        m_state->home->setRequestedUrl(m_state->deepLinkUrl);
     Q_EMIT deepLinkHandled(url);
 }
 

@@ -46,13 +46,13 @@ QCoro::Task<> MyHomePage::_probe()
     const bool online = co_await checkInternetConnection(m_context.hostResolver(), m_context.config.probeHost());
     if (!self)
         co_return;
-    _isOnline = online;
+    m_isOnline = online;
     build();
 }
 
 void MyHomePage::build()
 {
-    if (_isOnline) {
+    if (m_isOnline) {
         if (m_bookshelf)
             delete m_bookshelf.data();
         if (!m_browser) {

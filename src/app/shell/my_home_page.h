@@ -27,7 +27,7 @@ public:
 
     const std::optional<QString>& requestedUrl() const { return m_requestedUrl; }
     const QString& url() const { return m_url; }
-    bool isOnline() const { return _isOnline; }
+    bool isOnline() const { return m_isOnline; }
     CustomInAppBrowser* browser() const;
     LocalPdfListPage* bookshelf() const;
 
@@ -45,7 +45,7 @@ private:
     const AppContext& m_context;
     std::optional<QString> m_requestedUrl;
     QString m_url;
-    bool _isOnline = true;
+    bool m_isOnline = true;
     QPointer<CustomInAppBrowser> m_browser;
     QPointer<LocalPdfListPage> m_bookshelf;
 };

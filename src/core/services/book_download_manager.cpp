@@ -58,12 +58,12 @@ BookDownloadManager::BookDownloadManager(const Config& config, SecureStore& stor
                                          AppDirectories& directories,
                                          std::shared_ptr<BookStoreCoordinator> coordinator,
                                          http::ClientOptions clientOptions)
-    : _bookService(std::make_unique<BookService>(config, storage, directories, clientOptions))
-    , _storage(storage)
+    : m_bookService(std::make_unique<BookService>(config, storage, directories, clientOptions))
+    , m_storage(storage)
     , m_preferences(preferences)
     , m_directories(directories)
     , m_coordinator(std::move(coordinator))
-    , _downloadedBooksKey(store::downloadedBooksKey())
+    , m_downloadedBooksKey(store::downloadedBooksKey())
 {
 }
 
@@ -71,7 +71,7 @@ BookDownloadManager::~BookDownloadManager() = default;
 
 QCoro::Task<bool> BookDownloadManager::_isLoggedIn()
 {
-    const std::optional<QString> token = co_await _storage.read(store::authTokenKey());
+    const std::optional<QString> token = co_await m_storage.read(store::authTokenKey());
     co_return token && !token->isEmpty();
 }
 
@@ -79,9 +79,9 @@ QString BookDownloadManager::_getStorageDirectory() { return m_directories.docum
 
 QCoro::Task<> BookDownloadManager::startInitialDownload()
 {
-    if (_isDownloading)
+    if (m_isDownloading)
         co_return;
-    _isDownloading = true; // before any wait: a second call while this one waits is dropped
+    m_isDownloading = true; // before any wait: a second call while this one waits is dropped
     const Lifetime alive = m_alive.lifetime();
     try {
         co_await run();
@@ -90,7 +90,7 @@ QCoro::Task<> BookDownloadManager::startInitialDownload()
             log(QStringLiteral("DEBUG__Error in download manager: ") + describeCurrent());
     }
     if (alive)
-        _isDownloading = false;
+        m_isDownloading = false;
 }
 
 QCoro::Task<> BookDownloadManager::run()
@@ -134,9 +134,9 @@ QCoro::Task<> BookDownloadManager::run()
     } catch (const Error&) {
     }
 
-    auto map = readStoredMap(m_preferences.getString(_downloadedBooksKey));
+    auto map = readStoredMap(m_preferences.getString(m_downloadedBooksKey));
     log(QStringLiteral("DEBUG__get borrw response"));
-    const BorrowResponse response = co_await _bookService->getBorrowList();
+    const BorrowResponse response = co_await m_bookService->getBorrowList();
     requireCurrent();
     const QList<BorrowItem>& borrowed = response.data.borrowList;
 
@@ -163,7 +163,7 @@ QCoro::Task<> BookDownloadManager::run()
         try {
             const QString coverPath = store::coverFilePath(_getStorageDirectory(), code);
             const bool coverExists = QFile::exists(coverPath);
-            const bool downloaded = co_await _bookService->isBookDownloaded(code);
+            const bool downloaded = co_await m_bookService->isBookDownloaded(code);
             requireCurrent();
             log(QStringLiteral("cover exist: ") + QLatin1String(coverExists ? "true" : "false"));
             log(QStringLiteral("book downloaded: ") + QLatin1String(downloaded ? "true" : "false"));
@@ -171,14 +171,14 @@ QCoro::Task<> BookDownloadManager::run()
                 setEntry(map, item);
                 continue;
             }
-            const QString readToken = co_await _bookService->getReadToken(code);
+            const QString readToken = co_await m_bookService->getReadToken(code);
             requireCurrent();
             coordinator->touchedByRun.insert(code);
             // Named first: GCC 12 destroys a capturing lambda made inside a co_await expression twice.
             std::function<bool()> cancelled = [coordinator, generation, alive] {
                 return !alive || coordinator->generation != generation;
             };
-            co_await _bookService->downloadAndEncryptPdf(readToken, code, std::move(cancelled));
+            co_await m_bookService->downloadAndEncryptPdf(readToken, code, std::move(cancelled));
             requireCurrent();
             co_await _downloadCoverImage(item.cover, code);
             requireCurrent();
@@ -192,7 +192,7 @@ QCoro::Task<> BookDownloadManager::run()
     QList<BorrowItem> list;
     for (const auto& entry : map)
         list.append(entry.second);
-    co_await m_preferences.setString(_downloadedBooksKey, borrowItemsToJsonText(list));
+    co_await m_preferences.setString(m_downloadedBooksKey, borrowItemsToJsonText(list));
     touched.clear = true;
 }
 
@@ -230,7 +230,7 @@ QCoro::Task<> BookDownloadManager::_downloadCoverImage(QString coverUrl, QString
         co_return;
     const Lifetime alive = m_alive.lifetime();
     try {
-        QByteArray bytes = co_await _bookService->downloadFile(coverUrl);
+        QByteArray bytes = co_await m_bookService->downloadFile(coverUrl);
         co_await store::writeFileAtomicallyInBackground(coverPath, std::move(bytes));
     } catch (...) {
         if (alive)
@@ -247,8 +247,8 @@ QCoro::Task<> BookDownloadManager::_removeOldBooks(QStringList contentCodes)
             removeFileIfPresent(store::coverFilePath(dir, code));
             // A decrypted copy left by an earlier version is plaintext: it goes with its book.
             removeFileIfPresent(store::legacyDecryptedCopyPath(dir, code));
-            co_await _storage.remove(store::encryptKeyKey(code));
-            co_await _storage.remove(store::encryptIvKey(code));
+            co_await m_storage.remove(store::encryptKeyKey(code));
+            co_await m_storage.remove(store::encryptIvKey(code));
         } catch (...) {
             log(QStringLiteral("DEBUG__Error removing book ") + code + QStringLiteral(": ") + describeCurrent());
         }
@@ -262,7 +262,7 @@ QCoro::Task<> BookDownloadManager::clearAllBooks()
     AsyncMutex::Lock lock = co_await coordinator->writer.lock();
 
     QStringList codes;
-    if (const auto text = m_preferences.getString(_downloadedBooksKey)) {
+    if (const auto text = m_preferences.getString(m_downloadedBooksKey)) {
         for (const BorrowItem& item : borrowItemsFromJsonText(*text))
             codes << item.contentCode;
     }
@@ -272,14 +272,14 @@ QCoro::Task<> BookDownloadManager::clearAllBooks()
             codes << code;
     co_await _removeOldBooks(codes);
     coordinator->touchedByRun.clear();
-    co_await m_preferences.remove(_downloadedBooksKey);
+    co_await m_preferences.remove(m_downloadedBooksKey);
 }
 
 QCoro::Task<QList<BorrowItem>> BookDownloadManager::getDownloadedBooks()
 {
     if (!co_await _isLoggedIn())
         co_return {};
-    const auto text = m_preferences.getString(_downloadedBooksKey);
+    const auto text = m_preferences.getString(m_downloadedBooksKey);
     if (!text)
         co_return {};
     co_return borrowItemsFromJsonText(*text);

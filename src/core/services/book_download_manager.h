@@ -43,8 +43,8 @@ public:
     QCoro::Task<std::optional<QString>> getLocalCoverFile(QString contentCode) override;
     QCoro::Task<> clearAllBooks() override;
 
-    bool isDownloading() const { return _isDownloading; }
-    BookService& bookService() { return *_bookService; }
+    bool isDownloading() const { return m_isDownloading; }
+    BookService& bookService() { return *m_bookService; }
 
 private:
     QCoro::Task<bool> _isLoggedIn();
@@ -56,13 +56,13 @@ private:
     QStringList unlistedStoredBooks(const QSet<QString>& known);
     QCoro::Task<> run();
 
-    std::unique_ptr<BookService> _bookService;
-    SecureStore& _storage;
+    std::unique_ptr<BookService> m_bookService;
+    SecureStore& m_storage;
     Preferences& m_preferences;
     AppDirectories& m_directories;
     std::shared_ptr<BookStoreCoordinator> m_coordinator;
-    const QString _downloadedBooksKey;
-    bool _isDownloading = false;
+    const QString m_downloadedBooksKey;
+    bool m_isDownloading = false;
     LifetimeGuard m_alive; // last: ends before any other member goes
 };
 

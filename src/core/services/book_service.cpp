@@ -39,9 +39,9 @@ const Json& requireJsonObject(const http::HttpResponse& response, const char* wh
 } // namespace
 
 BookService::BookService(const Config& config, SecureStore& storage, http::ClientOptions options)
-    : _client(std::make_unique<http::ApiClient>(options))
-    , _storage(storage)
-    , apiBaseUrl(config.apiBaseUrl())
+    : m_client(std::make_unique<http::ApiClient>(options))
+    , m_storage(storage)
+    , m_apiBaseUrl(config.apiBaseUrl())
 {
 }
 
@@ -49,60 +49,60 @@ BookService::BookService(const Config& config, SecureStore& storage, AppDirector
                          http::ClientOptions options)
     : BookService(config, storage, options)
 {
-    _directories = &directories;
+    m_directories = &directories;
 }
 
 BookService::~BookService() = default;
 
 QString BookService::documentsDirectory() const
 {
-    if (!_directories)
+    if (!m_directories)
         throw PlatformException(QStringLiteral("MissingPlatformDirectory"),
                                 QStringLiteral("this service has no documents directory"));
-    return _directories->documentsDirectory();
+    return m_directories->documentsDirectory();
 }
 
 QCoro::Task<> BookService::_setAuthToken()
 {
-    const Lifetime alive = _alive.lifetime();
-    const std::optional<QString> token = co_await _storage.read(store::authTokenKey());
+    const Lifetime alive = m_alive.lifetime();
+    const std::optional<QString> token = co_await m_storage.read(store::authTokenKey());
     ensureAlive(alive);
     if (!token)
         co_return;
 
-    _client->addLogSecret(*token);
-    _client->setBaseHeader("Authorization", (QStringLiteral("Bearer ") + *token).toUtf8());
-    _client->setBaseHeader("uuid", secureUuidV4().toLatin1());
+    m_client->addLogSecret(*token);
+    m_client->setBaseHeader("Authorization", (QStringLiteral("Bearer ") + *token).toUtf8());
+    m_client->setBaseHeader("uuid", secureUuidV4().toLatin1());
     const QByteArray userCode = JwtService::decode(*token).toUtf8();
-    _client->setBaseHeader("uid2", userCode);
-    _client->setBaseHeader("uid", userCode);
+    m_client->setBaseHeader("uid2", userCode);
+    m_client->setBaseHeader("uid", userCode);
 }
 
 QCoro::Task<BorrowResponse> BookService::getBorrowList()
 {
-    const Lifetime alive = _alive.lifetime();
+    const Lifetime alive = m_alive.lifetime();
     try {
         co_await _setAuthToken();
         const http::HttpResponse response =
-            co_await _client->get(apiBaseUrl + QStringLiteral("api/borrow-list"), http::ResponseType::Json);
+            co_await m_client->get(m_apiBaseUrl + QStringLiteral("api/borrow-list"), http::ResponseType::Json);
         co_return BorrowResponse::fromJson(requireJsonObject(response, "The borrow list"));
     } catch (const http::BadResponseException& e) {
         // A 401 from another origin (after a redirect) comes from a server that never saw the token, so it
         // says nothing about the token.
-        if (e.statusCode() != 401 || !http::sameOrigin(e.response().url, QUrl(apiBaseUrl)))
+        if (e.statusCode() != 401 || !http::sameOrigin(e.response().url, QUrl(m_apiBaseUrl)))
             throw;
     }
     // Only status 401 from the API gets here: the stored token is no longer accepted.
     ensureAlive(alive);
-    co_await _storage.remove(store::authTokenKey());
+    co_await m_storage.remove(store::authTokenKey());
     throw Exception(QStringLiteral("Unauthorized access"));
 }
 
 QCoro::Task<QString> BookService::getReadToken(QString contentCode)
 {
     co_await _setAuthToken();
-    const http::HttpResponse response = co_await _client->get(
-        apiBaseUrl + QStringLiteral("api/read-content/") + contentCode, http::ResponseType::Json);
+    const http::HttpResponse response = co_await m_client->get(
+        m_apiBaseUrl + QStringLiteral("api/read-content/") + contentCode, http::ResponseType::Json);
     const Json& body = requireJsonObject(response, "The read-token answer");
     const auto data = body.find("data");
     if (data == body.end() || !data->is_object())
@@ -112,14 +112,14 @@ QCoro::Task<QString> BookService::getReadToken(QString contentCode)
         throw FormatException(QStringLiteral("The read-token answer has no text at \"data\" → \"token\""));
     const auto& text = token->get_ref<const std::string&>();
     const QString readToken = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    _client->addLogSecret(readToken);
+    m_client->addLogSecret(readToken);
     co_return readToken;
 }
 
 QCoro::Task<QByteArray> BookService::downloadFile(QString url)
 {
     co_await _setAuthToken();
-    http::HttpResponse response = co_await _client->get(url, http::ResponseType::Bytes);
+    http::HttpResponse response = co_await m_client->get(url, http::ResponseType::Bytes);
     co_return std::get<QByteArray>(std::move(response.body));
 }
 
@@ -132,18 +132,18 @@ QCoro::Task<qint64> BookService::streamContent(QString readToken, http::ChunkSin
 
 QCoro::Task<http::HttpResponse> BookService::_requestContent(QString readToken, http::ChunkSink onChunk)
 {
-    _client->addLogSecret(readToken);
-    return _client->getStreamed(apiBaseUrl + QStringLiteral("api/get-content/") + readToken,
+    m_client->addLogSecret(readToken);
+    return m_client->getStreamed(m_apiBaseUrl + QStringLiteral("api/get-content/") + readToken,
                                 std::move(onChunk));
 }
 
 QCoro::Task<bool> BookService::isBookDownloaded(QString contentCode)
 {
-    const Lifetime alive = _alive.lifetime();
-    const bool hasKey = co_await _storage.containsKey(store::encryptKeyKey(contentCode));
+    const Lifetime alive = m_alive.lifetime();
+    const bool hasKey = co_await m_storage.containsKey(store::encryptKeyKey(contentCode));
     if (!alive)
         throw Exception(QStringLiteral("the book service is gone"));
-    const bool hasIv = co_await _storage.containsKey(store::encryptIvKey(contentCode));
+    const bool hasIv = co_await m_storage.containsKey(store::encryptIvKey(contentCode));
     if (!alive)
         throw Exception(QStringLiteral("the book service is gone"));
     const bool hasFile = QFile::exists(store::bookFilePath(documentsDirectory(), contentCode));
@@ -153,7 +153,7 @@ QCoro::Task<bool> BookService::isBookDownloaded(QString contentCode)
 QCoro::Task<> BookService::downloadAndEncryptPdf(QString readToken, QString contentCode,
                                                  std::function<bool()> cancelled)
 {
-    const Lifetime alive = _alive.lifetime();
+    const Lifetime alive = m_alive.lifetime();
     auto requireAlive = [&alive] {
         if (!alive)
             throw Exception(QStringLiteral("the book service is gone"));
@@ -176,9 +176,9 @@ QCoro::Task<> BookService::downloadAndEncryptPdf(QString readToken, QString cont
     }
 
     const store::BookKeys keys = store::BookKeys::generate();
-    co_await _storage.write(store::encryptKeyKey(contentCode), keys.keyBase64());
+    co_await m_storage.write(store::encryptKeyKey(contentCode), keys.keyBase64());
     requireAlive();
-    co_await _storage.write(store::encryptIvKey(contentCode), keys.ivBase64());
+    co_await m_storage.write(store::encryptIvKey(contentCode), keys.ivBase64());
     requireAlive();
 
     auto writer = std::make_shared<store::BookFileWriter>(target, keys);
@@ -205,11 +205,11 @@ QCoro::Task<> BookService::downloadAndEncryptPdf(QString readToken, QString cont
 
 QCoro::Task<QByteArray> BookService::decryptPdf(QString contentCode)
 {
-    const Lifetime alive = _alive.lifetime();
-    const std::optional<QString> key = co_await _storage.read(store::encryptKeyKey(contentCode));
+    const Lifetime alive = m_alive.lifetime();
+    const std::optional<QString> key = co_await m_storage.read(store::encryptKeyKey(contentCode));
     if (!alive)
         throw Exception(QStringLiteral("the book service is gone"));
-    const std::optional<QString> iv = co_await _storage.read(store::encryptIvKey(contentCode));
+    const std::optional<QString> iv = co_await m_storage.read(store::encryptIvKey(contentCode));
     if (!alive)
         throw Exception(QStringLiteral("the book service is gone"));
     if (!key || !iv)

@@ -63,7 +63,7 @@ public:
     // The book's PDF bytes, decrypted in memory off the UI thread; nothing is written in clear. Fails with
     // Exception("Encryption keys not found for file: " + code) when the key or IV is missing.
     QCoro::Task<QByteArray> decryptPdf(QString contentCode);
-    const http::ApiClient& client() const { return *_client; }
+    const http::ApiClient& client() const { return *m_client; }
 
 private:
     // Reads "auth_token"; when there is one, sets "Authorization" ("Bearer " + token), a fresh "uuid", then
@@ -74,13 +74,13 @@ private:
     // GET apiBaseUrl + "api/get-content/" + readToken, streamed; no _setAuthToken of its own.
     QCoro::Task<http::HttpResponse> _requestContent(QString readToken, http::ChunkSink onChunk);
 
-    std::unique_ptr<http::ApiClient> _client;
-    SecureStore& _storage;
-    AppDirectories* _directories = nullptr;
+    std::unique_ptr<http::ApiClient> m_client;
+    SecureStore& m_storage;
+    AppDirectories* m_directories = nullptr;
     QString documentsDirectory() const;
-    QString apiBaseUrl;
+    QString m_apiBaseUrl;
     // Ends on destruction: a call still waiting on the store then fails instead of touching a dead service.
-    LifetimeGuard _alive;
+    LifetimeGuard m_alive;
 };
 
 } // namespace lorevane

@@ -19,7 +19,7 @@ QUrl parseLink(const QString& text)
 
 DeepLinkHandler::DeepLinkHandler(MethodChannel& channel, QObject* parent)
     : QObject(parent)
-    , _channel(channel)
+    , m_channel(channel)
 {
     startDetached(_initPlatformState());
 }
@@ -30,7 +30,7 @@ QCoro::Task<> DeepLinkHandler::_initPlatformState()
 {
     QPointer<DeepLinkHandler> self(this);
     try {
-        const QVariant initial = co_await _channel.invokeMethod(QStringLiteral("getInitialLink"));
+        const QVariant initial = co_await m_channel.invokeMethod(QStringLiteral("getInitialLink"));
         if (!self)
             co_return;
         if (initial.isValid() && !initial.isNull()) {
@@ -54,7 +54,7 @@ QCoro::Task<> DeepLinkHandler::_initPlatformState()
         co_return;
 
     QPointer<DeepLinkHandler> guard(this);
-    _channel.setMethodCallHandler([guard](QString method, QVariant argument) -> QCoro::Task<MethodReply> {
+    m_channel.setMethodCallHandler([guard](QString method, QVariant argument) -> QCoro::Task<MethodReply> {
         if (method != u"onDeepLink")
             co_return MethodReply::success();
         if (argument.typeId() != QMetaType::QString)

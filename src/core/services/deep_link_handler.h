@@ -36,7 +36,7 @@ private:
     QCoro::Task<> _initPlatformState();
     void _handleLink(const QString& link);
 
-    MethodChannel& _channel;
+    MethodChannel& m_channel;
     State m_state = State::Asking;
 };
 
