@@ -27,10 +27,7 @@ QString Arguments::required(const QString& name) const
     throw std::invalid_argument("missing option " + name.toStdString());
 }
 
-bool Arguments::flag(const QString& name) const
-{
-    return m_args.contains(name);
-}
+bool Arguments::flag(const QString& name) const { return m_args.contains(name); }
 
 void report(const QString& name, const QString& value)
 {

@@ -11,13 +11,13 @@ namespace lorevane::bench {
 
 // "--name value" pairs and bare "--flag"s after the subcommand words.
 class Arguments {
-  public:
+public:
     explicit Arguments(const QStringList& args);
     std::optional<QString> value(const QString& name) const;
     QString required(const QString& name) const; // throws std::invalid_argument naming the missing option
     bool flag(const QString& name) const;
 
-  private:
+private:
     QStringList m_args;
 };
 

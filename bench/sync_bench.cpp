@@ -27,7 +27,8 @@ namespace {
 int g_requests = 0;
 int g_errors = 0;
 
-void countingHandler(QtMsgType, const QMessageLogContext& context, const QString& text) {
+void countingHandler(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
     const QLatin1String category(context.category ? context.category : "");
     if (category == QLatin1String("lorevane.api")) {
         if (text.startsWith(QLatin1String("--> ")) || text.startsWith(QLatin1String("redirect: ")))
@@ -40,8 +41,9 @@ void countingHandler(QtMsgType, const QMessageLogContext& context, const QString
 
 // The longest gap between two turns of a 1 ms timer: how long the UI thread could not have painted.
 class StallMeter : public QObject {
-  public:
-    StallMeter() {
+public:
+    StallMeter()
+    {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(1);
         connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -53,7 +55,8 @@ class StallMeter : public QObject {
             m_last = now;
         });
     }
-    void start() {
+    void start()
+    {
         m_clock.start();
         m_last = 0;
         m_timer.start();
@@ -61,7 +64,7 @@ class StallMeter : public QObject {
     double maxStallMs() const { return double(m_maxGapNs) / 1e6; }
     double maxStallEndS() const { return double(m_maxGapEndNs) / 1e9; } // when it ended, from start()
 
-  private:
+private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
@@ -77,7 +80,8 @@ struct Run {
     QString service;
 };
 
-QCoro::Task<> sync(Run run, int& status) {
+QCoro::Task<> sync(Run run, int& status)
+{
     KeychainSecureStore secureStore(run.service);
     co_await secureStore.write(QStringLiteral("auth_token"), run.token);
     SettingsPreferences preferences(run.prefs);
@@ -108,7 +112,8 @@ QCoro::Task<> sync(Run run, int& status) {
 
 } // namespace
 
-int runSync(const QStringList& words) {
+int runSync(const QStringList& words)
+{
     const Arguments args(words);
     Run run;
     run.origin = args.required(QStringLiteral("--origin"));

@@ -21,7 +21,8 @@ void checkBookshelfRewrite(const QUrl& url)
     FUZZ_CHECK(!after.needsDownloadedBooks(), rewritten);
     FUZZ_CHECK(after.downloadedBooks == kCodes.join(u','), rewritten);
     FUZZ_CHECK(after.pathEndsWithBookshelf == before.pathEndsWithBookshelf, rewritten);
-    FUZZ_CHECK(next.host() == url.host() && next.port() == url.port() && next.scheme() == url.scheme(), rewritten);
+    FUZZ_CHECK(next.host() == url.host() && next.port() == url.port() && next.scheme() == url.scheme(),
+               rewritten);
     FUZZ_CHECK(next.fragment(QUrl::FullyEncoded) == url.fragment(QUrl::FullyEncoded), rewritten);
 
     // Every other parameter keeps its value.

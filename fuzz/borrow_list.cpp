@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     std::optional<http::ResponseBody> body;
     std::exception_ptr error;
-    const QCoro::Task<> decoding = decodeJson(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)),
-                                              body, error);
+    const QCoro::Task<> decoding =
+        decodeJson(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), body, error);
     FUZZ_CHECK(decoding.isReady());
     if (error) {
         try {

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(decision.route == DeepLinkRoute::Reader);
         const QString prefix = QStringLiteral("FormatException: ");
         FUZZ_CHECK(decision.decodeError->startsWith(prefix), *decision.decodeError);
-        FUZZ_CHECK(fuzz::isKnownDecodeMessage(decision.decodeError->mid(prefix.size())), *decision.decodeError);
+        FUZZ_CHECK(fuzz::isKnownDecodeMessage(decision.decodeError->mid(prefix.size())),
+                   *decision.decodeError);
     }
     const bool anyToken = stored || (request->token && *request->token != u"null");
     FUZZ_CHECK((decision.route == DeepLinkRoute::SignIn) == !anyToken);

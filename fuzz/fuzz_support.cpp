@@ -47,12 +47,9 @@ const Config& config()
 bool isKnownDecodeMessage(const QString& message)
 {
     static const QStringList known = {
-        QStringLiteral("Invalid token"),
-        QStringLiteral("Invalid character in Base64 data"),
-        QStringLiteral("Invalid Base64 length"),
-        QStringLiteral("Invalid Base64 data"),
-        QStringLiteral("Invalid UTF-8 data"),
-        QStringLiteral("Invalid JSON"),
+        QStringLiteral("Invalid token"),         QStringLiteral("Invalid character in Base64 data"),
+        QStringLiteral("Invalid Base64 length"), QStringLiteral("Invalid Base64 data"),
+        QStringLiteral("Invalid UTF-8 data"),    QStringLiteral("Invalid JSON"),
     };
     static const QRegularExpression offset(QStringLiteral("^Invalid JSON at byte [0-9]+$"));
     return known.contains(message) || offset.match(message).hasMatch();

@@ -4,9 +4,9 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QUrl>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <cstddef>
 #include <cstdint>
@@ -17,9 +17,9 @@ namespace lorevane::fuzz {
 
 [[noreturn]] void fail(const char* file, int line, const char* condition, const QString& detail = {});
 
-#define FUZZ_CHECK(condition, ...)                                                                            \
-    do {                                                                                                      \
-        if (!(condition))                                                                                     \
+#define FUZZ_CHECK(condition, ...)                                                                           \
+    do {                                                                                                     \
+        if (!(condition))                                                                                    \
             ::lorevane::fuzz::fail(__FILE__, __LINE__, #condition __VA_OPT__(, ) __VA_ARGS__);               \
     } while (false)
 

@@ -38,8 +38,10 @@ int main(int argc, char** argv)
             return 2;
         }
         const QByteArray input = file.readAll();
-        std::fprintf(stderr, "replay %s (%lld bytes)\n", qUtf8Printable(path), static_cast<long long>(input.size()));
-        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(input.constData()), std::size_t(input.size()));
+        std::fprintf(stderr, "replay %s (%lld bytes)\n", qUtf8Printable(path),
+                     static_cast<long long>(input.size()));
+        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(input.constData()),
+                               std::size_t(input.size()));
     }
     std::printf("%lld inputs replayed\n", static_cast<long long>(files.size()));
     return 0;

@@ -1,8 +1,8 @@
 // Start-address composition from a requested address (a deep link's choice or a reload). The result always
 // parses, always carries the platform parameters, never carries user information or a fragment, keeps the
 // requested parameters, and keeps a port only on the library's own origin.
-#include "core/address_rules.h"
 #include "core/start_url.h"
+#include "core/address_rules.h"
 #include "fuzz_support.h"
 
 using namespace lorevane;

@@ -89,7 +89,8 @@ QCoro::Task<int> runAll(Options options)
         const int page = co_await std::move(rendered);
         const double firstPageMs = double(timer.nsecsElapsed()) / 1e6;
         if (document.status() != QPdfDocument::Status::Ready || page != 0) {
-            std::fprintf(stderr, "error: the book did not open (document status %d)\n", int(document.status()));
+            std::fprintf(stderr, "error: the book did not open (document status %d)\n",
+                         int(document.status()));
             co_return 1;
         }
         report(QStringLiteral("run %1 decrypt ms").arg(run), decryptMs);

@@ -3,10 +3,10 @@
 //   grid_shown_ms       from the list read completing to the grid laid out and painted once (budget 150 ms)
 //   scroll_max_stall_ms longest gap of the UI loop while scrolling top to bottom and back (budget 16 ms)
 // Exit status 1 when a budget was missed. Usage: lorevane-shelf-bench [BOOKS] [--runs N]
-#include "core/async.h"
-#include "app/shelf/local_pdf_list_page.h"
 #include "app/shelf/book_grid_view.h"
+#include "app/shelf/local_pdf_list_page.h"
 #include "app/ui/page_stack.h"
+#include "core/async.h"
 #include "core/services/book_sync.h"
 #include "platform/fixed_app_directories.h"
 #include "support/fake_book_sync.h"
@@ -104,7 +104,8 @@ int main(int argc, char** argv)
     clock.start();
     FixedAppDirectories dirs(documents.path());
 
-    AppContext context{Config(QStringLiteral("https://lib.example"), QStringLiteral("https://alt.example/reader/"),
+    AppContext context{Config(QStringLiteral("https://lib.example"),
+                              QStringLiteral("https://alt.example/reader/"),
                               QStringLiteral("probe.example"))};
     context.directories = &dirs;
     context.makeBookSync = library.factory();

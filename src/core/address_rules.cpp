@@ -10,7 +10,10 @@ namespace {
 QString encodedPath(const QUrl& url) { return url.path(QUrl::FullyEncoded); }
 } // namespace
 
-QString addressText(const QUrl& url) { return url.isValid() ? url.toString(QUrl::FullyEncoded) : url.toString(); }
+QString addressText(const QUrl& url)
+{
+    return url.isValid() ? url.toString(QUrl::FullyEncoded) : url.toString();
+}
 
 QUrl parseAddress(const QString& text)
 {
@@ -20,7 +23,10 @@ QUrl parseAddress(const QString& text)
     return url;
 }
 
-QList<formquery::Entry> queryParameters(const QUrl& url) { return formquery::decode(url.query(QUrl::FullyEncoded)); }
+QList<formquery::Entry> queryParameters(const QUrl& url)
+{
+    return formquery::decode(url.query(QUrl::FullyEncoded));
+}
 
 std::optional<QString> queryParameter(const QUrl& url, const QString& name)
 {

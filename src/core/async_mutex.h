@@ -17,8 +17,14 @@ public:
     class Lock {
     public:
         Lock() = default;
-        explicit Lock(AsyncMutex* mutex) : m_mutex(mutex) {}
-        Lock(Lock&& other) noexcept : m_mutex(std::exchange(other.m_mutex, nullptr)) {}
+        explicit Lock(AsyncMutex* mutex)
+            : m_mutex(mutex)
+        {
+        }
+        Lock(Lock&& other) noexcept
+            : m_mutex(std::exchange(other.m_mutex, nullptr))
+        {
+        }
         Lock& operator=(Lock&& other) noexcept
         {
             release();

@@ -16,11 +16,11 @@ public:
     const QString& altReaderBaseUrl() const { return m_altReaderBaseUrl; }
     const QString& probeHost() const { return m_probeHost; }
 
-    QString libraryWebHost() const;   // host of the origin
-    QString webAppBaseUrl() const;    // origin + "/webapp/public" (no trailing slash)
-    QString readerBaseUrl() const;    // webAppBaseUrl + "/reader/"
-    QString apiBaseUrl() const;       // origin + "/api25/public/"
-    QString altReaderHost() const;    // host of altReaderBaseUrl
+    QString libraryWebHost() const; // host of the origin
+    QString webAppBaseUrl() const;  // origin + "/webapp/public" (no trailing slash)
+    QString readerBaseUrl() const;  // webAppBaseUrl + "/reader/"
+    QString apiBaseUrl() const;     // origin + "/api25/public/"
+    QString altReaderHost() const;  // host of altReaderBaseUrl
 
     // True for the library's web hosts (the origin's host and the second reader host), ignoring case.
     bool isLibraryWebHost(const QString& host) const;

@@ -9,7 +9,7 @@ QCoro::Task<bool> checkInternetConnection(HostResolver& resolver, QString probeH
 {
     try {
         const QList<QHostAddress> addresses = co_await resolver.lookup(std::move(probeHost));
-        co_return !addresses.isEmpty() && !addresses.first().isNull();
+        co_return (!addresses.isEmpty() && !addresses.first().isNull());
     } catch (const SocketException&) {
         co_return false;
     }

@@ -25,8 +25,8 @@ std::optional<DeepLinkRequest> readDeepLink(const QUrl& address)
     return request;
 }
 
-DeepLinkDecision decideDeepLinkRoute(const std::optional<QString>& storedToken, const DeepLinkRequest& request,
-                                     const UserCodeDecoder& decodeUserCode)
+DeepLinkDecision decideDeepLinkRoute(const std::optional<QString>& storedToken,
+                                     const DeepLinkRequest& request, const UserCodeDecoder& decodeUserCode)
 {
     DeepLinkDecision decision;
     bool changesReader = true;
@@ -48,7 +48,8 @@ DeepLinkDecision decideDeepLinkRoute(const std::optional<QString>& storedToken, 
     return decision;
 }
 
-QString deepLinkAddress(const Config& config, DeepLinkRoute route, const DeepLinkRequest& request, const QString& key)
+QString deepLinkAddress(const Config& config, DeepLinkRoute route, const DeepLinkRequest& request,
+                        const QString& key)
 {
     switch (route) {
     case DeepLinkRoute::SignIn:
@@ -56,9 +57,9 @@ QString deepLinkAddress(const Config& config, DeepLinkRoute route, const DeepLin
     case DeepLinkRoute::AutoSignIn: {
         QString target = config.altReaderBaseUrl();
         target.replace(u':', QStringLiteral("%3A")).replace(u'/', QStringLiteral("%2F"));
-        return config.webAppBaseUrl() + QStringLiteral("/autoSignin?key=") + key + QStringLiteral("&auth_token=") +
-               request.token.value_or(QString()) + QStringLiteral("&targetUrl=") + target + request.content +
-               QStringLiteral("%2F0");
+        return config.webAppBaseUrl() + QStringLiteral("/autoSignin?key=") + key +
+               QStringLiteral("&auth_token=") + request.token.value_or(QString()) +
+               QStringLiteral("&targetUrl=") + target + request.content + QStringLiteral("%2F0");
     }
     case DeepLinkRoute::Reader:
         break;

@@ -32,10 +32,11 @@ using UserCodeDecoder = std::function<QString(const QString& token)>;
 
 // Which page a link opens, from the stored sign-in token and the link's token. The decoder reads a token's user
 // code and throws for anything that is not a well-formed token.
-DeepLinkDecision decideDeepLinkRoute(const std::optional<QString>& storedToken, const DeepLinkRequest& request,
-                                     const UserCodeDecoder& decodeUserCode);
+DeepLinkDecision decideDeepLinkRoute(const std::optional<QString>& storedToken,
+                                     const DeepLinkRequest& request, const UserCodeDecoder& decodeUserCode);
 
 // The address of the chosen page; content and token go in as they came in the link.
-QString deepLinkAddress(const Config& config, DeepLinkRoute route, const DeepLinkRequest& request, const QString& key);
+QString deepLinkAddress(const Config& config, DeepLinkRoute route, const DeepLinkRequest& request,
+                        const QString& key);
 
 } // namespace lorevane

@@ -15,8 +15,9 @@ const QString kMaskText = QString::fromLatin1(kMask);
 // not end the value: QUrl leaves it unencoded in a query, so it can sit inside a token value.
 const QRegularExpression& queryTokenPattern()
 {
-    static const QRegularExpression re(QStringLiteral(R"(((?:^|[?&;#]|%26|%3F)(?:auth_)?token(?:=|%3D))([^&#\s"<>]*))"),
-                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(
+        QStringLiteral(R"(((?:^|[?&;#]|%26|%3F)(?:auth_)?token(?:=|%3D))([^&#\s"<>]*))"),
+        QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
@@ -44,7 +45,8 @@ const QRegularExpression& bearerPattern()
 // Three Base64url sections whose first one starts like a JSON object header ("{" → "ey").
 const QRegularExpression& jwtPattern()
 {
-    static const QRegularExpression re(QStringLiteral(R"(()(ey[A-Za-z0-9_\-+/=]+\.[A-Za-z0-9_\-+/=]+\.[A-Za-z0-9_\-+/=]*))"));
+    static const QRegularExpression re(
+        QStringLiteral(R"(()(ey[A-Za-z0-9_\-+/=]+\.[A-Za-z0-9_\-+/=]+\.[A-Za-z0-9_\-+/=]*))"));
     return re;
 }
 

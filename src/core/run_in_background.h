@@ -22,7 +22,8 @@ namespace lorevane {
 // The future is held in a named variable on purpose: GCC 12 destroys temporaries of a full-expression that
 // holds a co_await twice, so `co_await QtConcurrent::run(lambda)` frees the lambda's captures twice. Callers
 // name the task for the same reason when they pass a capturing lambda.
-template <typename F> QCoro::Task<std::invoke_result_t<F&>> runInBackground(QThreadPool* pool, F fn)
+template <typename F>
+QCoro::Task<std::invoke_result_t<F&>> runInBackground(QThreadPool* pool, F fn)
 {
     using R = std::invoke_result_t<F&>;
     struct Outcome {
@@ -47,7 +48,8 @@ template <typename F> QCoro::Task<std::invoke_result_t<F&>> runInBackground(QThr
         co_return std::move(*outcome->value);
 }
 
-template <typename F> QCoro::Task<std::invoke_result_t<F&>> runInBackground(F fn)
+template <typename F>
+QCoro::Task<std::invoke_result_t<F&>> runInBackground(F fn)
 {
     return runInBackground(QThreadPool::globalInstance(), std::move(fn));
 }

@@ -24,8 +24,8 @@ QString composeStartUrl(const Config& config, const std::optional<QString>& requ
         entries.append({QStringLiteral("os"), QStringLiteral("macos")});
 
     const QUrl origin(config.libraryOrigin());
-    const bool sameOrigin = url.scheme() == origin.scheme() && url.host() == origin.host() &&
-                            url.port() == origin.port();
+    const bool sameOrigin =
+        url.scheme() == origin.scheme() && url.host() == origin.host() && url.port() == origin.port();
     QString host = url.host(QUrl::FullyEncoded);
     if (host.contains(u':'))
         host = u'[' + host + u']';

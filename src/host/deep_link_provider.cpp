@@ -7,10 +7,14 @@
 namespace lorevane {
 
 namespace {
-bool isDeepLink(const QString& text) { return text.startsWith(QStringLiteral("lorevane:"), Qt::CaseInsensitive); }
+bool isDeepLink(const QString& text)
+{
+    return text.startsWith(QStringLiteral("lorevane:"), Qt::CaseInsensitive);
+}
 } // namespace
 
-DeepLinkProvider::DeepLinkProvider(MethodChannel& channel, std::optional<QString> initialLink, QObject* parent)
+DeepLinkProvider::DeepLinkProvider(MethodChannel& channel, std::optional<QString> initialLink,
+                                   QObject* parent)
     : QObject(parent)
     , m_channel(channel)
     , m_initialLink(std::move(initialLink))

@@ -15,8 +15,9 @@ MainWindow::MainWindow(std::optional<QString> initialLink, Config config)
     setWindowIcon(QIcon(QStringLiteral(":/icons/lorevane.svg")));
     resize(1280, 800);
     registerPlatformServices(m_registry, this);
-    m_deepLinks = new DeepLinkProvider(*m_channels.hostEnd(QString::fromLatin1(DeepLinkHandler::kChannelName)),
-                                       std::move(initialLink), this);
+    m_deepLinks =
+        new DeepLinkProvider(*m_channels.hostEnd(QString::fromLatin1(DeepLinkHandler::kChannelName)),
+                             std::move(initialLink), this);
     runApp(*this, m_registry, m_channels, m_resolver, std::move(config));
 }
 

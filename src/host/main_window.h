@@ -18,7 +18,8 @@ class DeepLinkProvider;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(std::optional<QString> initialLink = std::nullopt, Config config = Config::fromBuild());
+    explicit MainWindow(std::optional<QString> initialLink = std::nullopt,
+                        Config config = Config::fromBuild());
     ~MainWindow() override;
 
     const PlatformRegistry& registry() const { return m_registry; }

@@ -64,7 +64,7 @@ bool SingleInstance::listen()
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_path)) {
         qCWarning(lcHost).noquote() << QStringLiteral("Deep links from other launches are unavailable: ") +
-                                               m_server->errorString();
+                                           m_server->errorString();
         return false;
     }
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);

@@ -11,7 +11,10 @@ namespace lorevane {
 // macOS NSWindow sharing type none, Windows display affinity WDA_EXCLUDEFROMCAPTURE, none on Linux.
 class NativeCaptureGuard : public CaptureGuard {
 public:
-    explicit NativeCaptureGuard(QWidget* window) : m_window(window) {}
+    explicit NativeCaptureGuard(QWidget* window)
+        : m_window(window)
+    {
+    }
 
     QCoro::Task<bool> block() override;
     QCoro::Task<bool> unblock() override;

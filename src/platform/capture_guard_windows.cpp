@@ -8,7 +8,8 @@ QCoro::Task<bool> NativeCaptureGuard::block()
 {
     if (!m_window)
         co_return false;
-    co_return SetWindowDisplayAffinity(reinterpret_cast<HWND>(m_window->winId()), WDA_EXCLUDEFROMCAPTURE) != 0;
+    co_return SetWindowDisplayAffinity(reinterpret_cast<HWND>(m_window->winId()), WDA_EXCLUDEFROMCAPTURE) !=
+        0;
 }
 
 QCoro::Task<bool> NativeCaptureGuard::unblock()

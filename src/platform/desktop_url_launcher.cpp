@@ -10,9 +10,6 @@ bool DesktopUrlLauncher::canLaunch(const QUrl& url) const
     return url.isValid() && (scheme == u"http" || scheme == u"https" || scheme == u"mailto");
 }
 
-bool DesktopUrlLauncher::launch(const QUrl& url)
-{
-    return canLaunch(url) && QDesktopServices::openUrl(url);
-}
+bool DesktopUrlLauncher::launch(const QUrl& url) { return canLaunch(url) && QDesktopServices::openUrl(url); }
 
 } // namespace lorevane

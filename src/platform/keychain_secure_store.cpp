@@ -13,14 +13,22 @@ namespace {
 QString errorCode(QKeychain::Error error)
 {
     switch (error) {
-    case QKeychain::NoError: return QStringLiteral("NoError");
-    case QKeychain::EntryNotFound: return QStringLiteral("EntryNotFound");
-    case QKeychain::CouldNotDeleteEntry: return QStringLiteral("CouldNotDeleteEntry");
-    case QKeychain::AccessDeniedByUser: return QStringLiteral("AccessDeniedByUser");
-    case QKeychain::AccessDenied: return QStringLiteral("AccessDenied");
-    case QKeychain::NoBackendAvailable: return QStringLiteral("NoBackendAvailable");
-    case QKeychain::NotImplemented: return QStringLiteral("NotImplemented");
-    case QKeychain::OtherError: break;
+    case QKeychain::NoError:
+        return QStringLiteral("NoError");
+    case QKeychain::EntryNotFound:
+        return QStringLiteral("EntryNotFound");
+    case QKeychain::CouldNotDeleteEntry:
+        return QStringLiteral("CouldNotDeleteEntry");
+    case QKeychain::AccessDeniedByUser:
+        return QStringLiteral("AccessDeniedByUser");
+    case QKeychain::AccessDenied:
+        return QStringLiteral("AccessDenied");
+    case QKeychain::NoBackendAvailable:
+        return QStringLiteral("NoBackendAvailable");
+    case QKeychain::NotImplemented:
+        return QStringLiteral("NotImplemented");
+    case QKeychain::OtherError:
+        break;
     }
     return QStringLiteral("OtherError");
 }

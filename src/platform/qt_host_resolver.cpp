@@ -21,7 +21,8 @@ QCoro::Task<QList<QHostAddress>> QtHostResolver::lookup(QString hostName)
     });
     const QHostInfo info = co_await future;
     if (info.error() != QHostInfo::NoError)
-        throw SocketException(QStringLiteral("Failed host lookup: '%1' (%2)").arg(hostName, info.errorString()));
+        throw SocketException(
+            QStringLiteral("Failed host lookup: '%1' (%2)").arg(hostName, info.errorString()));
     co_return info.addresses();
 }
 

@@ -13,30 +13,33 @@ namespace lorevane {
 
 namespace {
 
-std::unique_ptr<QSettings> openSettings(const QString& filePath) {
+std::unique_ptr<QSettings> openSettings(const QString& filePath)
+{
     if (!filePath.isEmpty())
         return std::make_unique<QSettings>(filePath, QSettings::IniFormat);
     // QSettings without an organisation name refuses every write (AccessError), and the host sets none: the
     // application's name stands in for it (~/.config/Lorevane/Lorevane.conf).
     const QString application = QCoreApplication::applicationName();
-    const QString organization = QCoreApplication::organizationName().isEmpty()
-                                     ? application
-                                     : QCoreApplication::organizationName();
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, organization, application);
+    const QString organization =
+        QCoreApplication::organizationName().isEmpty() ? application : QCoreApplication::organizationName();
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, organization,
+                                       application);
 }
 
 } // namespace
 
 SettingsPreferences::SettingsPreferences(QString filePath)
     : m_filePath(std::move(filePath))
-    , m_writer(std::make_unique<QThreadPool>()) {
+    , m_writer(std::make_unique<QThreadPool>())
+{
     // One thread: writes reach the file in the order they were asked for.
     m_writer->setMaxThreadCount(1);
 }
 
 SettingsPreferences::~SettingsPreferences() = default;
 
-void SettingsPreferences::loadOnce() {
+void SettingsPreferences::loadOnce()
+{
     if (m_loaded)
         return;
     const auto settings = openSettings(m_filePath);
@@ -48,39 +51,41 @@ void SettingsPreferences::loadOnce() {
     m_loaded = true;
 }
 
-QCoro::Task<> SettingsPreferences::write(QString key, std::optional<QString> value) {
+QCoro::Task<> SettingsPreferences::write(QString key, std::optional<QString> value)
+{
     // The write and its syncs wait on the disk, so they run on the writer's thread with a QSettings of their
     // own (QSettings objects on different threads may share a file).
     QCoro::Task<> job = runInBackground(m_writer.get(), [file = m_filePath, key, value] {
-                const auto settings = openSettings(file);
-                const QString fullKey = QString::fromLatin1(kKeyPrefix) + key;
-                if (value)
-                    settings->setValue(fullKey, *value);
-                else
-                    settings->remove(fullKey);
-                // QSettings writes a complete new file and renames it into place.
-                settings->sync();
-                if (settings->status() != QSettings::NoError)
-                    throw PlatformException(
-                        QStringLiteral("preferences"),
-                        QStringLiteral("could not write preferences to %1").arg(settings->fileName()));
-                // It leaves the directory unsynced, so after a power loss the old file could come back under
-                // a store that already moved on. (The registry on Windows has no file and syncs itself.)
-                const QString path = settings->fileName();
-                if (QFileInfo(path).isFile()) {
-                    try {
-                        store::syncFileAndDirectory(path);
-                    } catch (const FileSystemException& e) {
-                        throw PlatformException(
-                            QStringLiteral("preferences"),
-                            QStringLiteral("could not sync preferences: %1").arg(e.description()));
-                    }
-                }
-        });
+        const auto settings = openSettings(file);
+        const QString fullKey = QString::fromLatin1(kKeyPrefix) + key;
+        if (value)
+            settings->setValue(fullKey, *value);
+        else
+            settings->remove(fullKey);
+        // QSettings writes a complete new file and renames it into place.
+        settings->sync();
+        if (settings->status() != QSettings::NoError)
+            throw PlatformException(
+                QStringLiteral("preferences"),
+                QStringLiteral("could not write preferences to %1").arg(settings->fileName()));
+        // It leaves the directory unsynced, so after a power loss the old file could come back under
+        // a store that already moved on. (The registry on Windows has no file and syncs itself.)
+        const QString path = settings->fileName();
+        if (QFileInfo(path).isFile()) {
+            try {
+                store::syncFileAndDirectory(path);
+            } catch (const FileSystemException& e) {
+                throw PlatformException(
+                    QStringLiteral("preferences"),
+                    QStringLiteral("could not sync preferences: %1").arg(e.description()));
+            }
+        }
+    });
     co_await std::move(job);
 }
 
-std::optional<QString> SettingsPreferences::getString(const QString& key) {
+std::optional<QString> SettingsPreferences::getString(const QString& key)
+{
     loadOnce();
     const auto it = m_cache.constFind(key);
     if (it == m_cache.constEnd())
@@ -88,13 +93,15 @@ std::optional<QString> SettingsPreferences::getString(const QString& key) {
     return *it;
 }
 
-QCoro::Task<> SettingsPreferences::setString(QString key, QString value) {
+QCoro::Task<> SettingsPreferences::setString(QString key, QString value)
+{
     loadOnce();
     co_await write(key, value);
     m_cache.insert(key, value);
 }
 
-QCoro::Task<> SettingsPreferences::remove(QString key) {
+QCoro::Task<> SettingsPreferences::remove(QString key)
+{
     loadOnce();
     co_await write(key, std::nullopt);
     m_cache.remove(key);

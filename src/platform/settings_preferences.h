@@ -15,7 +15,7 @@ namespace lorevane {
 // thread of their own, in order, and complete once the new file is on disk: QSettings renames a complete file
 // into place, and the file and its directory are synced after it. The cache changes when its write succeeded.
 class SettingsPreferences : public Preferences {
-  public:
+public:
     // With no file, the application's native settings location is used, under the organisation name or, when
     // the program sets none, under the application name.
     explicit SettingsPreferences(QString filePath = {});
@@ -27,7 +27,7 @@ class SettingsPreferences : public Preferences {
 
     static constexpr const char* kKeyPrefix = "lorevane.";
 
-  private:
+private:
     void loadOnce();
     // Sets (or with no value removes) one key in the file, off the UI thread; completes once the new file and
     // its directory are synced. Throws PlatformException.

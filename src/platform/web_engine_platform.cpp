@@ -16,7 +16,8 @@ QWebEngineProfile* WebEnginePlatform::profile()
         // A named profile is not off the record: cookies, cache and site storage persist between runs.
         m_profile = std::make_unique<QWebEngineProfile>(QStringLiteral("lorevane"));
         if (m_profile->isOffTheRecord())
-            throw PlatformException(QStringLiteral("webview"), QStringLiteral("the web engine gave no persistent profile"));
+            throw PlatformException(QStringLiteral("webview"),
+                                    QStringLiteral("the web engine gave no persistent profile"));
         // The web application's answers carry sign-in tokens (in addresses and in pages); a disk cache would
         // keep them in plain files. Cached answers stay in memory, and a disk cache left by an earlier version
         // goes before the engine opens anything there.

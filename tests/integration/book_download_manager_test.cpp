@@ -36,7 +36,10 @@ protected:
     {
         return std::make_unique<BookDownloadManager>(*config, store, prefs, dirs, coordinator, clientOptions);
     }
-    void signIn(const QString& reader) { test::await(store.write(store::authTokenKey(), sim->tokenFor(reader))); }
+    void signIn(const QString& reader)
+    {
+        test::await(store.write(store::authTokenKey(), sim->tokenFor(reader)));
+    }
     int requestsTo(const QString& route)
     {
         int n = 0;

@@ -26,8 +26,6 @@ using http::BadResponseException;
 using http::RequestException;
 using Reason = RequestException::Reason;
 
-
-
 QString field(const QJsonObject& entry, const char* key)
 {
     const QJsonValue v = entry.value(QLatin1String(key));

@@ -119,13 +119,15 @@ protected:
     {
         server.route("/webapp/public/", FixtureWebServer::page("Home"));
         server.route("/webapp/public", FixtureWebServer::page("Home without slash"));
-        for (const char* p :
-             {"/webapp/public/page-a", "/webapp/public/page-b", "/webapp/public/book/9", "/webapp/public/bookshelf",
-              "/webapp/public/logout", "/webapp/public/reader/C1/0", "/webapp/public/reader/C2/0"})
+        for (const char* p : {"/webapp/public/page-a", "/webapp/public/page-b", "/webapp/public/book/9",
+                              "/webapp/public/bookshelf", "/webapp/public/logout",
+                              "/webapp/public/reader/C1/0", "/webapp/public/reader/C2/0"})
             server.route(p, FixtureWebServer::page(QString::fromLatin1(p)));
-        server.route("/webapp/public/login", FixtureWebServer::redirect(302, "/webapp/public/?token=T0k3n.sig&x=1"));
-        server.route("/webapp/public/framed",
-                     FixtureWebServer::page("Framed", "<iframe src=\"/webapp/public/missing-frame\"></iframe>"));
+        server.route("/webapp/public/login",
+                     FixtureWebServer::redirect(302, "/webapp/public/?token=T0k3n.sig&x=1"));
+        server.route(
+            "/webapp/public/framed",
+            FixtureWebServer::page("Framed", "<iframe src=\"/webapp/public/missing-frame\"></iframe>"));
         server.route("/webapp/public/broken", [] {
             auto r = FixtureWebServer::page("Server error");
             r.status = 500;
@@ -195,18 +197,18 @@ protected:
     test::FakeHostResolver resolver;
     RecordingCaptureGuard guard;
     std::shared_ptr<test::FakeLibrary> sync = std::make_shared<test::FakeLibrary>();
-    AppContext context{
-        Config(server.origin(), QStringLiteral("http://alt.invalid/web/public/reader/"), QStringLiteral("probe.test")),
-        &store,
-        nullptr,
-        nullptr,
-        &guard,
-        &resolver,
-        webPlatform(),
-        nullptr,
-        nullptr,
-        sync->factory(),
-        {}};
+    AppContext context{Config(server.origin(), QStringLiteral("http://alt.invalid/web/public/reader/"),
+                              QStringLiteral("probe.test")),
+                       &store,
+                       nullptr,
+                       nullptr,
+                       &guard,
+                       &resolver,
+                       webPlatform(),
+                       nullptr,
+                       nullptr,
+                       sync->factory(),
+                       {}};
     QWidget window;
     QPointer<CustomInAppBrowser> browser;
     QPointer<QWebEngineView> tracked;
@@ -233,8 +235,9 @@ TEST_F(BrowserTest, ThePageIsWhatTheDisplayShows)
 {
     const QColor pageColour(0x2E, 0x7D, 0x32);
     server.route("/webapp/public/styled",
-                 FixtureWebServer::page("Styled", "<p style=\"opacity:.9\">Masuk</p><div style=\"opacity:.5\">x</div>"
-                                                  "<style>body{background:#2e7d32;color:#fff;margin:0}</style>"));
+                 FixtureWebServer::page("Styled",
+                                        "<p style=\"opacity:.9\">Masuk</p><div style=\"opacity:.5\">x</div>"
+                                        "<style>body{background:#2e7d32;color:#fff;margin:0}</style>"));
     open("/webapp/public/styled");
     ASSERT_TRUE(showing("/webapp/public/styled"));
     QWebEngineView* view = browser->webView();
@@ -286,7 +289,8 @@ TEST_F(BrowserTest, SignInStoresTheTokenThenStartsTheSynchronisation)
         EXPECT_FALSE(line.contains(QStringLiteral("T0k3n"))) << line.toStdString();
 
     // A token on a host that is not one of the library's is neither stored nor acted on.
-    const QString other = QStringLiteral("http://localhost:%1/webapp/public/?token=elsewhere").arg(server.port());
+    const QString other =
+        QStringLiteral("http://localhost:%1/webapp/public/?token=elsewhere").arg(server.port());
     navigate(other);
     ASSERT_TRUE(showing(other));
     EXPECT_EQ(store.values.value("auth_token"), QStringLiteral("T0k3n.sig"));
@@ -296,7 +300,8 @@ TEST_F(BrowserTest, SignInStoresTheTokenThenStartsTheSynchronisation)
     store.unavailable = true;
     navigate("/webapp/public/?token=Second.tok");
     ASSERT_TRUE(showing("/webapp/public/?token=Second.tok"));
-    EXPECT_TRUE(log.contains("Error storing token: PlatformException(OtherError, the secure store is unavailable)"))
+    EXPECT_TRUE(
+        log.contains("Error storing token: PlatformException(OtherError, the secure store is unavailable)"))
         << log.lines("lorevane.browser").join('\n').toStdString();
     EXPECT_EQ(sync->starts, 1);
 }
@@ -328,7 +333,8 @@ TEST_F(BrowserTest, OnlyAHistoryUpdateWithIsBorrowOneStartsASynchronisation)
     EXPECT_EQ(browser->currentUrl(), server.url("/webapp/public/book/9?is_borrow=1"));
     EXPECT_EQ(log.lines("lorevane.browser").count("Starting initial download due to is_borrow parameter"), 1);
     // A history-only update never reaches the navigation rules, and the server saw no new request.
-    EXPECT_FALSE(log.anyContains(QStringLiteral("handle url: ") + server.url("/webapp/public/book/9?is_borrow")));
+    EXPECT_FALSE(
+        log.anyContains(QStringLiteral("handle url: ") + server.url("/webapp/public/book/9?is_borrow")));
     EXPECT_EQ(server.requests().filter("/webapp/public/book/9").size(), 1);
 }
 
@@ -355,7 +361,8 @@ TEST_F(BrowserTest, BookshelfIsLoadedAgainWithTheDownloadedBooks)
     const qsizetype second = lines.indexOf("handle url: " + server.url(rewritten));
     ASSERT_GE(second, 0);
     EXPECT_EQ(lines[second + 2], QStringLiteral("uri.queryParameters['downloaded_books'] A,B"));
-    EXPECT_EQ(lines[second + 3], QStringLiteral("handle url: not bookshelf or already have downloaded_books"));
+    EXPECT_EQ(lines[second + 3],
+              QStringLiteral("handle url: not bookshelf or already have downloaded_books"));
 }
 
 TEST_F(BrowserTest, BookshelfIsLeftAloneWithoutBooksWithTheParameterOrOnAFailure)
@@ -377,7 +384,8 @@ TEST_F(BrowserTest, BookshelfIsLeftAloneWithoutBooksWithTheParameterOrOnAFailure
     }));
     settle();
     EXPECT_EQ(sync->lists, 2) << "the address with the parameter asks for nothing";
-    EXPECT_EQ(server.requests().filter("downloaded_books").size(), 1) << server.requests().join(' ').toStdString();
+    EXPECT_EQ(server.requests().filter("downloaded_books").size(), 1)
+        << server.requests().join(' ').toStdString();
     EXPECT_FALSE(log.anyContains(QStringLiteral("Redirecting to bookshelf")));
 }
 
@@ -420,8 +428,9 @@ TEST_F(BrowserTest, AReaderPageThatInterruptsALoadingPageStillCounts)
     FixtureWebServer::Response hang;
     hang.hang = true;
     server.route("/webapp/public/slow", hang);
-    server.route("/webapp/public/framed-reader",
-                 FixtureWebServer::page("Framed reader", "<iframe src=\"/webapp/public/reader/C2/0\"></iframe>"));
+    server.route(
+        "/webapp/public/framed-reader",
+        FixtureWebServer::page("Framed reader", "<iframe src=\"/webapp/public/reader/C2/0\"></iframe>"));
 
     open("/webapp/public/framed-reader");
     ASSERT_TRUE(showing("/webapp/public/framed-reader"));
@@ -432,7 +441,8 @@ TEST_F(BrowserTest, AReaderPageThatInterruptsALoadingPageStillCounts)
     // A page whose answer never comes stays loading; the reader page then interrupts it.
     navigate("/webapp/public/slow");
     ASSERT_TRUE(test::waitUntil([&] {
-        return server.count("/webapp/public/slow") == 1 && browser->currentUrl() == server.url("/webapp/public/slow");
+        return server.count("/webapp/public/slow") == 1 &&
+               browser->currentUrl() == server.url("/webapp/public/slow");
     }));
     EXPECT_LT(browser->progress(), 1.0);
     navigate("/webapp/public/reader/C1/0");
@@ -458,8 +468,9 @@ TEST_F(BrowserTest, OnlyMainFrameHttpErrorsOpenTheDialogAndOnlyOnce)
     EXPECT_TRUE(browser->errorDialogShowing());
     QDialog* dialog = openDialogs(kLoadError).first();
     EXPECT_EQ(dialog->findChild<QLabel*>("dialogText")->text(),
-              QStringLiteral("Gagal memuat halaman. Apakah anda ingin mencoba kembali atau Anda dapat pindah ke mode "
-                             "baca offline?"));
+              QStringLiteral(
+                  "Gagal memuat halaman. Apakah anda ingin mencoba kembali atau Anda dapat pindah ke mode "
+                  "baca offline?"));
     QStringList buttons;
     for (QPushButton* b : dialog->findChildren<QPushButton*>())
         buttons << b->text();
@@ -479,7 +490,8 @@ TEST_F(BrowserTest, OnlyMainFrameHttpErrorsOpenTheDialogAndOnlyOnce)
     // "Coba Lagi" while online: the view stays, not reloaded.
     const int brokenLoads = server.count("/webapp/public/broken");
     press(dialog, "Coba Lagi");
-    ASSERT_TRUE(test::waitUntil([&] { return !browser->errorDialogShowing() && openDialogs(kLoadError).isEmpty(); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !browser->errorDialogShowing() && openDialogs(kLoadError).isEmpty(); }));
     settle();
     EXPECT_EQ(server.count("/webapp/public/broken"), brokenLoads);
     EXPECT_NE(browser->webView(), nullptr);
@@ -583,7 +595,8 @@ TEST_F(BrowserTest, BackWalksHistoryThenFallsBackToTheWebAppAndAsksBeforeLeaving
     browser->onBackRequested();
     ASSERT_TRUE(test::waitUntil([&] { return openDialogs("Keluar").size() == 1; }));
     QDialog* exitDialog = openDialogs("Keluar").first();
-    EXPECT_EQ(exitDialog->findChild<QLabel*>("dialogText")->text(), QStringLiteral("Anda yakin ingin keluar?"));
+    EXPECT_EQ(exitDialog->findChild<QLabel*>("dialogText")->text(),
+              QStringLiteral("Anda yakin ingin keluar?"));
     press(exitDialog, "Tidak");
     ASSERT_TRUE(test::waitUntil([&] { return openDialogs("Keluar").isEmpty(); }));
     settle();
@@ -637,9 +650,9 @@ public Q_SLOTS:
 TEST_F(BrowserTest, ZoomStaysAtOneAndUnknownSchemesStayInside)
 {
     server.route("/webapp/public/links",
-                 FixtureWebServer::page("Links",
-                                        "<a href=\"mailto:someone@example.com\" style=\"display:block;"
-                                        "width:600px;height:300px\">mail</a><div style=\"height:3000px\"></div>"));
+                 FixtureWebServer::page(
+                     "Links", "<a href=\"mailto:someone@example.com\" style=\"display:block;"
+                              "width:600px;height:300px\">mail</a><div style=\"height:3000px\"></div>"));
     UrlSink sink;
     QDesktopServices::setUrlHandler("mailto", &sink, "open");
     open("/webapp/public/links");
@@ -673,8 +686,9 @@ TEST_F(BrowserTest, ZoomStaysAtOneAndUnknownSchemesStayInside)
 TEST_F(BrowserTest, ElementFullScreenTakesTheWholeWindowAndGivesItBack)
 {
     server.route("/webapp/public/video",
-                 FixtureWebServer::page("Video", "<button onclick=\"document.documentElement.requestFullscreen()\" "
-                                                 "style=\"width:600px;height:300px\">full</button>"));
+                 FixtureWebServer::page("Video",
+                                        "<button onclick=\"document.documentElement.requestFullscreen()\" "
+                                        "style=\"width:600px;height:300px\">full</button>"));
     open("/webapp/public/video");
     ASSERT_TRUE(showing("/webapp/public/video"));
     settle(500);
@@ -697,8 +711,8 @@ TEST(BrowserFaults, EveryPageFaultEndsInTheDialogOrInAPageAndNothingBreaks)
     test::FakeHostResolver resolver;
     RecordingCaptureGuard guard;
     auto sync = std::make_shared<test::FakeLibrary>();
-    AppContext context{sim.config(), &store, nullptr, nullptr, &guard, &resolver, webPlatform(), nullptr, nullptr,
-                       sync->factory(), {}};
+    AppContext context{sim.config(),  &store,  nullptr, nullptr,         &guard, &resolver,
+                       webPlatform(), nullptr, nullptr, sync->factory(), {}};
     QStringList ended; // declared before the window, which outlives any signal of the view inside it
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
@@ -708,7 +722,8 @@ TEST(BrowserFaults, EveryPageFaultEndsInTheDialogOrInAPageAndNothingBreaks)
     QPointer<CustomInAppBrowser> browser = new CustomInAppBrowser(context, home);
     layout->addWidget(browser);
     window.show();
-    ASSERT_TRUE(test::waitUntil([&] { return browser->currentUrl() == home && browser->progress() == 1.0; }, 15000));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return browser->currentUrl() == home && browser->progress() == 1.0; }, 15000));
     ASSERT_NE(browser->webView(), nullptr);
     // Main-frame loads that have ended. The screen's address and progress change as soon as the next navigation
     // is requested, before its load starts, so they alone cannot tell that a load is over: a home page still on its
@@ -718,8 +733,8 @@ TEST(BrowserFaults, EveryPageFaultEndsInTheDialogOrInAPageAndNothingBreaks)
     const auto loadEnded = [&](qsizetype from, auto&& shows) {
         return test::waitUntil(
             [&] {
-                return std::any_of(ended.cbegin() + from, ended.cend(), shows) && browser->progress() == 1.0 &&
-                       shows(browser->currentUrl());
+                return std::any_of(ended.cbegin() + from, ended.cend(), shows) &&
+                       browser->progress() == 1.0 && shows(browser->currentUrl());
             },
             15000);
     };
@@ -730,16 +745,11 @@ TEST(BrowserFaults, EveryPageFaultEndsInTheDialogOrInAPageAndNothingBreaks)
         bool dialog;
     };
     const Case cases[] = {
-        {"status", 401, true},
-        {"status", 404, true},
-        {"status", 500, true},
-        {"status", 503, true},
-        {"outage", 0, true},
-        {"wrong-content-type", 0, false},
-        {"truncated", 0, false},
-        {"stall", 0, false},
-        {"redirect-6", 0, false},
-        {"cross-origin-redirect", 0, false},
+        {"status", 401, true},    {"status", 404, true},
+        {"status", 500, true},    {"status", 503, true},
+        {"outage", 0, true},      {"wrong-content-type", 0, false},
+        {"truncated", 0, false},  {"stall", 0, false},
+        {"redirect-6", 0, false}, {"cross-origin-redirect", 0, false},
     };
     int serial = 0;
     for (const Case& c : cases) {
@@ -752,7 +762,8 @@ TEST(BrowserFaults, EveryPageFaultEndsInTheDialogOrInAPageAndNothingBreaks)
             sim.setFault(QStringLiteral("page"), kind, c.status, 1);
         test::LogCapture log;
         // A fresh address each time, so that no cached answer stands in for the fault.
-        const QString target = sim.baseUrl() + QStringLiteral("/webapp/public/catalog?visit=%1").arg(++serial);
+        const QString target =
+            sim.baseUrl() + QStringLiteral("/webapp/public/catalog?visit=%1").arg(++serial);
         const qsizetype endedBeforeTarget = ended.size();
         browser->webView()->load(QUrl(target));
 
@@ -772,7 +783,8 @@ TEST(BrowserFaults, EveryPageFaultEndsInTheDialogOrInAPageAndNothingBreaks)
             test::waitUntil([] { return false; }, 500);
             EXPECT_TRUE(openDialogs(kLoadError).isEmpty());
         }
-        EXPECT_TRUE(log.anyContains(QStringLiteral("handle url: ") + target)) << "the request passed the rules";
+        EXPECT_TRUE(log.anyContains(QStringLiteral("handle url: ") + target))
+            << "the request passed the rules";
         ASSERT_FALSE(browser.isNull());
         ASSERT_NE(browser->webView(), nullptr) << "online, the view stays";
         // The screen still works: the home page loads again.

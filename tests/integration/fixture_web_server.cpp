@@ -26,7 +26,10 @@ quint16 FixtureWebServer::port() const { return m_server->serverPort(); }
 
 QString FixtureWebServer::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
 
-void FixtureWebServer::route(const QString& path, Response response) { m_routes.insert(path, std::move(response)); }
+void FixtureWebServer::route(const QString& path, Response response)
+{
+    m_routes.insert(path, std::move(response));
+}
 
 FixtureWebServer::Response FixtureWebServer::page(const QString& title, const QString& body)
 {

@@ -46,7 +46,7 @@ struct Launch {
 };
 
 class HostEndToEnd : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());

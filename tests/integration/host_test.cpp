@@ -35,13 +35,17 @@ TEST(Host, ShowsItsWindowWithTheHomePageAndQuitsWithTheLastWindow)
     ASSERT_NE(app, nullptr);
     ASSERT_NE(app->homePage(), nullptr);
     ASSERT_NE(app->homePage()->browser(), nullptr);
-    EXPECT_TRUE(app->homePage()->browser()->startUrl().endsWith(QStringLiteral("/webapp/public/?os=macos&platform=desktop")));
+    EXPECT_TRUE(app->homePage()->browser()->startUrl().endsWith(
+        QStringLiteral("/webapp/public/?os=macos&platform=desktop")));
 
     // Closing the window must end the event loop by itself; the guard only fires when it does not.
     bool timedOut = false;
     QTimer guard;
     guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&] { timedOut = true; QApplication::exit(1); });
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        timedOut = true;
+        QApplication::exit(1);
+    });
     guard.start(20000);
     QTimer::singleShot(0, window, &QWidget::close);
     const int status = QApplication::exec();
@@ -131,7 +135,8 @@ TEST(SingleInstanceSocket, AcceptsOnlyLorevaneLinksWithinTheSizeLimit)
 
     auto send = [&](const QString& message) {
         // The other launch blocks on its socket, so it runs on its own thread while this loop serves it.
-        QFuture<bool> sent = QtConcurrent::run([path, message] { return SingleInstance(path).handToRunningInstance(message); });
+        QFuture<bool> sent = QtConcurrent::run(
+            [path, message] { return SingleInstance(path).handToRunningInstance(message); });
         test::waitUntil([&] { return sent.isFinished(); });
         return sent.result();
     };

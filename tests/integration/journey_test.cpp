@@ -3,13 +3,13 @@
 // mouse clicks and the native screens by clicks on their widgets. Every journey ends with an audit: no secret it
 // handled may appear in a log line or in a file under the test's home outside the keyring.
 #include "app/browser/in_app_browser.h"
-#include "app/shelf/local_pdf_list_page.h"
-#include "app/shell/my_app.h"
-#include "app/shell/my_home_page.h"
 #include "app/reader/pdf_reader_view.h"
 #include "app/reader/pdf_text_selector.h"
 #include "app/reader/pdf_viewer_page.h"
 #include "app/shelf/book_grid_view.h"
+#include "app/shelf/local_pdf_list_page.h"
+#include "app/shell/my_app.h"
+#include "app/shell/my_home_page.h"
 #include "app/ui/page_stack.h"
 #include "core/logging.h"
 #include "core/services/book_service.h"
@@ -38,10 +38,10 @@
 #include <QLoggingCategory>
 #include <QPdfDocument>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
 #include <QUrlQuery>
-#include <QStandardPaths>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -85,18 +85,14 @@ struct Secret {
 
 QList<QByteArray> textForms(const QByteArray& text)
 {
-    QList<QByteArray> forms{text,
-                            text.toBase64(QByteArray::OmitTrailingEquals),
+    QList<QByteArray> forms{text, text.toBase64(QByteArray::OmitTrailingEquals),
                             text.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals),
                             QUrl::toPercentEncoding(QString::fromUtf8(text))};
     forms << forms.last().toLower();
     return forms;
 }
 
-Secret tokenSecret(const QString& label, const QString& token)
-{
-    return {label, textForms(token.toUtf8())};
-}
+Secret tokenSecret(const QString& label, const QString& token) { return {label, textForms(token.toUtf8())}; }
 
 // A key or IV as the keyring holds it: standard Base64 text of random bytes.
 Secret keySecret(const QString& label, const QString& base64)
@@ -104,7 +100,8 @@ Secret keySecret(const QString& label, const QString& base64)
     const QByteArray bytes = QByteArray::fromBase64(base64.toLatin1());
     Secret s{label, textForms(base64.toLatin1())};
     s.forms << bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
-            << bytes.toBase64(QByteArray::OmitTrailingEquals) << bytes.toHex() << bytes.toHex().toUpper() << bytes;
+            << bytes.toBase64(QByteArray::OmitTrailingEquals) << bytes.toHex() << bytes.toHex().toUpper()
+            << bytes;
     return s;
 }
 
@@ -133,8 +130,8 @@ protected:
         sim().resetAll();
         clearStore();
         log = std::make_unique<test::LogCapture>();
-        for (const QLoggingCategory* c : {&lcShell(), &lcBrowser(), &lcApi(), &lcStore(), &lcSync(), &lcDeepLink(),
-                                          &lcViewer(), &lcHost()})
+        for (const QLoggingCategory* c : {&lcShell(), &lcBrowser(), &lcApi(), &lcStore(), &lcSync(),
+                                          &lcDeepLink(), &lcViewer(), &lcHost()})
             ASSERT_TRUE(c->isDebugEnabled()) << c->categoryName();
         screenshotDir = qEnvironmentVariable("LOREVANE_SCREENSHOT_DIR");
         if (!screenshotDir.isEmpty())
@@ -232,11 +229,12 @@ protected:
         const QString find = QStringLiteral("document.querySelector(%1)").arg(quoted(selector));
         ASSERT_TRUE(test::waitUntil([&] { return js(find + QStringLiteral(" !== null")).toBool(); }))
             << "no element " << selector.toStdString() << " on " << browser()->currentUrl().toStdString();
-        const QVariantList at = js(QStringLiteral("(function(){const e=%1; e.scrollIntoView({block:'center'});"
-                                                  "const r=e.getBoundingClientRect();"
-                                                  "return [r.left + r.width / 2, r.top + r.height / 2];})()")
-                                       .arg(find))
-                                    .toList();
+        const QVariantList at =
+            js(QStringLiteral("(function(){const e=%1; e.scrollIntoView({block:'center'});"
+                              "const r=e.getBoundingClientRect();"
+                              "return [r.left + r.width / 2, r.top + r.height / 2];})()")
+                   .arg(find))
+                .toList();
         ASSERT_EQ(at.size(), 2);
         const qreal zoom = view()->zoomFactor();
         const QPoint point(int(at[0].toDouble() * zoom), int(at[1].toDouble() * zoom));
@@ -244,7 +242,10 @@ protected:
         ASSERT_NE(input, nullptr);
         QTest::mouseClick(input, Qt::LeftButton, {}, point);
     }
-    static QString quoted(const QString& s) { return QStringLiteral("'%1'").arg(QString(s).replace('\'', "\\'")); }
+    static QString quoted(const QString& s)
+    {
+        return QStringLiteral("'%1'").arg(QString(s).replace('\'', "\\'"));
+    }
 
     // The codes of the recorded downloaded books, in order.
     QStringList downloadedCodes()
@@ -297,7 +298,8 @@ protected:
             return;
         settle(400);
         const QImage shot = test::displayed(window);
-        EXPECT_TRUE(shot.save(QDir(screenshotDir).filePath(name + QStringLiteral(".png")), "PNG", 0)) << name.toStdString();
+        EXPECT_TRUE(shot.save(QDir(screenshotDir).filePath(name + QStringLiteral(".png")), "PNG", 0))
+            << name.toStdString();
     }
 
     // The load-error dialog, after the library went down and the page was loaded again.
@@ -332,7 +334,8 @@ protected:
 
         const QString keyrings = qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath() + "/.local/share") +
                                  QStringLiteral("/keyrings");
-        QDirIterator it(QDir::homePath(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        QDirIterator it(QDir::homePath(), QDir::Files | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
         int scanned = 0;
         while (it.hasNext()) {
             const QString path = it.next();
@@ -375,9 +378,8 @@ TEST_F(Journey, OnlineSignInBorrowBookshelfAndSignOut)
     screenshot("01-sign-in");
     click("input[value='12345'] ~ button");
     ASSERT_TRUE(showing([](const QUrl& u) { return QUrlQuery(u).hasQueryItem("token"); }));
-    ASSERT_TRUE(test::waitUntil([&] {
-        return test::await(keyring.read(store::authTokenKey())) == sim().tokenFor("12345");
-    }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return test::await(keyring.read(store::authTokenKey())) == sim().tokenFor("12345"); }));
     ASSERT_TRUE(synced({"EB0001", "EB0002"}));
     expectBooksStored({"EB0001", "EB0002"});
     EXPECT_TRUE(js("document.body.innerText").toString().contains("Budi Santoso"));
@@ -401,10 +403,10 @@ TEST_F(Journey, OnlineSignInBorrowBookshelfAndSignOut)
 
     // The web application's bookshelf is loaded again with the downloaded books.
     click("header a[href='/webapp/public/bookshelf']");
-    ASSERT_TRUE(showing([](const QUrl& u) {
-        return u.path() == "/webapp/public/bookshelf" && u.hasQuery();
-    }));
-    EXPECT_TRUE(browser()->currentUrl().endsWith(QStringLiteral("?downloaded_books=EB0001%2CEB0002%2CEB0003")))
+    ASSERT_TRUE(
+        showing([](const QUrl& u) { return u.path() == "/webapp/public/bookshelf" && u.hasQuery(); }));
+    EXPECT_TRUE(
+        browser()->currentUrl().endsWith(QStringLiteral("?downloaded_books=EB0001%2CEB0002%2CEB0003")))
         << browser()->currentUrl().toStdString();
     EXPECT_EQ(js("Array.from(document.querySelectorAll('#downloaded li')).map(e => e.dataset.code).join()"),
               QStringLiteral("EB0001,EB0002,EB0003"));
@@ -427,15 +429,18 @@ TEST_F(Journey, OnlineSignInBorrowBookshelfAndSignOut)
     // Sign out on the library's page: the token and every book go.
     click("header a[href='/webapp/public/logout']");
     ASSERT_TRUE(showingPath("/webapp/public/logout"));
-    ASSERT_TRUE(test::waitUntil([&] { return !test::await(keyring.read(store::authTokenKey())).has_value(); }));
-    ASSERT_TRUE(test::waitUntil([&] { return !SettingsPreferences().getString(store::downloadedBooksKey()); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !test::await(keyring.read(store::authTokenKey())).has_value(); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !SettingsPreferences().getString(store::downloadedBooksKey()); }));
     expectNothingStored({"EB0001", "EB0002", "EB0003"});
 
     // Signed out and the library gone: the offline bookshelf has nothing to show.
     QDialog* dialog = loadErrorAfterOutage();
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialogButton(dialog, "Buka Mode Offline"), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return topShelf() && topShelf()->body() == LocalPdfListPage::Body::Empty; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return topShelf() && topShelf()->body() == LocalPdfListPage::Body::Empty; }));
     EXPECT_EQ(topShelf()->findChild<QLabel*>("emptyText")->text(), QStringLiteral("Belum ada buku dipinjam"));
     screenshot("08-offline-bookshelf-empty");
 
@@ -454,11 +459,13 @@ TEST_F(Journey, OfflineReadingAfterTheLibraryGoesDown)
     QDialog* dialog = loadErrorAfterOutage();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->findChild<QLabel*>("dialogText")->text(),
-              QStringLiteral("Gagal memuat halaman. Apakah anda ingin mencoba kembali atau Anda dapat pindah ke mode "
-                             "baca offline?"));
+              QStringLiteral(
+                  "Gagal memuat halaman. Apakah anda ingin mencoba kembali atau Anda dapat pindah ke mode "
+                  "baca offline?"));
     screenshot("06-load-error");
     QTest::mouseClick(dialogButton(dialog, "Buka Mode Offline"), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return topShelf() && topShelf()->body() == LocalPdfListPage::Body::Grid; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return topShelf() && topShelf()->body() == LocalPdfListPage::Body::Grid; }));
     EXPECT_EQ(stack()->depth(), 2) << "over the browser";
     BookGridView* grid = topShelf()->grid();
     ASSERT_EQ(grid->books().size(), 3);
@@ -488,10 +495,11 @@ TEST_F(Journey, OfflineReadingAfterTheLibraryGoesDown)
     QRectF line;
     QString expected;
     for (const QRectF& l : PdfTextSelector::joinIntoLines(reference.getAllText(0).bounds())) {
-        const QString text =
-            reference.getSelection(0, QPointF(l.left() + 0.5, l.center().y()), QPointF(l.right() - 0.5, l.center().y()))
-                .text()
-                .trimmed();
+        const QString text = reference
+                                 .getSelection(0, QPointF(l.left() + 0.5, l.center().y()),
+                                               QPointF(l.right() - 0.5, l.center().y()))
+                                 .text()
+                                 .trimmed();
         if (text.size() > expected.size()) {
             line = l;
             expected = text;
@@ -507,7 +515,8 @@ TEST_F(Journey, OfflineReadingAfterTheLibraryGoesDown)
     QTest::mousePress(surface, Qt::LeftButton, {}, from);
     for (int step = 1; step <= 4; ++step) {
         const QPoint at = from + (to - from) * step / 4;
-        QMouseEvent move(QEvent::MouseMove, at, surface->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, at, surface->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QCoreApplication::sendEvent(surface, &move);
     }
     QTest::mouseRelease(surface, Qt::LeftButton, {}, to);
@@ -520,7 +529,8 @@ TEST_F(Journey, OfflineReadingAfterTheLibraryGoesDown)
 
     // Back to the bookshelf; with the library up again the Wi-Fi button brings the online home page back.
     QTest::mouseClick(viewer->findChild<QToolButton*>("backButton"), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return topShelf() && topShelf()->body() == LocalPdfListPage::Body::Grid; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return topShelf() && topShelf()->body() == LocalPdfListPage::Body::Grid; }));
     sim().setOutage(false);
     QTest::mouseClick(topShelf()->returnOnlineButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] {
@@ -529,9 +539,12 @@ TEST_F(Journey, OfflineReadingAfterTheLibraryGoesDown)
     }));
     auto* home = qobject_cast<MyHomePage*>(stack()->top());
     EXPECT_EQ(stack()->depth(), 2) << "the bookshelf's page is replaced, the first browser stays below";
-    EXPECT_TRUE(test::waitUntil([&] {
-        return QUrl(home->browser()->currentUrl()).path() == "/webapp/public/" && home->browser()->progress() == 1.0;
-    }, 20000));
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            return QUrl(home->browser()->currentUrl()).path() == "/webapp/public/" &&
+                   home->browser()->progress() == 1.0;
+        },
+        20000));
     EXPECT_TRUE(openDialogs(kLoadError).isEmpty());
 
     audit();
@@ -548,10 +561,10 @@ TEST_F(Journey, ADeepLinkSignsInAnotherReader)
     expectBooksStored({"EB0001", "EB0002"});
 
     // A link from another reader's session: that reader is signed in and their books replace the first's.
-    window->deepLinks().deliver(QStringLiteral("lorevane://baca?content=EB0003&token=") + sim().tokenFor("S-0002"));
-    ASSERT_TRUE(test::waitUntil([&] {
-        return test::await(keyring.read(store::authTokenKey())) == sim().tokenFor("S-0002");
-    }));
+    window->deepLinks().deliver(QStringLiteral("lorevane://baca?content=EB0003&token=") +
+                                sim().tokenFor("S-0002"));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return test::await(keyring.read(store::authTokenKey())) == sim().tokenFor("S-0002"); }));
     ASSERT_TRUE(synced({"EB0003", "EB0004", "EB0005"}));
     expectBooksStored({"EB0003", "EB0004", "EB0005"});
     EXPECT_FALSE(QFile::exists(store::bookFilePath(dirs.documentsDirectory(), "EB0001")));
@@ -567,7 +580,8 @@ TEST_F(Journey, OfflineAtStartShowsTheEmptyShelfAndTheNotice)
     const Config online = sim().config();
     openWindow(Config(online.libraryOrigin(), online.altReaderBaseUrl(), QStringLiteral("probe.invalid")));
     auto* home = app->homePage();
-    ASSERT_TRUE(test::waitUntil([&] { return home->bookshelf() && home->bookshelf()->body() == LocalPdfListPage::Body::Empty; }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return home->bookshelf() && home->bookshelf()->body() == LocalPdfListPage::Body::Empty; }));
     EXPECT_EQ(home->browser(), nullptr);
     QTest::mouseClick(home->bookshelf()->returnOnlineButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return noticeShows(home->bookshelf(), kOfflineNotice); }));

@@ -36,7 +36,8 @@ TEST(KeychainUnavailable, FailsClosedAndWritesNothing)
     EXPECT_THROW(test::await(store.containsKey(QStringLiteral("auth_token"))), PlatformException);
     EXPECT_THROW(test::await(store.remove(QStringLiteral("auth_token"))), PlatformException);
 
-    EXPECT_FALSE(anyFileContains(QDir::homePath(), secret.toUtf8())) << "the secret reached a file under HOME";
+    EXPECT_FALSE(anyFileContains(QDir::homePath(), secret.toUtf8()))
+        << "the secret reached a file under HOME";
 }
 
 } // namespace

@@ -121,15 +121,9 @@ QString tokenWithPayload(const QByteArray& payload)
     return b64url(R"({"alg":"HS256","typ":"JWT"})") + u'.' + b64url(payload) + u'.' + b64url("not-checked");
 }
 
-ordered_json parse(const QByteArray& body)
-{
-    return ordered_json::parse(body.toStdString(), nullptr, false);
-}
+ordered_json parse(const QByteArray& body) { return ordered_json::parse(body.toStdString(), nullptr, false); }
 
-QString stripped(QString s)
-{
-    return s.remove(QRegularExpression(QStringLiteral("\\s+")));
-}
+QString stripped(QString s) { return s.remove(QRegularExpression(QStringLiteral("\\s+"))); }
 
 // One simulator for the suite; each test starts from the sample state.
 class LibrarySimTest : public ::testing::Test {

@@ -16,14 +16,16 @@ using namespace lorevane;
 
 namespace {
 
-QCoro::Task<> runOnce(BookDownloadManager& manager) {
+QCoro::Task<> runOnce(BookDownloadManager& manager)
+{
     co_await manager.startInitialDownload();
     QCoreApplication::exit(0);
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.size() != 4) {

@@ -34,15 +34,17 @@ namespace {
 
 constexpr int kBooks = 6;
 
-int envInt(const char* name, int fallback) {
+int envInt(const char* name, int fallback)
+{
     bool ok = false;
     const int value = qEnvironmentVariableIntValue(name, &ok);
     return ok ? value : fallback;
 }
 
 class SyncCrashTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
+protected:
+    void SetUp() override
+    {
         ASSERT_TRUE(docs.isValid());
         ASSERT_TRUE(prefsDir.isValid());
         sim = std::make_unique<test::LibrarySim>(
@@ -59,7 +61,8 @@ class SyncCrashTest : public ::testing::Test {
 
     // Starts one run in a child process; with killAfterMs >= 0 kills it then. Answers true when it was killed
     // before it ended by itself.
-    bool runChild(int killAfterMs, qint64* elapsedMs = nullptr) {
+    bool runChild(int killAfterMs, qint64* elapsedMs = nullptr)
+    {
         QProcess child;
         child.setProgram(QStringLiteral(LOREVANE_SYNC_CRASH_CHILD));
         child.setArguments({config->libraryOrigin(), docs.path(), prefsFile(), service});
@@ -84,7 +87,8 @@ class SyncCrashTest : public ::testing::Test {
     QString prefsFile() const { return prefsDir.filePath(QStringLiteral("prefs.ini")); }
 
     // The list as a fresh process would read it; fails the test when it does not parse.
-    QStringList listed() {
+    QStringList listed()
+    {
         SettingsPreferences prefs(prefsFile());
         QStringList result;
         if (const auto text = prefs.getString(QStringLiteral("downloaded_books_data"))) {
@@ -100,7 +104,8 @@ class SyncCrashTest : public ::testing::Test {
     }
 
     // What must hold at any moment: nothing that counts as downloaded is damaged.
-    void expectConsistent(const QString& when) {
+    void expectConsistent(const QString& when)
+    {
         listed(); // must parse
         BookService service(*config, store, dirs);
         for (const QString& code : std::as_const(codes)) {
@@ -130,7 +135,8 @@ class SyncCrashTest : public ::testing::Test {
     FixedAppDirectories dirs{docs.path()};
 };
 
-TEST_F(SyncCrashTest, KilledRunsNeverLeaveADamagedBookAndALastRunRepairsEverything) {
+TEST_F(SyncCrashTest, KilledRunsNeverLeaveADamagedBookAndALastRunRepairsEverything)
+{
     const int points = envInt("LOREVANE_CRASH_POINTS", 20);
     const quint32 seed =
         quint32(envInt("LOREVANE_CRASH_SEED", int(QRandomGenerator::system()->bounded(1 << 30))));

@@ -37,10 +37,10 @@ protected:
 
     QCoro::Task<BorrowResponse> borrowList(const RecordingHttpsServer& server)
     {
-        service = std::make_unique<BookService>(
-            Config(server.origin(), QStringLiteral("https://127.0.0.1/web/public/reader/"),
-                   QStringLiteral("localhost")),
-            store);
+        service = std::make_unique<BookService>(Config(server.origin(),
+                                                       QStringLiteral("https://127.0.0.1/web/public/reader/"),
+                                                       QStringLiteral("localhost")),
+                                                store);
         return service->getBorrowList();
     }
 
@@ -52,12 +52,14 @@ protected:
             FAIL() << "the call succeeded over a certificate that must be refused";
         } catch (const http::RequestException& e) {
             EXPECT_EQ(e.reason(), http::RequestException::Reason::Network);
-            EXPECT_TRUE(e.description().contains(QStringLiteral("SSL handshake failed"))) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(QStringLiteral("SSL handshake failed")))
+                << e.description().toStdString();
             EXPECT_TRUE(e.description().contains(QLatin1String(expectedReason), Qt::CaseInsensitive))
                 << e.description().toStdString();
             EXPECT_FALSE(e.description().contains(token));
         }
-        EXPECT_TRUE(server.received().empty()) << "the server received " << server.received().size() << " request(s)";
+        EXPECT_TRUE(server.received().empty())
+            << "the server received " << server.received().size() << " request(s)";
         for (const QString& line : log.lines())
             EXPECT_FALSE(line.contains(token)) << line.toStdString();
         // A refused connection says nothing about the token: it stays stored.

@@ -47,8 +47,9 @@ std::optional<QString> trustTestAuthority()
     if (!QFile::exists(db + QStringLiteral("/cert9.db")) &&
         !run({QStringLiteral("-N"), QStringLiteral("-d"), dbArg, QStringLiteral("--empty-password")}))
         return QStringLiteral("certutil could not create %1").arg(db);
-    if (!run({QStringLiteral("-A"), QStringLiteral("-d"), dbArg, QStringLiteral("-n"), QStringLiteral("lorevane-test-authority"),
-              QStringLiteral("-t"), QStringLiteral("C,,"), QStringLiteral("-i"), test::TlsMaterial::instance().authority.certificate}))
+    if (!run({QStringLiteral("-A"), QStringLiteral("-d"), dbArg, QStringLiteral("-n"),
+              QStringLiteral("lorevane-test-authority"), QStringLiteral("-t"), QStringLiteral("C,,"),
+              QStringLiteral("-i"), test::TlsMaterial::instance().authority.certificate}))
         return QStringLiteral("certutil could not add the test authority");
     return std::nullopt;
 }
@@ -93,12 +94,13 @@ protected:
                                  decision.acceptCertificate();
                              }
                          });
-        QObject::connect(page, &QWebEnginePage::loadingChanged, page, [this](const QWebEngineLoadingInfo& info) {
-            if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
-                loaded = true;
-            else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
-                loaded = false;
-        });
+        QObject::connect(page, &QWebEnginePage::loadingChanged, page,
+                         [this](const QWebEngineLoadingInfo& info) {
+                             if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+                                 loaded = true;
+                             else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                                 loaded = false;
+                         });
         view->resize(800, 600);
         view->show();
         view->load(QUrl(address));
@@ -108,13 +110,14 @@ protected:
 
     void expectRefused(const RecordingHttpsServer& server)
     {
-        const QString address =
-            server.origin() + QStringLiteral("/webapp/public/?token=") + test::signInToken() + QStringLiteral("&x=1");
+        const QString address = server.origin() + QStringLiteral("/webapp/public/?token=") +
+                                test::signInToken() + QStringLiteral("&x=1");
         EXPECT_FALSE(load(address));
         EXPECT_FALSE(certificateErrors.isEmpty()) << "no certificate error was reported";
         EXPECT_TRUE(errorHosts.contains(QStringLiteral("127.0.0.1")));
         EXPECT_NE(view->title(), QStringLiteral("Reached"));
-        EXPECT_TRUE(server.received().empty()) << "the server received " << server.received().size() << " request(s)";
+        EXPECT_TRUE(server.received().empty())
+            << "the server received " << server.received().size() << " request(s)";
     }
 
     WebEnginePlatform platform;

@@ -16,7 +16,10 @@ namespace lorevane::test {
 
 namespace {
 
-[[noreturn]] void opensslFailed(const char* what) { throw std::runtime_error(std::string("OpenSSL: ") + what); }
+[[noreturn]] void opensslFailed(const char* what)
+{
+    throw std::runtime_error(std::string("OpenSSL: ") + what);
+}
 
 using Key = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using Certificate = std::unique_ptr<X509, decltype(&X509_free)>;
@@ -41,8 +44,8 @@ void addExtension(X509* cert, X509* issuer, int nid, const char* value)
 }
 
 // issuer/issuerKey null: self-signed.
-Certificate newCertificate(EVP_PKEY* key, const char* commonName, const char* subjectAltName, bool isAuthority,
-                           X509* issuer, EVP_PKEY* issuerKey, long serial)
+Certificate newCertificate(EVP_PKEY* key, const char* commonName, const char* subjectAltName,
+                           bool isAuthority, X509* issuer, EVP_PKEY* issuerKey, long serial)
 {
     Certificate cert(X509_new(), &X509_free);
     X509_set_version(cert.get(), 2);
@@ -51,8 +54,8 @@ Certificate newCertificate(EVP_PKEY* key, const char* commonName, const char* su
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24 * 3600);
     X509_set_pubkey(cert.get(), key);
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1,
-                               0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName),
+                               -1, -1, 0);
     X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer) : name);
     X509* signer = issuer ? issuer : cert.get();
     if (isAuthority) {
@@ -102,7 +105,8 @@ QString write(const QTemporaryDir& dir, const QString& name, const QByteArray& b
 
 CertificateFiles save(const QTemporaryDir& dir, const QString& name, X509* cert, EVP_PKEY* key)
 {
-    return {write(dir, name + QStringLiteral(".crt"), pem(cert)), write(dir, name + QStringLiteral(".key"), pem(key))};
+    return {write(dir, name + QStringLiteral(".crt"), pem(cert)),
+            write(dir, name + QStringLiteral(".key"), pem(key))};
 }
 
 } // namespace
@@ -125,7 +129,8 @@ TlsMaterial::TlsMaterial()
     selfSigned = save(m_dir, QStringLiteral("self-signed"), self.get(), selfKey.get());
 
     const Key caKey = newKey();
-    const Certificate ca = newCertificate(caKey.get(), "Lorevane Test Authority", nullptr, true, nullptr, nullptr, 2);
+    const Certificate ca =
+        newCertificate(caKey.get(), "Lorevane Test Authority", nullptr, true, nullptr, nullptr, 2);
     authority = save(m_dir, QStringLiteral("authority"), ca.get(), caKey.get());
     authorityPem = pem(ca.get());
 
@@ -191,7 +196,8 @@ std::vector<RecordingHttpsServer::Received> RecordingHttpsServer::received() con
 QString signInToken()
 {
     const auto section = [](const QByteArray& json) {
-        return QString::fromLatin1(json.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        return QString::fromLatin1(
+            json.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     };
     return section(R"({"alg":"HS256","typ":"JWT"})") + u'.' + section(R"({"data":{"user":{"code":"U-7"}}})") +
            QStringLiteral(".c2VjcmV0LXNpZ25hdHVyZQ");

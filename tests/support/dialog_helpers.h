@@ -15,7 +15,8 @@ inline QList<QDialog*> openDialogs(const QString& title)
     QList<QDialog*> out;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* d = qobject_cast<QDialog*>(w))
-            if (d->objectName() == QStringLiteral("choiceDialog") && d->isVisible() && d->windowTitle() == title)
+            if (d->objectName() == QStringLiteral("choiceDialog") && d->isVisible() &&
+                d->windowTitle() == title)
                 out << d;
     return out;
 }

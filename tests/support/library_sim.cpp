@@ -30,10 +30,7 @@ QString simBinary()
 #endif
 }
 
-[[noreturn]] void fail(const QString& message)
-{
-    throw std::runtime_error(message.toStdString());
-}
+[[noreturn]] void fail(const QString& message) { throw std::runtime_error(message.toStdString()); }
 
 } // namespace
 
@@ -93,15 +90,9 @@ LibrarySim::~LibrarySim()
     }
 }
 
-QString LibrarySim::baseUrl() const
-{
-    return m_baseUrl;
-}
+QString LibrarySim::baseUrl() const { return m_baseUrl; }
 
-quint16 LibrarySim::port() const
-{
-    return quint16(QUrl(m_baseUrl).port());
-}
+quint16 LibrarySim::port() const { return quint16(QUrl(m_baseUrl).port()); }
 
 lorevane::Config LibrarySim::config() const
 {
@@ -117,10 +108,7 @@ QString LibrarySim::tokenFor(const QString& readerCode) const
     return *it;
 }
 
-QStringList LibrarySim::readerCodes() const
-{
-    return m_readerCodes;
-}
+QStringList LibrarySim::readerCodes() const { return m_readerCodes; }
 
 QByteArray LibrarySim::get(const QString& pathAndQuery, int& status) const
 {
@@ -172,15 +160,9 @@ void LibrarySim::setFault(const QString& route, const QString& kind, int status,
     control(QStringLiteral("fault?") + q.toString(QUrl::FullyEncoded));
 }
 
-void LibrarySim::reset() const
-{
-    control(QStringLiteral("reset"));
-}
+void LibrarySim::reset() const { control(QStringLiteral("reset")); }
 
-void LibrarySim::resetAll() const
-{
-    control(QStringLiteral("reset?all=1"));
-}
+void LibrarySim::resetAll() const { control(QStringLiteral("reset?all=1")); }
 
 void LibrarySim::setOutage(bool on) const
 {
@@ -215,10 +197,7 @@ QStringList LibrarySim::readTokens() const
     return list;
 }
 
-void LibrarySim::clearRequests() const
-{
-    control(QStringLiteral("requests?clear=1"));
-}
+void LibrarySim::clearRequests() const { control(QStringLiteral("requests?clear=1")); }
 
 QByteArray LibrarySim::bookBytes(const QString& contentCode) const
 {

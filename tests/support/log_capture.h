@@ -15,7 +15,7 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    QStringList lines() const;               // texts only
+    QStringList lines() const; // texts only
     QStringList lines(const char* category) const;
     bool contains(const QString& text) const; // an exact line
     bool anyContains(const QString& fragment) const;

@@ -8,7 +8,8 @@ void MemorySecureStore::check()
 {
     ++operations;
     if (unavailable)
-        throw PlatformException(QStringLiteral("OtherError"), QStringLiteral("the secure store is unavailable"));
+        throw PlatformException(QStringLiteral("OtherError"),
+                                QStringLiteral("the secure store is unavailable"));
 }
 
 QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
@@ -22,7 +23,8 @@ QCoro::Task<> MemorySecureStore::write(QString key, QString value)
 {
     check();
     if (failWrites)
-        throw PlatformException(QStringLiteral("OtherError"), QStringLiteral("the secure store refused the write"));
+        throw PlatformException(QStringLiteral("OtherError"),
+                                QStringLiteral("the secure store refused the write"));
     values.insert(key, value);
     co_return;
 }

@@ -10,7 +10,8 @@ using namespace lorevane::addressrules;
 
 namespace {
 
-const Config config(QStringLiteral("https://lib.example"), QStringLiteral("https://Alt.Example/web/public/reader/"),
+const Config config(QStringLiteral("https://lib.example"),
+                    QStringLiteral("https://Alt.Example/web/public/reader/"),
                     QStringLiteral("probe.example"));
 
 QUrl url(const char* text) { return parseAddress(QString::fromUtf8(text)); }
@@ -50,7 +51,10 @@ TEST(AddressRules, RepeatedNamesInALongQuery)
     QStringList parts;
     for (int i = 0; i < 40; ++i)
         parts << QStringLiteral("n%1=%1").arg(i);
-    parts << "n3=early-repeat" << "n39=late-repeat" << "n3=last" << "new=1";
+    parts << "n3=early-repeat"
+          << "n39=late-repeat"
+          << "n3=last"
+          << "new=1";
     const QList<formquery::Entry> all = formquery::decode(parts.join(u'&'));
     ASSERT_EQ(all.size(), 41);
     EXPECT_EQ(all[3], formquery::Entry("n3", "last"));
@@ -70,7 +74,8 @@ TEST(AddressRules, BookshelfCheck)
     } cases[] = {
         {"https://lib.example/webapp/public/bookshelf", true, std::nullopt, true},
         {"https://lib.example/webapp/public/bookshelf?x=1#top", true, std::nullopt, true},
-        {"https://lib.example/webapp/public/bookshelf?downloaded_books=A%2CB", true, QStringLiteral("A,B"), false},
+        {"https://lib.example/webapp/public/bookshelf?downloaded_books=A%2CB", true, QStringLiteral("A,B"),
+         false},
         {"https://lib.example/webapp/public/bookshelf?downloaded_books=", true, QString(), false},
         {"https://lib.example/webapp/public/bookshelf?downloaded_books", true, QString(), false},
         {"https://lib.example/webapp/public/bookshelf/", false, std::nullopt, false},
@@ -109,7 +114,8 @@ TEST(AddressRules, BookshelfRewriteKeepsEverythingButTheQueryAndFormEncodesIt)
          "https://lib.example/webapp/public/bookshelf?t=%C3%BC%2F&s=a+b&downloaded_books=C+1%2C%C3%A9"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(withDownloadedBooks(url(c.address), c.codes).toStdString(), std::string(c.expected)) << c.address;
+        EXPECT_EQ(withDownloadedBooks(url(c.address), c.codes).toStdString(), std::string(c.expected))
+            << c.address;
 
     // The rewritten address is recognised as already carrying the list.
     const QString rewritten =

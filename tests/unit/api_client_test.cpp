@@ -40,7 +40,6 @@ ClientOptions withLimit(std::chrono::milliseconds limit)
     return options;
 }
 
-
 // ---- rules without a network
 // -------------------------------------------------------------------------------
 
@@ -449,7 +448,8 @@ TEST(ApiClientWire, ConsumerTimeIsNotInactivityAndConsumerErrorsEndTheRequest)
 }
 
 // The longest time between two turns of the event loop while a task runs, from a 5 ms timer.
-template <typename T> std::pair<T, qint64> measureLongestGap(QCoro::Task<T>&& task)
+template <typename T>
+std::pair<T, qint64> measureLongestGap(QCoro::Task<T>&& task)
 {
     QElapsedTimer clock;
     clock.start();
@@ -476,8 +476,8 @@ TEST(ApiClientWire, LargeJsonIsParsedWithoutBlockingTheUiLoop)
     for (int i = 0; i < kItems; ++i) {
         if (i)
             body += ',';
-        body += R"({"content_code":"C)" + std::to_string(i)
-            + R"(","title":"A title long enough to take a while","year":2021,"tags":[1,2,3,4,5]})";
+        body += R"({"content_code":"C)" + std::to_string(i) +
+                R"(","title":"A title long enough to take a while","year":2021,"tags":[1,2,3,4,5]})";
     }
     body += ']';
     HttpTestServer server([&](httplib::Server& s, HttpTestServer&) {

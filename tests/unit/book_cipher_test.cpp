@@ -26,10 +26,7 @@ const BookKeys fixedKeys =
     BookKeys::fromBase64(QStringLiteral("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="),
                          QStringLiteral("8PHy8/T19vf4+fr7/P3+/w=="));
 
-QByteArray hex(const char* text)
-{
-    return QByteArray::fromHex(text);
-}
+QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
 
 QByteArray readFile(const QString& path)
 {
@@ -81,7 +78,7 @@ QByteArray decodeInPieces(const QByteArray& in, const std::vector<qsizetype>& cu
 }
 
 class BookCipherTest : public ::testing::Test {
-  protected:
+protected:
     QTemporaryDir dir;
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 };

@@ -39,7 +39,7 @@ QByteArray readFile(const QString& path)
 }
 
 class BookFileWriterTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
@@ -113,7 +113,7 @@ TEST_F(BookFileWriterTest, AbortedOrDroppedWritersLeaveTheOldFile)
 
 // Makes every write past `bytes` fail with EFBIG for this process while alive.
 class FileSizeLimit {
-  public:
+public:
     explicit FileSizeLimit(rlim_t bytes)
     {
         getrlimit(RLIMIT_FSIZE, &m_saved);
@@ -128,7 +128,7 @@ class FileSizeLimit {
         std::signal(SIGXFSZ, m_oldHandler);
     }
 
-  private:
+private:
     rlimit m_saved{};
     void (*m_oldHandler)(int);
 };
@@ -190,7 +190,7 @@ TEST_F(BookFileWriterTest, AtomicWritesReplaceOrLeaveTheTarget)
 
 // Serves one GET with body, in pieces; when cutAt is set, closes the connection after that many body bytes.
 class PieceServer : public QObject {
-  public:
+public:
     PieceServer(QByteArray body, qsizetype cutAt = -1)
         : m_body(std::move(body))
         , m_cutAt(cutAt < 0 ? m_body.size() : cutAt)
@@ -214,7 +214,7 @@ class PieceServer : public QObject {
         return QUrl(QStringLiteral("http://127.0.0.1:%1/content").arg(m_server.serverPort()));
     }
 
-  private:
+private:
     void sendNext(QTcpSocket* socket)
     {
         const qsizetype piece = qMin<qsizetype>(100'000, m_cutAt - m_sent);
@@ -256,7 +256,8 @@ TEST_F(BookFileWriterTest, ABrokenDownloadIsNotCommitted)
     http::ApiClient client;
     {
         BookFileWriter writer(target, keys);
-        test::expectFailure<http::RequestException>(client.getStreamed(server.url().toString(), into(writer)));
+        test::expectFailure<http::RequestException>(
+            client.getStreamed(server.url().toString(), into(writer)));
         // The caller sees the error and drops the writer without finishing it.
     }
     EXPECT_TRUE(waitUntil([&] { return entriesOf(dir.path()).size() == 1; }));

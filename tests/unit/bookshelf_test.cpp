@@ -1,11 +1,11 @@
 // The offline bookshelf: what its body shows, opening a book, returning to online mode and the exit question.
-#include "app/shelf/local_pdf_list_page.h"
-#include "app/shell/my_app.h"
-#include "core/channel/method_channel.h"
-#include "app/shell/my_home_page.h"
 #include "app/reader/pdf_viewer_page.h"
 #include "app/shelf/book_grid_view.h"
+#include "app/shelf/local_pdf_list_page.h"
+#include "app/shell/my_app.h"
+#include "app/shell/my_home_page.h"
 #include "app/ui/page_stack.h"
+#include "core/channel/method_channel.h"
 
 #include "offline_fakes.h"
 #include "support/log_capture.h"
@@ -43,10 +43,10 @@ QDialog* openDialog()
 void tap(BookGridView* grid, int index)
 {
     const QPointF at = grid->cellRect(index).center();
-    QMouseEvent press(QEvent::MouseButtonPress, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(grid->viewport(), &press);
     QCoreApplication::sendEvent(grid->viewport(), &release);
 }
@@ -93,10 +93,12 @@ protected:
 TEST_F(BookshelfTest, TitleBarHasNoBackControlAndTheReturnToOnlineButton)
 {
     LocalPdfListPage* shelf = pushShelf();
-    EXPECT_EQ(shelf->findChild<QLabel*>(QStringLiteral("titleText"))->text(), QStringLiteral("Buku Pinjaman"));
+    EXPECT_EQ(shelf->findChild<QLabel*>(QStringLiteral("titleText"))->text(),
+              QStringLiteral("Buku Pinjaman"));
     EXPECT_EQ(shelf->findChild<QToolButton*>(QStringLiteral("backButton")), nullptr);
     ASSERT_NE(shelf->returnOnlineButton(), nullptr);
-    EXPECT_EQ(shelf->returnOnlineButton()->toolTip(), QStringLiteral("Klik disini untuk kembali mode Online"));
+    EXPECT_EQ(shelf->returnOnlineButton()->toolTip(),
+              QStringLiteral("Klik disini untuk kembali mode Online"));
     EXPECT_TRUE(shelf->returnOnlineButton()->isEnabled());
 }
 
@@ -106,7 +108,8 @@ TEST_F(BookshelfTest, NoListAnEmptyListOrAnUnreadableOneSaysNoBooks)
         const char* name;
         QList<BorrowItem> books;
         bool failRead;
-    } cases[] = {{"signed out or nothing stored", {}, false}, {"stored list does not parse", {test::book("A")}, true}};
+    } cases[] = {{"signed out or nothing stored", {}, false},
+                 {"stored list does not parse", {test::book("A")}, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         services.shelf.books = c.books;
@@ -212,8 +215,8 @@ TEST_F(BookshelfTest, AFailureWhileOpeningIsLoggedAndClearsTheBusyState)
     tap(shelf->grid(), 0);
     ASSERT_TRUE(waitForBody(shelf, Body::Grid));
     EXPECT_FALSE(shelf->isOpeningBook());
-    EXPECT_TRUE(log.contains(
-        QStringLiteral("Uncaught asynchronous error: Exception: Invalid content code for a file name: \"a/b\"")));
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "Uncaught asynchronous error: Exception: Invalid content code for a file name: \"a/b\"")));
     EXPECT_TRUE(noticeText(shelf).isEmpty());
     EXPECT_EQ(stack->top(), shelf);
 }
@@ -224,7 +227,8 @@ TEST_F(BookshelfTest, ReturnToOnlineWhileOfflineShowsTheNoticeAndStays)
     LocalPdfListPage* shelf = pushShelf();
     shelf->returnOnlineButton()->click();
     ASSERT_TRUE(test::waitUntil([&] {
-        return noticeText(shelf) == QLatin1String("Pastikan terhubung ke internet untuk kembali ke mode online");
+        return noticeText(shelf) ==
+               QLatin1String("Pastikan terhubung ke internet untuk kembali ke mode online");
     }));
     EXPECT_EQ(stack->top(), shelf);
     EXPECT_EQ(stack->depth(), 2);
@@ -253,7 +257,8 @@ TEST_F(BookshelfTest, ReturnToOnlineInsideTheHomePageLeavesOneNewHomePage)
     services.setOnline(false);
     MethodChannelHub channels;
     MethodChannel& host = *channels.hostEnd(QStringLiteral("com.lorevane.edu/deep_links"));
-    host.setMethodCallHandler([](QString, QVariant) -> QCoro::Task<MethodReply> { co_return MethodReply::success(); });
+    host.setMethodCallHandler(
+        [](QString, QVariant) -> QCoro::Task<MethodReply> { co_return MethodReply::success(); });
     MyApp app(services.context, *channels.applicationEnd(QStringLiteral("com.lorevane.edu/deep_links")));
     app.resize(800, 600);
     app.show();
@@ -276,7 +281,8 @@ TEST_F(BookshelfTest, ReturnToOnlineInsideTheHomePageLeavesOneNewHomePage)
     // A deep link now reaches no page: the new home page keeps its default address.
     for (int i = 0; i < 50 && !app.deepLinkUrl(); ++i) {
         try {
-            test::await(host.invokeMethod(QStringLiteral("onDeepLink"), QStringLiteral("lorevane://baca?content=A")));
+            test::await(
+                host.invokeMethod(QStringLiteral("onDeepLink"), QStringLiteral("lorevane://baca?content=A")));
         } catch (const MissingPluginException&) { // not listening yet
         }
         test::waitUntil([&] { return app.deepLinkUrl().has_value(); }, 200);

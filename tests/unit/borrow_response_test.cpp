@@ -54,11 +54,29 @@ TEST(BorrowItem, MissingAndNullReadAsDefaultsAndToJsonWritesAll23KeysInOrder)
     std::vector<std::string> keys;
     for (const auto& [k, v] : out.items())
         keys.push_back(k);
-    const std::vector<std::string> expected = {
-        "content_code", "loan_date", "returning_date", "loan_date_formatted", "returning_date_formatted", "cover",
-        "title", "synopsis", "year", "isbn", "eisbn", "type_code", "sub_type_code", "category_code",
-        "sub_category_code", "author_code", "publisher_code", "author", "publisher", "type", "sub_type", "category",
-        "sub_category"};
+    const std::vector<std::string> expected = {"content_code",
+                                               "loan_date",
+                                               "returning_date",
+                                               "loan_date_formatted",
+                                               "returning_date_formatted",
+                                               "cover",
+                                               "title",
+                                               "synopsis",
+                                               "year",
+                                               "isbn",
+                                               "eisbn",
+                                               "type_code",
+                                               "sub_type_code",
+                                               "category_code",
+                                               "sub_category_code",
+                                               "author_code",
+                                               "publisher_code",
+                                               "author",
+                                               "publisher",
+                                               "type",
+                                               "sub_type",
+                                               "category",
+                                               "sub_category"};
     EXPECT_EQ(keys, expected);
     EXPECT_TRUE(out["eisbn"].is_null());
     EXPECT_TRUE(out["year"].is_number_integer());
@@ -75,7 +93,8 @@ TEST(BorrowItem, RoundTripsThroughItsJson)
     item.eisbn = "978-602";
     item.cover = "https://lib.example/covers/BK-001.jpg";
     EXPECT_EQ(BorrowItem::fromJson(item.toJson()), item);
-    EXPECT_EQ(borrowItemsFromJsonText(borrowItemsToJsonText({item, BorrowItem{}})), QList<BorrowItem>({item, BorrowItem{}}));
+    EXPECT_EQ(borrowItemsFromJsonText(borrowItemsToJsonText({item, BorrowItem{}})),
+              QList<BorrowItem>({item, BorrowItem{}}));
 }
 
 TEST(BorrowResponse, RequiresCodeMessageAndData)

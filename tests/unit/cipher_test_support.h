@@ -27,10 +27,7 @@ inline QByteArray randomBytes(qsizetype size, quint32 seed)
 }
 
 // P: each byte as a character, encoded as UTF-8 by Qt.
-inline QByteArray plaintextOf(const QByteArray& book)
-{
-    return QString::fromLatin1(book).toUtf8();
-}
+inline QByteArray plaintextOf(const QByteArray& book) { return QString::fromLatin1(book).toUtf8(); }
 
 inline QByteArray pkcs7(QByteArray p)
 {

@@ -22,7 +22,10 @@ TEST(ConnectivityProbe, AnswersFromTheResolution)
         {"an address", [](const QString&) { return QList<QHostAddress>{QHostAddress("10.0.0.1")}; }, true},
         {"IPv6 first", [](const QString&) { return QList<QHostAddress>{QHostAddress("::1")}; }, true},
         {"no address", [](const QString&) { return QList<QHostAddress>{}; }, false},
-        {"first address empty", [](const QString&) { return QList<QHostAddress>{QHostAddress(), QHostAddress("1.2.3.4")}; },
+        {"first address empty",
+         [](const QString&) {
+             return QList<QHostAddress>{QHostAddress(), QHostAddress("1.2.3.4")};
+         },
          false},
         {"socket failure", &test::FakeHostResolver::offline, false},
     };

@@ -6,10 +6,10 @@
 #include "core/deep_link_routing.h"
 #include "core/services/deep_link_handler.h"
 
+#include "support/fake_book_sync.h"
 #include "support/fake_host_resolver.h"
 #include "support/log_capture.h"
 #include "support/memory_secure_store.h"
-#include "support/fake_book_sync.h"
 #include "support/task_helpers.h"
 
 #include <QRegularExpression>
@@ -20,7 +20,8 @@ using namespace lorevane;
 
 namespace {
 
-const Config config(QStringLiteral("https://lib.example"), QStringLiteral("https://alt.example/web/public/reader/"),
+const Config config(QStringLiteral("https://lib.example"),
+                    QStringLiteral("https://alt.example/web/public/reader/"),
                     QStringLiteral("probe.example"));
 const QString kChannel = QString::fromLatin1(DeepLinkHandler::kChannelName);
 
@@ -89,7 +90,8 @@ TEST(DeepLinkRouting, OutcomeTable)
 TEST(DeepLinkRouting, Addresses)
 {
     const DeepLinkRequest r{QStringLiteral("C 1"), QStringLiteral("tok-9")};
-    EXPECT_EQ(deepLinkAddress(config, DeepLinkRoute::SignIn, r, "K"), "https://lib.example/webapp/public/login?key=K");
+    EXPECT_EQ(deepLinkAddress(config, DeepLinkRoute::SignIn, r, "K"),
+              "https://lib.example/webapp/public/login?key=K");
     EXPECT_EQ(deepLinkAddress(config, DeepLinkRoute::Reader, r, "K"),
               "https://lib.example/webapp/public/reader/C 1/0?key=K");
     EXPECT_EQ(deepLinkAddress(config, DeepLinkRoute::AutoSignIn, r, "K"),
@@ -148,9 +150,11 @@ TEST(DeepLinkHandler, InitialReplies)
         const char* logPrefix;
     } cases[] = {
         {"none", [] { return MethodReply::success(); }, nullptr},
-        {"unparseable", [] { return MethodReply::success(QStringLiteral("lorevane://baca?content=%zz token=tok-SECRET")); },
+        {"unparseable",
+         [] { return MethodReply::success(QStringLiteral("lorevane://baca?content=%zz token=tok-SECRET")); },
          "Error parsing deep link: "},
-        {"platform error", [] { return MethodReply::error("E", "no link service"); }, "Error getting initial link: "},
+        {"platform error", [] { return MethodReply::error("E", "no link service"); },
+         "Error getting initial link: "},
     };
     for (const auto& c : cases) {
         HandlerFixture f;
@@ -158,7 +162,8 @@ TEST(DeepLinkHandler, InitialReplies)
         test::LogCapture log;
         DeepLinkHandler handler(f.app);
         f.collect(handler);
-        ASSERT_TRUE(test::waitUntil([&] { return handler.state() == DeepLinkHandler::State::Listening; })) << c.name;
+        ASSERT_TRUE(test::waitUntil([&] { return handler.state() == DeepLinkHandler::State::Listening; }))
+            << c.name;
         QCoreApplication::processEvents();
         EXPECT_TRUE(f.received.isEmpty()) << c.name;
         const QStringList lines = log.lines("lorevane.deeplink");
@@ -178,8 +183,10 @@ TEST(DeepLinkHandler, WithoutAProviderStaysInertAndReportsOnce)
     test::LogCapture log;
     DeepLinkHandler handler(f.app);
     ASSERT_TRUE(test::waitUntil([&] { return handler.state() == DeepLinkHandler::State::Inert; }));
-    EXPECT_TRUE(test::waitUntil([&] { return log.anyContains("Uncaught asynchronous error: MissingPluginException"); }));
-    EXPECT_THROW(test::await(f.host.invokeMethod("onDeepLink", "lorevane://baca?content=A")), MissingPluginException);
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return log.anyContains("Uncaught asynchronous error: MissingPluginException"); }));
+    EXPECT_THROW(test::await(f.host.invokeMethod("onDeepLink", "lorevane://baca?content=A")),
+                 MissingPluginException);
 }
 
 TEST(DeepLinkHandler, LinksWithoutListenersAreLostAndAfterDisposeAreLogged)
@@ -247,8 +254,8 @@ protected:
 
 TEST_F(RootAppTest, StartUpSynchronisesOnlyWithANonEmptyToken)
 {
-    for (const std::optional<QString>& token : {std::optional<QString>(), std::optional<QString>(""),
-                                               std::optional<QString>("tok-1")}) {
+    for (const std::optional<QString>& token :
+         {std::optional<QString>(), std::optional<QString>(""), std::optional<QString>("tok-1")}) {
         journal->calls.clear();
         store.values.clear();
         if (token)
@@ -273,15 +280,18 @@ TEST_F(RootAppTest, TheSameSignInLinkTwiceSignsInThenOpensTheReader)
     auto root = start();
     const QString first = open(*root, "lorevane://baca?content=BK1&token=tok-7");
     const QRegularExpression autoSignin(
-        "^https://lib\\.example/webapp/public/autoSignin\\?key=([0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
-        "[0-9a-f]{12})&auth_token=tok-7&targetUrl=https%3A%2F%2Falt\\.example%2Fweb%2Fpublic%2Freader%2FBK1%2F0$");
+        "^https://lib\\.example/webapp/public/"
+        "autoSignin\\?key=([0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
+        "[0-9a-f]{12})&auth_token=tok-7&targetUrl=https%3A%2F%2Falt\\.example%2Fweb%2Fpublic%2Freader%2FBK1%"
+        "2F0$");
     const auto m = autoSignin.match(first);
     ASSERT_TRUE(m.hasMatch()) << first.toStdString();
     EXPECT_EQ(store.values.value("auth_token"), "tok-7");
     EXPECT_EQ(journal->calls, QStringList({"clear", "start"}));
 
     const QString second = open(*root, "lorevane://baca?content=BK1&token=tok-7");
-    EXPECT_TRUE(second.startsWith("https://lib.example/webapp/public/reader/BK1/0?key=")) << second.toStdString();
+    EXPECT_TRUE(second.startsWith("https://lib.example/webapp/public/reader/BK1/0?key="))
+        << second.toStdString();
     EXPECT_FALSE(second.contains(m.captured(1))) << "every link gets a new key";
     EXPECT_EQ(journal->calls, QStringList({"clear", "start"})) << "nothing wiped for the same reader";
 }
@@ -290,7 +300,8 @@ TEST_F(RootAppTest, LinksThatAreNotForUsTouchNothing)
 {
     auto root = start();
     ASSERT_TRUE(test::waitUntil([&] { return store.operations == 1; })); // the start-up read
-    for (const char* link : {"lorevane://baca?token=tok-1", "lorevane://lihat?content=A", "https://x/?content=A"})
+    for (const char* link :
+         {"lorevane://baca?token=tok-1", "lorevane://lihat?content=A", "https://x/?content=A"})
         test::await(host.invokeMethod("onDeepLink", QString::fromLatin1(link)));
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
@@ -304,7 +315,8 @@ TEST_F(RootAppTest, AStoredTokenAndALinkWithoutOneOpenTheReaderAndLogOnce)
     auto root = start();
     test::LogCapture log;
     const QString chosen = open(*root, "lorevane://baca?content=");
-    EXPECT_TRUE(chosen.startsWith("https://lib.example/webapp/public/reader//0?key=")) << chosen.toStdString();
+    EXPECT_TRUE(chosen.startsWith("https://lib.example/webapp/public/reader//0?key="))
+        << chosen.toStdString();
     const QStringList lines = log.lines("lorevane.deeplink");
     EXPECT_EQ(lines, QStringList({"Error decoding tokens: FormatException: Invalid token",
                                   "Deep link opens the reader page"}));

@@ -14,9 +14,8 @@ namespace {
 
 const QString kHeader = QStringLiteral("eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9");
 
-QString section(const QByteArray& bytes,
-                QByteArray::Base64Options options = QByteArray::Base64UrlEncoding
-                    | QByteArray::OmitTrailingEquals)
+QString section(const QByteArray& bytes, QByteArray::Base64Options options = QByteArray::Base64UrlEncoding |
+                                                                             QByteArray::OmitTrailingEquals)
 {
     return QString::fromLatin1(bytes.toBase64(options));
 }
@@ -30,7 +29,7 @@ struct Case {
     const char* name;
     QString token;
     std::optional<QString> code; // expected user code, or
-    QString error; // expected FormatException message (prefix)
+    QString error;               // expected FormatException message (prefix)
 };
 
 TEST(JwtService, DecodesTheUserCodeOrFailsWithTheDecodersError)
@@ -40,7 +39,7 @@ TEST(JwtService, DecodesTheUserCodeOrFailsWithTheDecodersError)
     ASSERT_TRUE(section(mixed, QByteArray::Base64Encoding).contains(u'+'));
     ASSERT_TRUE(section(mixed, QByteArray::Base64Encoding).contains(u'/'));
 
-    const QByteArray s2 = R"({"data":{"user":{"code":"ab"}}})"; // Base64 ends in "=="
+    const QByteArray s2 = R"({"data":{"user":{"code":"ab"}}})";  // Base64 ends in "=="
     const QByteArray s3 = R"({"data":{"user":{"code":"abc"}}})"; // Base64 ends in one "="
     ASSERT_TRUE(section(s2, QByteArray::Base64UrlEncoding).endsWith(QStringLiteral("==")));
     ASSERT_TRUE(section(s3, QByteArray::Base64UrlEncoding).endsWith(QStringLiteral("=")));

@@ -14,14 +14,16 @@ TEST(Masking, HidesTokensInAddresses)
         QString in, out;
     } cases[] = {
         {"https://h/webapp/public/?token=" + jwt + "&x=1", "https://h/webapp/public/?token=***&x=1"},
-        {"https://h/autoSignin?key=k&auth_token=abc.def.ghi&targetUrl=x", "https://h/autoSignin?key=k&auth_token=***&targetUrl=x"},
+        {"https://h/autoSignin?key=k&auth_token=abc.def.ghi&targetUrl=x",
+         "https://h/autoSignin?key=k&auth_token=***&targetUrl=x"},
         {"https://h/p?TOKEN=secret#f", "https://h/p?TOKEN=***#f"},
         {"https://h/api25/public/api/get-content/READTOKEN123", "https://h/api25/public/api/get-content/***"},
         {"https://h/p?mytoken=visible&token=", "https://h/p?mytoken=visible&token="},
         {"https://h/p?x=%26token%3Dsecret", "https://h/p?x=%26token%3D***"},
         // QUrl leaves an apostrophe unencoded, so it must not end a secret early.
         {"https://h/p?auth_token=ab'cd&token=x'y#f", "https://h/p?auth_token=***&token=***#f"},
-        {"https://h/api25/public/api/get-content/rt'42?x=1", "https://h/api25/public/api/get-content/***?x=1"},
+        {"https://h/api25/public/api/get-content/rt'42?x=1",
+         "https://h/api25/public/api/get-content/***?x=1"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(maskUrl(c.in).toStdString(), c.out.toStdString());

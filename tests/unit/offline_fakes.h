@@ -5,9 +5,9 @@
 // real services' do.
 #include "app/shell/app_context.h"
 #include "core/errors.h"
-#include "core/services/book_sync.h"
 #include "core/ports/app_directories.h"
 #include "core/ports/capture_guard.h"
+#include "core/services/book_sync.h"
 #include "support/fake_book_sync.h"
 #include "support/fake_host_resolver.h"
 #include "support/memory_secure_store.h"
@@ -67,8 +67,8 @@ inline BorrowItem book(const QString& code, const QString& title = QStringLitera
 
 inline Config offlineTestConfig()
 {
-    return Config(QStringLiteral("https://lib.example"), QStringLiteral("https://alt.example/web/public/reader/"),
-                  QStringLiteral("probe.example"));
+    return Config(QStringLiteral("https://lib.example"),
+                  QStringLiteral("https://alt.example/web/public/reader/"), QStringLiteral("probe.example"));
 }
 
 // Every service the offline screens use, as fakes, and the context that hands them out. Lives longer than
@@ -96,7 +96,9 @@ struct OfflineServices {
     void setOnline(bool online)
     {
         if (online)
-            resolver.answer = [](const QString&) { return QList<QHostAddress>{QHostAddress(QHostAddress::LocalHost)}; };
+            resolver.answer = [](const QString&) {
+                return QList<QHostAddress>{QHostAddress(QHostAddress::LocalHost)};
+            };
         else
             resolver.answer = &FakeHostResolver::offline;
     }

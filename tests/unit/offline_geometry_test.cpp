@@ -60,7 +60,8 @@ TEST(BookGridLayout, CellsInABandAreWholeRows)
     EXPECT_EQ(grid.cellsBetween(0, 10), std::make_pair(0, 3));
     EXPECT_EQ(grid.cellsBetween(8 + 2 * pitch - 4, 8 + 2 * pitch - 2), std::make_pair(0, -1)) << "in a gap";
     EXPECT_EQ(grid.cellsBetween(8 + 10 * pitch, 8 + 12 * pitch - 8), std::make_pair(40, 47));
-    EXPECT_EQ(grid.cellsBetween(grid.contentHeight() - 10, grid.contentHeight() + 500), std::make_pair(996, 999));
+    EXPECT_EQ(grid.cellsBetween(grid.contentHeight() - 10, grid.contentHeight() + 500),
+              std::make_pair(996, 999));
     EXPECT_EQ(BookGridLayout(0, 4, 616).cellsBetween(0, 1000), std::make_pair(0, -1));
 }
 

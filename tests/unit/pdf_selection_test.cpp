@@ -71,7 +71,8 @@ TEST_F(TextSelectorTest, PositionsOffTheTextSnapToTheNearestLine)
         QPointF a, b;
         QString starts, ends; // empty: nothing selected
     } cases[] = {
-        {"margins left and right of one line", onLine(1, 5), onLine(1, 415), sampleLine(0, 1), sampleLine(0, 1)},
+        {"margins left and right of one line", onLine(1, 5), onLine(1, 415), sampleLine(0, 1),
+         sampleLine(0, 1)},
         {"from the gap above line 2 to the gap below line 3", belowLine(0), belowLine(2),
          QStringLiteral("Halaman1 baris2"), QStringLiteral("baris3 kata alpha beta gamma")},
         {"upwards between the same gaps", belowLine(2), belowLine(0), QStringLiteral("Halaman1 baris2"),
@@ -100,7 +101,8 @@ TEST_F(TextSelectorTest, ADragAcrossPagesTakesThePagesBetweenWhole)
     const PdfPagePoint end{2, onLine(1, 415)};                // right of page 3's second line
     for (const bool reversed : {false, true}) {
         SCOPED_TRACE(reversed ? "dragged upwards" : "dragged downwards");
-        const PdfTextSelection selection = reversed ? selector.select(end, start) : selector.select(start, end);
+        const PdfTextSelection selection =
+            reversed ? selector.select(end, start) : selector.select(start, end);
         ASSERT_EQ(selection.pages.size(), 3);
         EXPECT_EQ(selection.pages[0].page, 0);
         EXPECT_TRUE(selection.pages[0].text.startsWith(sampleLine(0, 3)));

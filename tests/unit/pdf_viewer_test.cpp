@@ -1,10 +1,10 @@
 // The protected viewer page and its reader: decryption errors, a real document, selection, zoom, page keys,
 // capture blocking and the return to online mode.
-#include "app/shelf/local_pdf_list_page.h"
-#include "app/shell/my_home_page.h"
 #include "app/reader/pdf_reader_view.h"
 #include "app/reader/pdf_viewer_page.h"
 #include "app/shelf/book_grid_view.h"
+#include "app/shelf/local_pdf_list_page.h"
+#include "app/shell/my_home_page.h"
 #include "app/ui/page_stack.h"
 
 #include "offline_fakes.h"
@@ -110,7 +110,8 @@ TEST_F(ViewerTest, MissingKeysShowTheExactErrorText)
     PDFViewerPage* viewer = open(QStringLiteral("NOKEYS-7"));
     EXPECT_EQ(viewer->body(), Body::Decrypting);
     ASSERT_TRUE(test::waitUntil([&] { return viewer->body() == Body::Error; }));
-    EXPECT_EQ(viewer->errorText(), QStringLiteral("Error: Exception: Encryption keys not found for file: NOKEYS-7"));
+    EXPECT_EQ(viewer->errorText(),
+              QStringLiteral("Error: Exception: Encryption keys not found for file: NOKEYS-7"));
     EXPECT_TRUE(viewer->findChild<QLabel*>(QStringLiteral("viewerErrorText"))->isVisible());
     EXPECT_EQ(stack->top(), viewer) << "the page stays; its back control returns to the bookshelf";
 }
@@ -121,7 +122,8 @@ TEST_F(ViewerTest, TitleBarShowsTheBookTitleABackControlAndTheReturnToOnlineButt
     EXPECT_EQ(viewer->findChild<QLabel*>(QStringLiteral("titleText"))->text(), QStringLiteral("Judul Buku"));
     auto* back = viewer->findChild<QToolButton*>(QStringLiteral("backButton"));
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(viewer->returnOnlineButton()->toolTip(), QStringLiteral("Klik disini untuk kembali mode Online"));
+    EXPECT_EQ(viewer->returnOnlineButton()->toolTip(),
+              QStringLiteral("Klik disini untuk kembali mode Online"));
     QPointer<PDFViewerPage> guard(viewer);
     back->click();
     EXPECT_EQ(stack->depth(), 1);
@@ -186,11 +188,12 @@ TEST_F(ViewerTest, ZoomGoesFromOneToThreeByWheelKeysAndPinch)
     EXPECT_NEAR(reader->viewportPointOf(under).y(), anchor.y(), 1.0) << "the point under the pointer stays";
 
     const PdfPagePoint underNow = reader->pagePointAt(anchor);
-    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, anchor, anchor,
-                              viewport->mapToGlobal(anchor), 0.2, QPointF());
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, anchor,
+                              anchor, viewport->mapToGlobal(anchor), 0.2, QPointF());
     QCoreApplication::sendEvent(viewport, &pinch);
     EXPECT_DOUBLE_EQ(reader->zoom(), 1.5);
-    ASSERT_GT(reader->pageLayout().contentSize().width(), viewport->width()) << "wider now: it scrolls sideways";
+    ASSERT_GT(reader->pageLayout().contentSize().width(), viewport->width())
+        << "wider now: it scrolls sideways";
     const QPointF stayed = reader->viewportPointOf(underNow);
     EXPECT_NEAR(stayed.x(), anchor.x(), 1.0);
     EXPECT_NEAR(stayed.y(), anchor.y(), 1.0);
@@ -247,7 +250,8 @@ TEST_F(ViewerTest, CaptureIsBlockedWhileOpenAndUnblockedOnClose)
     EXPECT_EQ(services.capture.unblocks, 0);
 
     stack->pop();
-    ASSERT_TRUE(test::waitUntil([&] { return log.contains(QStringLiteral("Screenshot prevention disabled")); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return log.contains(QStringLiteral("Screenshot prevention disabled")); }));
     EXPECT_EQ(services.capture.unblocks, 1);
 }
 
@@ -256,7 +260,8 @@ TEST_F(ViewerTest, ARefusedBlockShowsTheBookAndSkipsTheUnblock)
     services.capture.blockAnswer = false;
     test::LogCapture log;
     PDFViewerPage* viewer = open();
-    ASSERT_TRUE(test::waitUntil([&] { return services.capture.blocks == 1 && viewer->body() == Body::Viewer; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return services.capture.blocks == 1 && viewer->body() == Body::Viewer; }));
     QPointer<PDFViewerPage> guard(viewer);
     stack->pop();
     ASSERT_TRUE(waitGone(guard));
@@ -272,7 +277,8 @@ TEST_F(ViewerTest, ABlockConfirmedAfterThePageClosedIsLiftedAgain)
     open();
     stack->pop();
     ASSERT_TRUE(test::waitUntil([&] { return services.capture.unblocks == 1; }));
-    EXPECT_TRUE(test::waitUntil([&] { return log.contains(QStringLiteral("Screenshot prevention disabled")); }));
+    EXPECT_TRUE(
+        test::waitUntil([&] { return log.contains(QStringLiteral("Screenshot prevention disabled")); }));
 }
 
 TEST_F(ViewerTest, ReturnToOnlineWhileOfflineKeepsTheBook)
@@ -285,7 +291,8 @@ TEST_F(ViewerTest, ReturnToOnlineWhileOfflineKeepsTheBook)
     ASSERT_TRUE(test::waitUntil([&] {
         const auto notices = viewer->findChildren<QLabel*>(QStringLiteral("notice"));
         return !notices.isEmpty() &&
-               notices.last()->text() == QLatin1String("Pastikan terhubung ke internet untuk kembali ke mode online");
+               notices.last()->text() ==
+                   QLatin1String("Pastikan terhubung ke internet untuk kembali ke mode online");
     }));
     EXPECT_EQ(stack->top(), viewer);
     EXPECT_EQ(viewer->body(), Body::Viewer);

@@ -4,7 +4,8 @@
 
 namespace lorevane::test {
 
-INSTANTIATE_TEST_SUITE_P(Memory, SecureStoreContract,
-                         ::testing::Values(SecureStoreFactory([] { return std::make_unique<MemorySecureStore>(); })));
+INSTANTIATE_TEST_SUITE_P(Memory, SecureStoreContract, ::testing::Values(SecureStoreFactory([] {
+                             return std::make_unique<MemorySecureStore>();
+                         })));
 
 } // namespace lorevane::test

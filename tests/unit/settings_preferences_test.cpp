@@ -17,13 +17,14 @@ using namespace lorevane;
 namespace {
 
 class SettingsPreferencesTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("prefs.ini"));
 };
 
-TEST_F(SettingsPreferencesTest, TheFileKeepsItsFormatAndANewInstanceReadsWhatWasWritten) {
+TEST_F(SettingsPreferencesTest, TheFileKeepsItsFormatAndANewInstanceReadsWhatWasWritten)
+{
     const QString list = QStringLiteral(R"([{"content_code":"EB0001","title":"Ä, \"quoted\""}])");
     {
         SettingsPreferences prefs(file);
@@ -45,7 +46,8 @@ TEST_F(SettingsPreferencesTest, TheFileKeepsItsFormatAndANewInstanceReadsWhatWas
     EXPECT_EQ(SettingsPreferences(file).getString(QStringLiteral("downloaded_books_data")), std::nullopt);
 }
 
-TEST_F(SettingsPreferencesTest, WritesStartedTogetherReachTheFileInOrder) {
+TEST_F(SettingsPreferencesTest, WritesStartedTogetherReachTheFileInOrder)
+{
     SettingsPreferences prefs(file);
     std::vector<QCoro::Task<>> writes;
     for (int i = 0; i < 20; ++i)
@@ -58,7 +60,8 @@ TEST_F(SettingsPreferencesTest, WritesStartedTogetherReachTheFileInOrder) {
     EXPECT_EQ(SettingsPreferences(file).getString(QStringLiteral("k")), QStringLiteral("last"));
 }
 
-TEST_F(SettingsPreferencesTest, AWriteThatCannotReachTheDiskFailsAndChangesNothing) {
+TEST_F(SettingsPreferencesTest, AWriteThatCannotReachTheDiskFailsAndChangesNothing)
+{
     // Its directory is a plain file: nothing can be created there, not even by root.
     QFile blocker(dir.filePath(QStringLiteral("not-a-directory")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));

@@ -1,17 +1,17 @@
 // The shell: service selection, the home page's address and screen choice.
 #include "app/browser/in_app_browser.h"
-#include "core/channel/method_channel.h"
 #include "app/shelf/local_pdf_list_page.h"
 #include "app/shell/my_app.h"
 #include "app/shell/my_home_page.h"
 #include "app/shell/service_selection.h"
 #include "app/ui/page_stack.h"
-#include "host/platform_services.h"
+#include "core/channel/method_channel.h"
 #include "core/ports/app_directories.h"
 #include "core/ports/platform_registry.h"
 #include "core/ports/preferences.h"
 #include "core/ports/url_launcher.h"
 #include "core/ports/web_view_platform.h"
+#include "host/platform_services.h"
 
 #include "support/fake_host_resolver.h"
 #include "support/log_capture.h"
@@ -28,15 +28,16 @@ namespace {
 
 Config testConfig()
 {
-    return Config(QStringLiteral("https://lib.example"), QStringLiteral("https://alt.example/web/public/reader/"),
-                  QStringLiteral("probe.example"));
+    return Config(QStringLiteral("https://lib.example"),
+                  QStringLiteral("https://alt.example/web/public/reader/"), QStringLiteral("probe.example"));
 }
 
 class BrokenDirectories : public AppDirectories {
 public:
     QString documentsDirectory() override
     {
-        throw PlatformException(QStringLiteral("MissingPlatformDirectory"), QStringLiteral("no data location"));
+        throw PlatformException(QStringLiteral("MissingPlatformDirectory"),
+                                QStringLiteral("no data location"));
     }
 };
 
@@ -46,9 +47,9 @@ TEST(ServiceRegistration, HostRegistersTheEightServicesInOrder)
     QWidget window;
     registerPlatformServices(registry, &window);
     EXPECT_EQ(registry.keysInOrder(),
-              QStringList({"SystemDeviceInfo", "WebEnginePlatform", "KeychainSecureStore", "NativeCaptureGuard",
-                           "StandardAppDirectories", "SettingsPreferences", "QtPdfViewerPlatform",
-                           "DesktopUrlLauncher"}));
+              QStringList({"SystemDeviceInfo", "WebEnginePlatform", "KeychainSecureStore",
+                           "NativeCaptureGuard", "StandardAppDirectories", "SettingsPreferences",
+                           "QtPdfViewerPlatform", "DesktopUrlLauncher"}));
 }
 
 TEST(ServiceSelection, AFailingSelectionLogsOneLineAndTheRestStillRun)
@@ -66,7 +67,8 @@ TEST(ServiceSelection, AFailingSelectionLogsOneLineAndTheRestStillRun)
     const QStringList lines = log.lines("lorevane.shell");
     ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines[0].startsWith("`lorevane_webview` threw an error: "));
-    EXPECT_TRUE(lines[1].startsWith("`lorevane_directories` threw an error: PlatformException(MissingPlatformDirectory"));
+    EXPECT_TRUE(lines[1].startsWith(
+        "`lorevane_directories` threw an error: PlatformException(MissingPlatformDirectory"));
     EXPECT_TRUE(lines[2].startsWith("`lorevane_preferences` threw an error: "));
     EXPECT_TRUE(lines[3].startsWith("`lorevane_url_launcher` threw an error: "));
     EXPECT_EQ(context.directories, nullptr);
@@ -131,12 +133,17 @@ TEST_F(HomePageTest, SameRequestedUrlAgainDoesNothing)
 TEST_F(HomePageTest, AProbeErrorKeepsTheScreenAndIsReported)
 {
     const AppContext ctx = context();
-    resolver.answer = [](const QString&) -> QList<QHostAddress> { throw Exception(QStringLiteral("resolver broke")); };
+    resolver.answer = [](const QString&) -> QList<QHostAddress> {
+        throw Exception(QStringLiteral("resolver broke"));
+    };
     test::LogCapture log;
     MyHomePage page(ctx, std::nullopt);
-    ASSERT_TRUE(test::waitUntil([&] { return log.anyContains(QStringLiteral("Uncaught asynchronous error")); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return log.anyContains(QStringLiteral("Uncaught asynchronous error")); }));
     ASSERT_TRUE(test::waitUntil([&] { return resolver.idle(); }));
-    EXPECT_EQ(log.lines("lorevane.shell").count(QStringLiteral("Uncaught asynchronous error: Exception: resolver broke")), 1);
+    EXPECT_EQ(log.lines("lorevane.shell")
+                  .count(QStringLiteral("Uncaught asynchronous error: Exception: resolver broke")),
+              1);
     EXPECT_NE(page.browser(), nullptr);
 }
 
@@ -159,7 +166,8 @@ TEST(MyAppShell, FirstBuildShowsTheHomePageWithTheDefaultAddress)
     ASSERT_EQ(app.pageStack()->depth(), 1);
     ASSERT_NE(app.homePage(), nullptr);
     EXPECT_EQ(app.homePage()->requestedUrl(), std::nullopt);
-    EXPECT_EQ(app.homePage()->url(), QStringLiteral("https://lib.example/webapp/public/?os=macos&platform=desktop"));
+    EXPECT_EQ(app.homePage()->url(),
+              QStringLiteral("https://lib.example/webapp/public/?os=macos&platform=desktop"));
     EXPECT_TRUE(test::waitUntil([&] { return resolver.idle(); })); // no probe outlives this resolver
 }
 

@@ -120,10 +120,7 @@ std::vector<std::string> makeParagraphs(const Book& book, unsigned seed, int cou
     return paragraphs;
 }
 
-QString htmlEscape(const std::string& s)
-{
-    return QString::fromStdString(s).toHtmlEscaped();
-}
+QString htmlEscape(const std::string& s) { return QString::fromStdString(s).toHtmlEscaped(); }
 
 std::string makePdf(const Book& book)
 {

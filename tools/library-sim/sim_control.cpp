@@ -30,10 +30,7 @@ Answer controlError(int status, const std::string& message)
     return controlJson(status, {{"error", message}});
 }
 
-bool flag(const std::string& v)
-{
-    return v == "1" || v == "true" || v == "on" || v == "yes";
-}
+bool flag(const std::string& v) { return v == "1" || v == "true" || v == "on" || v == "yes"; }
 
 } // namespace
 

@@ -52,10 +52,7 @@ Answer jsonAnswer(int status, const json& body)
     return a;
 }
 
-Answer apiError(int status)
-{
-    return jsonAnswer(status, {{"code", status}, {"message", reasonOf(status)}});
-}
+Answer apiError(int status) { return jsonAnswer(status, {{"code", status}, {"message", reasonOf(status)}}); }
 
 Answer apiOk(json data)
 {

@@ -80,10 +80,7 @@ std::string routeOf(const std::string& path)
     return {};
 }
 
-bool isControl(const std::string& path)
-{
-    return path == "/__sim" || path.rfind("/__sim/", 0) == 0;
-}
+bool isControl(const std::string& path) { return path == "/__sim" || path.rfind("/__sim/", 0) == 0; }
 
 int intParam(const Request& req, const char* name, int fallback)
 {
@@ -193,10 +190,7 @@ int SimServer::bind(int port)
     return m_port;
 }
 
-bool SimServer::listen()
-{
-    return m_server.listen_after_bind();
-}
+bool SimServer::listen() { return m_server.listen_after_bind(); }
 
 void SimServer::stop()
 {

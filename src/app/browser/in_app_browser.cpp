@@ -194,8 +194,8 @@ QCoro::Task<> CustomInAppBrowser::_probe()
         if (failure) {
             // The gate treats a failed probe as "no result" and shows the page; the failure is still written
             // down.
-            qCWarning(lcBrowser).noquote() << QStringLiteral("Connectivity probe failed: ") +
-                                                  masking::maskText(describeError(failure));
+            qCWarning(lcBrowser).noquote()
+                << QStringLiteral("Connectivity probe failed: ") + masking::maskText(describeError(failure));
         }
         if (!self)
             co_return;
@@ -313,8 +313,9 @@ QCoro::Task<> CustomInAppBrowser::_showLoadErrorDialog()
     QPointer<CustomInAppBrowser> self(this);
     ChoiceDialogOptions options;
     options.title = QStringLiteral("Koneksi Bermasalah");
-    options.text = QStringLiteral("Gagal memuat halaman. Apakah anda ingin mencoba kembali atau Anda dapat pindah ke "
-                                  "mode baca offline?");
+    options.text =
+        QStringLiteral("Gagal memuat halaman. Apakah anda ingin mencoba kembali atau Anda dapat pindah ke "
+                       "mode baca offline?");
     options.buttons = {QStringLiteral("Coba Lagi"), QStringLiteral("Buka Mode Offline")};
     options.dismissible = false;
     const std::optional<int> answer = co_await showChoiceDialog(this, std::move(options));
@@ -330,7 +331,8 @@ QCoro::Task<> CustomInAppBrowser::_showLoadErrorDialog()
 QCoro::Task<> CustomInAppBrowser::_retryAfterLoadError()
 {
     QPointer<CustomInAppBrowser> self(this);
-    const bool online = co_await checkInternetConnection(m_context.hostResolver(), m_context.config.probeHost());
+    const bool online =
+        co_await checkInternetConnection(m_context.hostResolver(), m_context.config.probeHost());
     if (!self)
         co_return;
     if (!online) {

@@ -64,10 +64,12 @@ std::pair<int, int> PdfPageLayout::pagesBetween(qreal top, qreal bottom) const
 {
     if (m_tops.isEmpty() || bottom < top)
         return {0, -1};
-    int first = int(std::distance(m_tops.cbegin(), std::upper_bound(m_tops.cbegin(), m_tops.cend(), top))) - 1;
+    int first =
+        int(std::distance(m_tops.cbegin(), std::upper_bound(m_tops.cbegin(), m_tops.cend(), top))) - 1;
     if (first < 0 || pageRect(first).bottom() < top)
         ++first;
-    const int last = int(std::distance(m_tops.cbegin(), std::upper_bound(m_tops.cbegin(), m_tops.cend(), bottom))) - 1;
+    const int last =
+        int(std::distance(m_tops.cbegin(), std::upper_bound(m_tops.cbegin(), m_tops.cend(), bottom))) - 1;
     return {first, std::min(last, pageCount() - 1)};
 }
 

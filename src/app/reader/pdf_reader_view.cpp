@@ -35,7 +35,8 @@ constexpr int kKeptPages = 3;     // images kept beyond each end before they are
 PdfReaderView::PdfReaderView(QWidget* parent)
     : QAbstractScrollArea(parent)
     , m_render(new QFutureWatcher<QImage>(this))
-    , m_errorLabel(new QLabel(QStringLiteral("Berkas PDF ini rusak dan tidak dapat ditampilkan."), viewport()))
+    , m_errorLabel(
+          new QLabel(QStringLiteral("Berkas PDF ini rusak dan tidak dapat ditampilkan."), viewport()))
     , m_autoScroll(new QTimer(this))
     , m_scrollAnimation(new QVariantAnimation(this))
 {
@@ -238,8 +239,8 @@ void PdfReaderView::renderNext()
         QPdfDocumentRenderOptions options;
         options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
         QPdfDocument* document = m_document;
-        m_render->setFuture(
-            QtConcurrent::run([document, page, wanted, options] { return document->render(page, wanted, options); }));
+        m_render->setFuture(QtConcurrent::run(
+            [document, page, wanted, options] { return document->render(page, wanted, options); }));
         return;
     }
 }
@@ -337,8 +338,9 @@ void PdfReaderView::smoothScrollTo(int value)
 void PdfReaderView::smoothScrollBy(int delta)
 {
     // Steps that arrive while an animation runs add up from where it is heading, not from where it is now.
-    const int from = m_scrollAnimation->state() == QAbstractAnimation::Running ? m_scrollAnimation->endValue().toInt()
-                                                                               : verticalScrollBar()->value();
+    const int from = m_scrollAnimation->state() == QAbstractAnimation::Running
+                         ? m_scrollAnimation->endValue().toInt()
+                         : verticalScrollBar()->value();
     smoothScrollTo(from + delta);
 }
 
@@ -470,7 +472,8 @@ void PdfReaderView::mouseReleaseEvent(QMouseEvent* event)
     extendSelection(event->position());
     m_anchor.reset();
     m_autoScroll->stop();
-    if (QClipboard* clipboard = QGuiApplication::clipboard(); clipboard->supportsSelection() && !m_selection.isEmpty())
+    if (QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->supportsSelection() && !m_selection.isEmpty())
         clipboard->setText(m_selection.text(), QClipboard::Selection);
     event->accept();
 }

@@ -22,7 +22,8 @@ QPointF endOf(const QRectF& line) { return {line.right() - kInside, line.center(
 
 bool PdfTextSelection::isEmpty() const
 {
-    return std::all_of(pages.cbegin(), pages.cend(), [](const PdfPageSelection& p) { return p.text.isEmpty(); });
+    return std::all_of(pages.cbegin(), pages.cend(),
+                       [](const PdfPageSelection& p) { return p.text.isEmpty(); });
 }
 
 QString PdfTextSelection::text() const

@@ -1,7 +1,7 @@
 #include "app/reader/pdf_viewer_page.h"
 
-#include "app/shell/my_home_page.h"
 #include "app/reader/pdf_reader_view.h"
+#include "app/shell/my_home_page.h"
 #include "app/ui/busy_indicator.h"
 #include "app/ui/notice.h"
 #include "app/ui/page_stack.h"
@@ -82,7 +82,10 @@ PDFViewerPage::~PDFViewerPage()
 
 bool PDFViewerPage::capturePrevented() const { return m_capture->capturePrevented; }
 
-QString PDFViewerPage::errorText() const { return m_bodyState == Body::Error ? m_errorLabel->text() : QString(); }
+QString PDFViewerPage::errorText() const
+{
+    return m_bodyState == Body::Error ? m_errorLabel->text() : QString();
+}
 
 void PDFViewerPage::showBody(Body body)
 {
@@ -109,7 +112,8 @@ QCoro::Task<> PDFViewerPage::_showBook()
     std::exception_ptr failure;
     try {
         if (!m_context.decryptBook)
-            throw PlatformException(QStringLiteral("channel-error"), QStringLiteral("No book store available"));
+            throw PlatformException(QStringLiteral("channel-error"),
+                                    QStringLiteral("No book store available"));
         pdf = co_await m_context.decryptBook(m_book.contentCode);
     } catch (...) {
         failure = std::current_exception();
@@ -175,7 +179,8 @@ QCoro::Task<> PDFViewerPage::_disableScreenshotPrevention(std::shared_ptr<Captur
 QCoro::Task<> PDFViewerPage::_returnToOnline()
 {
     QPointer<PDFViewerPage> self(this);
-    const bool online = co_await checkInternetConnection(m_context.hostResolver(), m_context.config.probeHost());
+    const bool online =
+        co_await checkInternetConnection(m_context.hostResolver(), m_context.config.probeHost());
     if (!self || m_disposed)
         co_return;
     if (!online) {

@@ -241,8 +241,8 @@ const BookGridView::Caption& BookGridView::captionOf(int index, qreal width)
         Caption caption;
         for (const QString& line : titleLines(book.title, m_titleFont, width))
             caption.title << staticText(line, m_titleFont);
-        caption.author =
-            staticText(QFontMetricsF(m_authorFont).elidedText(book.author, Qt::ElideRight, width), m_authorFont);
+        caption.author = staticText(
+            QFontMetricsF(m_authorFont).elidedText(book.author, Qt::ElideRight, width), m_authorFont);
         it = m_captions.insert(index, std::move(caption));
     }
     return *it;
@@ -267,9 +267,9 @@ void BookGridView::paintCell(QPainter& painter, int index, const QRectF& cell)
     } else {
         painter.fillPath(m_coverShape.translated(cell.topLeft()), palette().color(QPalette::Mid));
         const QSizeF symbol = m_symbol.deviceIndependentSize();
-        painter.drawPixmap(
-            QPointF(coverArea.center().x() - symbol.width() / 2, coverArea.center().y() - symbol.height() / 2),
-            m_symbol);
+        painter.drawPixmap(QPointF(coverArea.center().x() - symbol.width() / 2,
+                                   coverArea.center().y() - symbol.height() / 2),
+                           m_symbol);
     }
 
     const QRectF text = BookGridLayout::captionRect(cell).adjusted(kCaptionSideInset, kCaptionTopInset,

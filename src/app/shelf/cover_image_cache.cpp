@@ -35,7 +35,10 @@ const QImage* CoverImageCache::find(const QString& path, QSize size) const
     return m_images.object(keyOf(path, size));
 }
 
-bool CoverImageCache::hasFailed(const QString& path, QSize size) const { return m_failed.contains(keyOf(path, size)); }
+bool CoverImageCache::hasFailed(const QString& path, QSize size) const
+{
+    return m_failed.contains(keyOf(path, size));
+}
 
 void CoverImageCache::request(const QString& path, QSize size)
 {

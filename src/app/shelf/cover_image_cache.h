@@ -20,7 +20,8 @@ class LOREVANE_APP_EXPORT CoverImageCache : public QObject {
 public:
     // Images come for this device pixel ratio with their top corners rounded to this radius (logical pixels),
     // ready to be drawn as they are.
-    explicit CoverImageCache(qreal devicePixelRatio = 1, qreal topCornerRadius = 0, QObject* parent = nullptr);
+    explicit CoverImageCache(qreal devicePixelRatio = 1, qreal topCornerRadius = 0,
+                             QObject* parent = nullptr);
 
     // The image of path at size (device pixels) when it is decoded already, else null.
     const QImage* find(const QString& path, QSize size) const;

@@ -2,9 +2,9 @@
 
 #include "core/store/store_layout.h"
 
-#include "app/shell/my_home_page.h"
 #include "app/reader/pdf_viewer_page.h"
 #include "app/shelf/book_grid_view.h"
+#include "app/shell/my_home_page.h"
 #include "app/ui/busy_indicator.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/notice.h"
@@ -241,7 +241,8 @@ QCoro::Task<> LocalPdfListPage::_openBook(BorrowItem book)
 QCoro::Task<> LocalPdfListPage::_returnToOnline()
 {
     QPointer<LocalPdfListPage> self(this);
-    const bool online = co_await checkInternetConnection(m_context.hostResolver(), m_context.config.probeHost());
+    const bool online =
+        co_await checkInternetConnection(m_context.hostResolver(), m_context.config.probeHost());
     if (!self || !isOpen())
         co_return;
     if (!online) {

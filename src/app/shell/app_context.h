@@ -2,8 +2,8 @@
 
 #include "app/app_export.h"
 #include "core/config.h"
-#include "core/errors.h"
 #include "core/deep_link_routing.h"
+#include "core/errors.h"
 #include "core/services/book_sync.h"
 
 namespace lorevane {
@@ -39,8 +39,9 @@ struct LOREVANE_APP_EXPORT AppContext {
     static T& require(T* service, const char* name)
     {
         if (!service)
-            throw PlatformException(QStringLiteral("channel-error"),
-                                    QStringLiteral("No implementation found for %1").arg(QLatin1String(name)));
+            throw PlatformException(
+                QStringLiteral("channel-error"),
+                QStringLiteral("No implementation found for %1").arg(QLatin1String(name)));
         return *service;
     }
     SecureStore& store() const { return require(secureStore, "the secure store"); }
@@ -51,7 +52,8 @@ struct LOREVANE_APP_EXPORT AppContext {
     std::unique_ptr<BookSync> newBookSync() const
     {
         if (!makeBookSync)
-            throw PlatformException(QStringLiteral("channel-error"), QStringLiteral("No book store available"));
+            throw PlatformException(QStringLiteral("channel-error"),
+                                    QStringLiteral("No book store available"));
         return makeBookSync();
     }
 };

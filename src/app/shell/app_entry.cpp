@@ -4,13 +4,13 @@
 #include "app/shell/service_selection.h"
 #include "app/ui/theme.h"
 #include "core/channel/method_channel.h"
-#include "core/services/deep_link_handler.h"
 #include "core/ports/capture_guard.h"
 #include "core/ports/pdf_viewer_platform.h"
 #include "core/ports/platform_registry.h"
 #include "core/ports/secure_store.h"
 #include "core/services/book_download_manager.h"
 #include "core/services/book_service.h"
+#include "core/services/deep_link_handler.h"
 #include "core/services/jwt_service.h"
 
 #include <QApplication>
@@ -21,7 +21,8 @@ namespace lorevane {
 namespace {
 
 // One decryption with a fresh API client, as the viewer asks for it.
-QCoro::Task<QByteArray> decryptStoredBook(Config config, SecureStore* store, AppDirectories* dirs, QString code)
+QCoro::Task<QByteArray> decryptStoredBook(Config config, SecureStore* store, AppDirectories* dirs,
+                                          QString code)
 {
     BookService service(config, AppContext::require(store, "the secure store"),
                         AppContext::require(dirs, "the application directories"));
@@ -42,7 +43,9 @@ void wireBookStore(AppContext& context)
                                                      AppContext::require(dirs, "the application directories"),
                                                      coordinator);
     };
-    context.decryptBook = [config, store, dirs](QString code) { return decryptStoredBook(config, store, dirs, code); };
+    context.decryptBook = [config, store, dirs](QString code) {
+        return decryptStoredBook(config, store, dirs, code);
+    };
     context.decodeUserCode = &JwtService::decode;
 }
 

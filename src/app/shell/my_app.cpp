@@ -7,9 +7,9 @@
 #include "core/async.h"
 #include "core/logging.h"
 #include "core/masking.h"
-#include "core/services/deep_link_handler.h"
-#include "core/secure_uuid.h"
 #include "core/ports/secure_store.h"
+#include "core/secure_uuid.h"
+#include "core/services/deep_link_handler.h"
 #include "core/store/store_layout.h"
 
 #include <QPointer>
@@ -21,7 +21,10 @@ namespace {
 } // namespace
 
 struct MyAppState {
-    explicit MyAppState(AppContext c) : context(std::move(c)) {}
+    explicit MyAppState(AppContext c)
+        : context(std::move(c))
+    {
+    }
     AppContext context;
     std::unique_ptr<BookSync> downloadManager;
     SecureStore* storage = nullptr;
@@ -54,10 +57,7 @@ MyApp::MyApp(AppContext context, MethodChannel& deepLinkChannel, QWidget* parent
     s.stack->push(s.home);
 }
 
-MyApp::~MyApp()
-{
-    m_state->deepLinkHandler->dispose();
-}
+MyApp::~MyApp() { m_state->deepLinkHandler->dispose(); }
 
 PageStack* MyApp::pageStack() const { return m_state->stack; }
 MyHomePage* MyApp::homePage() const { return m_state->home; }
@@ -99,11 +99,13 @@ QCoro::Task<> MyApp::_handleDeepLink(QUrl address)
         return decode(token);
     });
     if (decision.decodeError)
-        qCDebug(lcDeepLink).noquote() << QStringLiteral("Error decoding tokens: ") + masking::maskText(*decision.decodeError);
+        qCDebug(lcDeepLink).noquote()
+            << QStringLiteral("Error decoding tokens: ") + masking::maskText(*decision.decodeError);
 
     const QString address2 = deepLinkAddress(s.context.config, decision.route, *request, secureUuidV4());
     static const char* const pages[] = {"the sign-in page", "the automatic sign-in", "the reader page"};
-    qCDebug(lcDeepLink).noquote() << QStringLiteral("Deep link opens ") + QLatin1String(pages[int(decision.route)]);
+    qCDebug(lcDeepLink).noquote() << QStringLiteral("Deep link opens ") +
+                                         QLatin1String(pages[int(decision.route)]);
     if (decision.route == DeepLinkRoute::AutoSignIn) {
         if (s.downloadManager)
             co_await s.downloadManager->clearAllBooks();

@@ -43,7 +43,8 @@ void MyHomePage::_initializeUrl()
 QCoro::Task<> MyHomePage::_probe()
 {
     QPointer<MyHomePage> self(this);
-    const bool online = co_await checkInternetConnection(m_context.hostResolver(), m_context.config.probeHost());
+    const bool online =
+        co_await checkInternetConnection(m_context.hostResolver(), m_context.config.probeHost());
     if (!self)
         co_return;
     m_isOnline = online;

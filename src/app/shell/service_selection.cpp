@@ -45,15 +45,17 @@ void selectPlatformImplementations(const PlatformRegistry& registry, AppContext&
              prefs.getString(QStringLiteral("downloaded_books_data")); // loads the store on first use
              context.preferences = &prefs;
          }},
-        {"lorevane_url_launcher", [&] { context.urlLauncher = &registered<UrlLauncher>(registry, "URL launcher"); }},
+        {"lorevane_url_launcher",
+         [&] { context.urlLauncher = &registered<UrlLauncher>(registry, "URL launcher"); }},
     };
     for (const Selection& s : selections) {
         try {
             s.select();
         } catch (...) {
             qCWarning(lcShell).noquote()
-                << QStringLiteral("`%1` threw an error: %2. The app may not function as expected until you remove "
-                                  "this component from the build's package manifest.")
+                << QStringLiteral(
+                       "`%1` threw an error: %2. The app may not function as expected until you remove "
+                       "this component from the build's package manifest.")
                        .arg(QLatin1String(s.packageId), describeError(std::current_exception()));
         }
     }

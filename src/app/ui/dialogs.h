@@ -23,7 +23,8 @@ struct ChoiceDialogOptions {
 
 // Shows a window-modal dialog over `over` and completes when it closes: with the index of the pressed button,
 // or no answer when it was closed any other way (Escape, the window's close control, its parent going away).
-LOREVANE_APP_EXPORT QCoro::Task<std::optional<int>> showChoiceDialog(QWidget* over, ChoiceDialogOptions options);
+LOREVANE_APP_EXPORT QCoro::Task<std::optional<int>> showChoiceDialog(QWidget* over,
+                                                                     ChoiceDialogOptions options);
 
 // The exit confirmation: "Keluar" / "Anda yakin ingin keluar?" with "Tidak" (false) then "Ya" (true).
 // Closing it any other way answers false.

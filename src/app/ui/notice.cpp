@@ -19,7 +19,8 @@ public:
         setWordWrap(true);
         setMargin(14);
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setStyleSheet(QStringLiteral("QLabel#notice { background: #322F35; color: #F5EFF7; border-radius: 4px; }"));
+        setStyleSheet(
+            QStringLiteral("QLabel#notice { background: #322F35; color: #F5EFF7; border-radius: 4px; }"));
         page->installEventFilter(this);
         place();
     }

@@ -36,12 +36,12 @@ void applyTheme(QApplication& app)
     p.setColor(QPalette::Disabled, QPalette::Text, onSurfaceVariant);
     p.setColor(QPalette::Disabled, QPalette::ButtonText, onSurfaceVariant);
     app.setPalette(p);
-    app.setStyleSheet(QStringLiteral(
-        "QWidget#titleBar { background: %1; }"
-        "QDialog#choiceDialog { background: %2; }"
-        "QDialog#choiceDialog QPushButton { color: %3; padding: 8px 14px; border: none; border-radius: 18px; }"
-        "QDialog#choiceDialog QPushButton:hover { background: %4; }"
-        "QToolTip { color: %5; background: %6; border: none; padding: 4px; }")
+    app.setStyleSheet(QStringLiteral("QWidget#titleBar { background: %1; }"
+                                     "QDialog#choiceDialog { background: %2; }"
+                                     "QDialog#choiceDialog QPushButton { color: %3; padding: 8px 14px; "
+                                     "border: none; border-radius: 18px; }"
+                                     "QDialog#choiceDialog QPushButton:hover { background: %4; }"
+                                     "QToolTip { color: %5; background: %6; border: none; padding: 4px; }")
                           .arg(surfaceContainer.name(), surfaceContainer.name(), primary.name(),
                                secondaryContainer.name(), surface.name(), onSurface.name()));
 }

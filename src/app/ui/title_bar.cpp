@@ -39,7 +39,8 @@ TitleBar::TitleBar(const QString& title, bool showBack, QWidget* parent)
 
 QToolButton* TitleBar::addReturnOnlineAction()
 {
-    return addAction(QIcon(QStringLiteral(":/icons/wifi.svg")), QStringLiteral("Klik disini untuk kembali mode Online"),
+    return addAction(QIcon(QStringLiteral(":/icons/wifi.svg")),
+                     QStringLiteral("Klik disini untuk kembali mode Online"),
                      QStringLiteral("returnOnlineButton"));
 }
 

@@ -39,7 +39,8 @@ QCoro::Task<QVariant> MethodChannel::invokeMethod(QString method, QVariant argum
         reply = co_await self->m_peer->handle(method, std::move(argument));
     co_await nextEventLoopTurn();
     if (!self)
-        throw PlatformException(QStringLiteral("channel-closed"), QStringLiteral("the channel %1 is gone").arg(name));
+        throw PlatformException(QStringLiteral("channel-closed"),
+                                QStringLiteral("the channel %1 is gone").arg(name));
     switch (reply.kind) {
     case MethodReply::Kind::Success:
         co_return reply.value;
@@ -49,7 +50,8 @@ QCoro::Task<QVariant> MethodChannel::invokeMethod(QString method, QVariant argum
         break;
     }
     throw MissingPluginException(
-        QStringLiteral("MissingPluginException(No implementation found for method %1 on channel %2)").arg(method, name));
+        QStringLiteral("MissingPluginException(No implementation found for method %1 on channel %2)")
+            .arg(method, name));
 }
 
 std::pair<MethodChannel*, MethodChannel*> MethodChannelHub::ends(const QString& name)

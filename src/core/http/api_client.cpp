@@ -141,8 +141,8 @@ struct Hop {
 // Qt sets mirror the response status, which is judged by itself.
 bool isTransportError(QNetworkReply::NetworkError error)
 {
-    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
-        || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
+           error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
 }
 
 bool isSuccess(int status) { return status >= 200 && status < 300; }
@@ -155,16 +155,18 @@ RequestException cancelled(const QUrl& url)
 QString typeName(ResponseType type)
 {
     switch (type) {
-    case ResponseType::Json: return QStringLiteral("json");
-    case ResponseType::Text: return QStringLiteral("text");
-    case ResponseType::Bytes: return QStringLiteral("bytes");
+    case ResponseType::Json:
+        return QStringLiteral("json");
+    case ResponseType::Text:
+        return QStringLiteral("text");
+    case ResponseType::Bytes:
+        return QStringLiteral("bytes");
     }
     return {};
 }
 
 QCoro::Task<Hop> fetchOnce(QNetworkAccessManager* network, QNetworkRequest request,
-                           std::chrono::milliseconds limit, const ChunkSink* sink,
-                           Lifetime alive)
+                           std::chrono::milliseconds limit, const ChunkSink* sink, Lifetime alive)
 {
     const QUrl url = request.url();
     QPointer<QNetworkReply> reply = network->get(request);
@@ -233,12 +235,14 @@ QCoro::Task<Hop> fetchOnce(QNetworkAccessManager* network, QNetworkRequest reque
     // A connection that closes early can end without an error from Qt (it may even retry and report an empty
     // body): a body shorter or longer than its declared length is a failed transfer, never a success. Compressed
     // bodies are unpacked by Qt, so their sizes do not compare.
-    const bool encoded = !findHeader(hop.headers, "content-encoding").isEmpty() &&
-                         findHeader(hop.headers, "content-encoding").compare("identity", Qt::CaseInsensitive) != 0;
+    const bool encoded =
+        !findHeader(hop.headers, "content-encoding").isEmpty() &&
+        findHeader(hop.headers, "content-encoding").compare("identity", Qt::CaseInsensitive) != 0;
     if (isSuccess(hop.status) && hop.declaredLength >= 0 && !encoded && hop.received != hop.declaredLength) {
-        throw RequestException(Reason::Network,
-                               QStringLiteral("The body ended after %1 of %2 bytes").arg(hop.received).arg(hop.declaredLength),
-                               url);
+        throw RequestException(
+            Reason::Network,
+            QStringLiteral("The body ended after %1 of %2 bytes").arg(hop.received).arg(hop.declaredLength),
+            url);
     }
     co_return hop;
 }

@@ -17,8 +17,8 @@ BadResponseException::BadResponseException(HttpResponse response)
 }
 
 RequestException::RequestException(Reason reason, const QString& message, const QUrl& url)
-    : Error(
-        QStringLiteral("RequestException: %1, uri = %2").arg(masking::maskText(message), maskedAddress(url)))
+    : Error(QStringLiteral("RequestException: %1, uri = %2")
+                .arg(masking::maskText(message), maskedAddress(url)))
     , m_reason(reason)
     , m_url(url)
 {

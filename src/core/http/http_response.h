@@ -22,7 +22,7 @@ enum class ResponseType { Json, Text, Bytes };
 using ResponseBody = std::variant<std::monostate, Json, QString, QByteArray>;
 
 struct HttpResponse {
-    QUrl url; // the address that gave this answer (the last one after redirects)
+    QUrl url;              // the address that gave this answer (the last one after redirects)
     QList<QUrl> redirects; // the addresses redirected to, in order
     int statusCode = 0;
     HeaderList headers;

@@ -15,14 +15,14 @@ int effectivePort(const QUrl& url)
 bool isHttpAddress(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        && !url.host().isEmpty();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
 }
 
 bool sameOrigin(const QUrl& a, const QUrl& b)
 {
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
-        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && effectivePort(a) == effectivePort(b);
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && effectivePort(a) == effectivePort(b);
 }
 
 bool isRedirectStatus(int status)
@@ -34,8 +34,8 @@ RedirectVerdict judgeRedirect(const QUrl& first, const QUrl& from, const QUrl& t
 {
     if (!isHttpAddress(to))
         return RedirectVerdict::RefuseTarget;
-    if (from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-        && to.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0)
+    if (from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+        to.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0)
         return RedirectVerdict::RefuseDowngrade;
     return sameOrigin(first, to) ? RedirectVerdict::Follow : RedirectVerdict::FollowWithoutBaseHeaders;
 }

@@ -14,10 +14,10 @@ bool isHttpAddress(const QUrl& url);
 bool isRedirectStatus(int status);
 
 enum class RedirectVerdict {
-    Follow, // same origin as the request's first address: base headers go along
+    Follow,                   // same origin as the request's first address: base headers go along
     FollowWithoutBaseHeaders, // another origin: the identity headers stay behind
-    RefuseDowngrade, // https to http
-    RefuseTarget, // not an http(s) address with a host
+    RefuseDowngrade,          // https to http
+    RefuseTarget,             // not an http(s) address with a host
 };
 
 // Judges one hop. first: the request's first address; from: the address that answered with the redirect;

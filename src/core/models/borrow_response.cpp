@@ -11,7 +11,8 @@ std::string toUtf8(const QString& s) { return s.toStdString(); }
 
 [[noreturn]] void badValue(const char* key, const char* expected)
 {
-    throw FormatException(QStringLiteral("\"%1\" must be %2").arg(QLatin1String(key), QLatin1String(expected)));
+    throw FormatException(
+        QStringLiteral("\"%1\" must be %2").arg(QLatin1String(key), QLatin1String(expected)));
 }
 
 const Json* member(const Json& object, const char* key)
@@ -155,7 +156,8 @@ QList<BorrowItem> borrowItemsFromJsonText(const QString& text)
     try {
         parsed = Json::parse(text.toStdString());
     } catch (const Json::exception& e) {
-        throw FormatException(QStringLiteral("the downloaded-books list is not JSON: %1").arg(QString::fromUtf8(e.what())));
+        throw FormatException(
+            QStringLiteral("the downloaded-books list is not JSON: %1").arg(QString::fromUtf8(e.what())));
     }
     if (!parsed.is_array())
         throw FormatException(QStringLiteral("the downloaded-books list must be a JSON array"));

@@ -3,12 +3,12 @@
 #include "core/errors.h"
 #include "core/logging.h"
 #include "core/masking.h"
-#include "core/services/book_service.h"
-#include "core/store/atomic_file.h"
-#include "core/store/store_layout.h"
 #include "core/ports/app_directories.h"
 #include "core/ports/preferences.h"
 #include "core/ports/secure_store.h"
+#include "core/services/book_service.h"
+#include "core/store/atomic_file.h"
+#include "core/store/store_layout.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +28,8 @@ QList<QPair<QString, BorrowItem>> readStoredMap(const std::optional<QString>& te
     if (!text)
         return map;
     for (const BorrowItem& item : borrowItemsFromJsonText(*text)) {
-        auto it = std::find_if(map.begin(), map.end(), [&](const auto& e) { return e.first == item.contentCode; });
+        auto it =
+            std::find_if(map.begin(), map.end(), [&](const auto& e) { return e.first == item.contentCode; });
         if (it != map.end())
             it->second = item;
         else
@@ -39,7 +40,8 @@ QList<QPair<QString, BorrowItem>> readStoredMap(const std::optional<QString>& te
 
 void setEntry(QList<QPair<QString, BorrowItem>>& map, const BorrowItem& item)
 {
-    auto it = std::find_if(map.begin(), map.end(), [&](const auto& e) { return e.first == item.contentCode; });
+    auto it =
+        std::find_if(map.begin(), map.end(), [&](const auto& e) { return e.first == item.contentCode; });
     if (it != map.end())
         it->second = item;
     else
@@ -72,7 +74,7 @@ BookDownloadManager::~BookDownloadManager() = default;
 QCoro::Task<bool> BookDownloadManager::_isLoggedIn()
 {
     const std::optional<QString> token = co_await m_storage.read(store::authTokenKey());
-    co_return token && !token->isEmpty();
+    co_return (token && !token->isEmpty());
 }
 
 QString BookDownloadManager::_getStorageDirectory() { return m_directories.documentsDirectory(); }
@@ -154,8 +156,9 @@ QCoro::Task<> BookDownloadManager::run()
     if (!oldBooks.isEmpty()) {
         co_await _removeOldBooks(oldBooks);
         requireCurrent();
-        map.erase(std::remove_if(map.begin(), map.end(), [&](const auto& e) { return oldBooks.contains(e.first); }),
-                  map.end());
+        map.erase(
+            std::remove_if(map.begin(), map.end(), [&](const auto& e) { return oldBooks.contains(e.first); }),
+            map.end());
     }
 
     for (const BorrowItem& item : borrowed) {
@@ -185,7 +188,8 @@ QCoro::Task<> BookDownloadManager::run()
             setEntry(map, item);
         } catch (...) {
             requireCurrent(); // a clear or a destroyed manager ends the run instead of going on
-            log(QStringLiteral("DEBUG__Error downloading book ") + code + QStringLiteral(": ") + describeCurrent());
+            log(QStringLiteral("DEBUG__Error downloading book ") + code + QStringLiteral(": ") +
+                describeCurrent());
         }
     }
 
@@ -234,7 +238,8 @@ QCoro::Task<> BookDownloadManager::_downloadCoverImage(QString coverUrl, QString
         co_await store::writeFileAtomicallyInBackground(coverPath, std::move(bytes));
     } catch (...) {
         if (alive)
-            log(QStringLiteral("DEBUG__Error downloading cover ") + contentCode + QStringLiteral(": ") + describeCurrent());
+            log(QStringLiteral("DEBUG__Error downloading cover ") + contentCode + QStringLiteral(": ") +
+                describeCurrent());
     }
 }
 
@@ -250,7 +255,8 @@ QCoro::Task<> BookDownloadManager::_removeOldBooks(QStringList contentCodes)
             co_await m_storage.remove(store::encryptKeyKey(code));
             co_await m_storage.remove(store::encryptIvKey(code));
         } catch (...) {
-            log(QStringLiteral("DEBUG__Error removing book ") + code + QStringLiteral(": ") + describeCurrent());
+            log(QStringLiteral("DEBUG__Error removing book ") + code + QStringLiteral(": ") +
+                describeCurrent());
         }
     }
 }

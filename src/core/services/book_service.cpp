@@ -3,16 +3,16 @@
 #include "core/errors.h"
 #include "core/http/http_errors.h"
 #include "core/http/redirect_policy.h"
+#include "core/ports/app_directories.h"
+#include "core/ports/secure_store.h"
 #include "core/run_in_background.h"
 #include "core/secure_uuid.h"
-#include "core/store/atomic_file.h"
 #include "core/services/jwt_service.h"
+#include "core/store/atomic_file.h"
 #include "core/store/book_file_reader.h"
 #include "core/store/book_file_writer.h"
 #include "core/store/book_keys.h"
 #include "core/store/store_layout.h"
-#include "core/ports/app_directories.h"
-#include "core/ports/secure_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +20,6 @@
 namespace lorevane {
 
 namespace {
-
 
 void ensureAlive(const Lifetime& alive)
 {
@@ -83,8 +82,8 @@ QCoro::Task<BorrowResponse> BookService::getBorrowList()
     const Lifetime alive = m_alive.lifetime();
     try {
         co_await _setAuthToken();
-        const http::HttpResponse response =
-            co_await m_client->get(m_apiBaseUrl + QStringLiteral("api/borrow-list"), http::ResponseType::Json);
+        const http::HttpResponse response = co_await m_client->get(
+            m_apiBaseUrl + QStringLiteral("api/borrow-list"), http::ResponseType::Json);
         co_return BorrowResponse::fromJson(requireJsonObject(response, "The borrow list"));
     } catch (const http::BadResponseException& e) {
         // A 401 from another origin (after a redirect) comes from a server that never saw the token, so it
@@ -134,7 +133,7 @@ QCoro::Task<http::HttpResponse> BookService::_requestContent(QString readToken, 
 {
     m_client->addLogSecret(readToken);
     return m_client->getStreamed(m_apiBaseUrl + QStringLiteral("api/get-content/") + readToken,
-                                std::move(onChunk));
+                                 std::move(onChunk));
 }
 
 QCoro::Task<bool> BookService::isBookDownloaded(QString contentCode)
@@ -147,7 +146,7 @@ QCoro::Task<bool> BookService::isBookDownloaded(QString contentCode)
     if (!alive)
         throw Exception(QStringLiteral("the book service is gone"));
     const bool hasFile = QFile::exists(store::bookFilePath(documentsDirectory(), contentCode));
-    co_return hasKey && hasIv && hasFile;
+    co_return (hasKey && hasIv && hasFile);
 }
 
 QCoro::Task<> BookService::downloadAndEncryptPdf(QString readToken, QString contentCode,

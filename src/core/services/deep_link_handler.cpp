@@ -58,7 +58,8 @@ QCoro::Task<> DeepLinkHandler::_initPlatformState()
         if (method != u"onDeepLink")
             co_return MethodReply::success();
         if (argument.typeId() != QMetaType::QString)
-            co_return MethodReply::error(QStringLiteral("invalid-argument"), QStringLiteral("onDeepLink expects text"));
+            co_return MethodReply::error(QStringLiteral("invalid-argument"),
+                                         QStringLiteral("onDeepLink expects text"));
         if (guard)
             guard->_handleLink(argument.toString());
         co_return MethodReply::success();

@@ -29,8 +29,8 @@ QByteArray decodeBase64Url(const QString& section)
         throw FormatException(QStringLiteral("Invalid Base64 length"));
     while (text.size() % 4 != 0)
         text.append('=');
-    auto result = QByteArray::fromBase64Encoding(
-        text, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    auto result = QByteArray::fromBase64Encoding(text, QByteArray::Base64UrlEncoding |
+                                                           QByteArray::AbortOnBase64DecodingErrors);
     if (result.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
         throw FormatException(QStringLiteral("Invalid Base64 data"));
     return std::move(result.decoded);

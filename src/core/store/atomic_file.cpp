@@ -42,14 +42,8 @@ int writeSomeAt(int fd, qint64 offset, const char* data, qint64 size)
         return -1;
     return writeSome(fd, data, size);
 }
-bool syncFile(int fd)
-{
-    return _commit(fd) == 0;
-}
-void closeFile(int fd)
-{
-    _close(fd);
-}
+bool syncFile(int fd) { return _commit(fd) == 0; }
+void closeFile(int fd) { _close(fd); }
 bool replace(const QString& from, const QString& to)
 {
     // NTFS journals the rename itself; write-through makes it durable before the call returns.
@@ -57,10 +51,7 @@ bool replace(const QString& from, const QString& to)
                        reinterpret_cast<const wchar_t*>(to.utf16()),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
-bool syncDirectory(const QString&)
-{
-    return true;
-}
+bool syncDirectory(const QString&) { return true; }
 int openExisting(const QString& path)
 {
     return _wopen(reinterpret_cast<const wchar_t*>(path.utf16()), _O_RDWR | _O_BINARY);
@@ -91,10 +82,7 @@ bool syncFile(int fd)
 #endif
     return ::fsync(fd) == 0;
 }
-void closeFile(int fd)
-{
-    ::close(fd);
-}
+void closeFile(int fd) { ::close(fd); }
 bool replace(const QString& from, const QString& to)
 {
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
@@ -125,10 +113,7 @@ AtomicFile::AtomicFile(QString targetPath)
 {
 }
 
-AtomicFile::~AtomicFile()
-{
-    discard();
-}
+AtomicFile::~AtomicFile() { discard(); }
 
 void AtomicFile::fail(const QString& what, int error, const QString& path)
 {

@@ -20,7 +20,7 @@ namespace lorevane::store {
 // move between threads between calls. A failing write, commit or open throws FileSystemException and discards
 // the temporary file; the target stays as it was.
 class AtomicFile {
-  public:
+public:
     explicit AtomicFile(QString targetPath);
     // Discards the temporary file when commit() has not completed.
     ~AtomicFile();
@@ -49,7 +49,7 @@ class AtomicFile {
     // Empty until open().
     const QString& temporaryPath() const { return m_tempPath; }
 
-  private:
+private:
     [[noreturn]] void fail(const QString& what, int error, const QString& path);
 #ifdef Q_OS_WIN
     std::mutex m_seekMutex; // Windows has no pwrite: seek and write go together

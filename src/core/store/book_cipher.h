@@ -19,7 +19,7 @@ namespace lorevane::store {
 
 // The keystream of one book from a given offset of P on. One thread at a time.
 class BookKeystream {
-  public:
+public:
     // Positioned at plaintextOffset: its counter block is IV + plaintextOffset / 16.
     BookKeystream(const BookKeys& keys, qint64 plaintextOffset);
     ~BookKeystream();
@@ -29,7 +29,7 @@ class BookKeystream {
     // XORs data with the next size keystream bytes, in place.
     void apply(char* data, qsizetype size);
 
-  private:
+private:
     struct Context;
     std::unique_ptr<Context> m_context;
 };
@@ -46,7 +46,7 @@ QByteArray encryptedPadding(const BookKeys& keys, qint64 plaintextSize);
 
 // Reads the file back a piece at a time. One thread at a time (any thread).
 class BookDecryptor {
-  public:
+public:
     explicit BookDecryptor(const BookKeys& keys);
     ~BookDecryptor();
     BookDecryptor(const BookDecryptor&) = delete;
@@ -62,7 +62,7 @@ class BookDecryptor {
 
     qint64 fileSize() const { return m_fileSize; }
 
-  private:
+private:
     void decodeInto(const char* plain, qsizetype size, QByteArray& out);
 
     BookKeystream m_keystream;

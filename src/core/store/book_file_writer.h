@@ -13,7 +13,6 @@
 #include <exception>
 #include <memory>
 
-
 namespace lorevane::store {
 
 // Streams one book into its encrypted book file while the book arrives. The pieces are expanded, encrypted
@@ -30,7 +29,7 @@ namespace lorevane::store {
 // while they are behind. Used from the thread that made it (the UI thread); await each call before the next,
 // and keep the writer alive while a call is awaited.
 class BookFileWriter {
-  public:
+public:
     static constexpr qint64 kBatchBytes = 512 * 1024;          // pieces go to a worker in batches this big
     static constexpr qint64 kMaxQueuedBytes = 8 * 1024 * 1024; // write() waits above this
 
@@ -55,7 +54,7 @@ class BookFileWriter {
     const QString& targetPath() const { return m_targetPath; }
     qint64 bytesWritten() const { return m_bytesIn; } // book bytes accepted so far
 
-  private:
+private:
     struct Shared;
     enum class State { Open, Finishing, Finished, Aborted, Failed };
     struct Batch {

@@ -58,14 +58,8 @@ BookKeys BookKeys::fromBytes(QByteArray key, QByteArray iv)
     return BookKeys(std::move(key), std::move(iv));
 }
 
-QString BookKeys::keyBase64() const
-{
-    return QString::fromLatin1(m_key.toBase64());
-}
+QString BookKeys::keyBase64() const { return QString::fromLatin1(m_key.toBase64()); }
 
-QString BookKeys::ivBase64() const
-{
-    return QString::fromLatin1(m_iv.toBase64());
-}
+QString BookKeys::ivBase64() const { return QString::fromLatin1(m_iv.toBase64()); }
 
 } // namespace lorevane::store

@@ -8,7 +8,7 @@ namespace lorevane::store {
 // One book's AES-256 key (32 bytes) and initial counter block (16 bytes). Never logged: neither this type nor
 // its errors ever put the bytes or their Base64 text into a message.
 class BookKeys {
-  public:
+public:
     static constexpr int kKeySize = 32;
     static constexpr int kIvSize = 16;
 
@@ -30,7 +30,7 @@ class BookKeys {
     QString keyBase64() const;
     QString ivBase64() const;
 
-  private:
+private:
     BookKeys(QByteArray key, QByteArray iv);
 
     QByteArray m_key;

@@ -24,7 +24,7 @@ qsizetype expandBytesToUtf8(const char* in, qsizetype size, char* out);
 // Written out rather than taken from QStringDecoder: Qt's decoder replaces each byte of a truncated sequence
 // separately ("E1 80 41" gives two U+FFFD) and drops input when a bad sequence is split between pieces.
 class Utf8LowByteDecoder {
-  public:
+public:
     // Room decode() may need in out for an input of size bytes.
     static constexpr qsizetype maxOutput(qsizetype size) { return size + 4; }
 
@@ -33,7 +33,7 @@ class Utf8LowByteDecoder {
     // Ends the input: a sequence left incomplete becomes one U+FFFD. Answers the bytes written (0 or 1).
     qsizetype finish(char* out);
 
-  private:
+private:
     // One byte through the general machine; answers 1 when it was consumed, 0 when it must be given again.
     qsizetype step(std::uint8_t b, char*& out);
 

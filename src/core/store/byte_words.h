@@ -21,10 +21,7 @@ inline std::uint64_t loadWord(const char* p)
 }
 
 // 0x80 in each byte of x that is zero, 0 in the others (exact: no carry crosses a byte).
-inline std::uint64_t zeroBytes(std::uint64_t x)
-{
-    return ~(((x & kLow7) + kLow7) | x | kLow7);
-}
+inline std::uint64_t zeroBytes(std::uint64_t x) { return ~(((x & kLow7) + kLow7) | x | kLow7); }
 
 // 0x80 in each byte that is 0xC2 or 0xC3.
 inline std::uint64_t pairLeads(std::uint64_t w)
@@ -32,9 +29,6 @@ inline std::uint64_t pairLeads(std::uint64_t w)
     return zeroBytes((w ^ 0xC2C2C2C2C2C2C2C2ULL) & 0xFEFEFEFEFEFEFEFEULL);
 }
 
-inline bool isPairLead(char c)
-{
-    return (static_cast<std::uint8_t>(c) & 0xFE) == 0xC2;
-}
+inline bool isPairLead(char c) { return (static_cast<std::uint8_t>(c) & 0xFE) == 0xC2; }
 
 } // namespace lorevane::store::detail

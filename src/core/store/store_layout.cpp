@@ -4,25 +4,13 @@
 
 namespace lorevane::store {
 
-QString authTokenKey()
-{
-    return QStringLiteral("auth_token");
-}
+QString authTokenKey() { return QStringLiteral("auth_token"); }
 
-QString encryptKeyKey(const QString& contentCode)
-{
-    return QStringLiteral("encrypt_key_") + contentCode;
-}
+QString encryptKeyKey(const QString& contentCode) { return QStringLiteral("encrypt_key_") + contentCode; }
 
-QString encryptIvKey(const QString& contentCode)
-{
-    return QStringLiteral("encrypt_iv_") + contentCode;
-}
+QString encryptIvKey(const QString& contentCode) { return QStringLiteral("encrypt_iv_") + contentCode; }
 
-QString downloadedBooksKey()
-{
-    return QStringLiteral("downloaded_books_data");
-}
+QString downloadedBooksKey() { return QStringLiteral("downloaded_books_data"); }
 
 void requireFileNameSafe(const QString& contentCode)
 {
@@ -40,10 +28,7 @@ QString bookFilePath(const QString& documentsDir, const QString& contentCode)
     return documentsDir + QLatin1Char('/') + contentCode + QStringLiteral(".enc");
 }
 
-QString coversDirectoryPath(const QString& documentsDir)
-{
-    return documentsDir + QStringLiteral("/covers");
-}
+QString coversDirectoryPath(const QString& documentsDir) { return documentsDir + QStringLiteral("/covers"); }
 
 QString coverFilePath(const QString& documentsDir, const QString& contentCode)
 {
