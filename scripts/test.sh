@@ -4,6 +4,7 @@
 #   scripts/test.sh                  every suite of the dev build, then the unit and integration suites of the asan
 #                                    build (address and undefined-behaviour sanitizers)
 #   scripts/test.sh PRESET [-- ARGS] every suite of one preset (dev or asan); ARGS go to ctest
+# Either way it first checks that every C++ file is formatted (scripts/format.sh --check).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ $# -eq 0 ]; then
@@ -16,6 +17,10 @@ else
 fi
 
 "$root/scripts/deps.sh"
+
+# Unformatted code fails the run, after every test has still had its turn.
+format_status=0
+"$root/scripts/format.sh" --check || format_status=1
 
 for run in "${runs[@]}"; do
   cmake --preset "${run%%:*}" -S "$root" >/dev/null
@@ -62,7 +67,7 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-status=0
+status=$format_status
 for run in "${runs[@]}"; do
   preset=${run%%:*}
   args=${run#*:}
