@@ -312,11 +312,10 @@ QCoro::Task<> CustomInAppBrowser::_showLoadErrorDialog()
     m_errorDialogShowing = true;
     QPointer<CustomInAppBrowser> self(this);
     ChoiceDialogOptions options;
-    options.title = QStringLiteral("Koneksi Bermasalah");
-    options.text =
-        QStringLiteral("Gagal memuat halaman. Apakah anda ingin mencoba kembali atau Anda dapat pindah ke "
-                       "mode baca offline?");
-    options.buttons = {QStringLiteral("Coba Lagi"), QStringLiteral("Buka Mode Offline")};
+    options.title = tr("Koneksi Bermasalah");
+    options.text = tr("Gagal memuat halaman. Apakah anda ingin mencoba kembali atau Anda dapat pindah ke "
+                      "mode baca offline?");
+    options.buttons = {tr("Coba Lagi"), tr("Buka Mode Offline")};
     options.dismissible = false;
     const std::optional<int> answer = co_await showChoiceDialog(this, std::move(options));
     if (!self)

@@ -35,8 +35,7 @@ constexpr int kKeptPages = 3;     // images kept beyond each end before they are
 PdfReaderView::PdfReaderView(QWidget* parent)
     : QAbstractScrollArea(parent)
     , m_render(new QFutureWatcher<QImage>(this))
-    , m_errorLabel(
-          new QLabel(QStringLiteral("Berkas PDF ini rusak dan tidak dapat ditampilkan."), viewport()))
+    , m_errorLabel(new QLabel(tr("Berkas PDF ini rusak dan tidak dapat ditampilkan."), viewport()))
     , m_autoScroll(new QTimer(this))
     , m_scrollAnimation(new QVariantAnimation(this))
 {
@@ -517,12 +516,12 @@ void PdfReaderView::copySelection() const
 void PdfReaderView::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    QAction* copy = menu.addAction(QStringLiteral("Salin"), this, &PdfReaderView::copySelection);
+    QAction* copy = menu.addAction(tr("Salin"), this, &PdfReaderView::copySelection);
     copy->setShortcut(QKeySequence::Copy);
     copy->setEnabled(!m_selection.isEmpty());
     menu.addSeparator();
-    menu.addAction(QStringLiteral("Perbesar"), this, &PdfReaderView::zoomIn)->setEnabled(m_zoom < kMaxZoom);
-    menu.addAction(QStringLiteral("Perkecil"), this, &PdfReaderView::zoomOut)->setEnabled(m_zoom > kMinZoom);
+    menu.addAction(tr("Perbesar"), this, &PdfReaderView::zoomIn)->setEnabled(m_zoom < kMaxZoom);
+    menu.addAction(tr("Perkecil"), this, &PdfReaderView::zoomOut)->setEnabled(m_zoom > kMinZoom);
     menu.exec(event->globalPos());
 }
 

@@ -123,7 +123,7 @@ QCoro::Task<> PDFViewerPage::_showBook()
         co_return;
     }
     if (failure) {
-        m_errorLabel->setText(QStringLiteral("Error: ") + describeError(failure));
+        m_errorLabel->setText(tr("Error: ") + describeError(failure));
         showBody(Body::Error);
         co_return;
     }
@@ -184,7 +184,7 @@ QCoro::Task<> PDFViewerPage::_returnToOnline()
     if (!self || m_disposed)
         co_return;
     if (!online) {
-        showNotice(this, QStringLiteral("Pastikan terhubung ke internet untuk kembali ke mode online"));
+        showNotice(this, tr("Pastikan terhubung ke internet untuk kembali ke mode online"));
         co_return;
     }
     PageStack* stack = PageStack::of(this);

@@ -76,7 +76,7 @@ LocalPdfListPage::LocalPdfListPage(const AppContext& context, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* bar = new TitleBar(QStringLiteral("Buku Pinjaman"), false, this);
+    auto* bar = new TitleBar(tr("Buku Pinjaman"), false, this);
     m_returnOnline = bar->addReturnOnlineAction();
     connect(m_returnOnline, &QToolButton::clicked, this, [this] { startDetached(_returnToOnline()); });
     layout->addWidget(bar);
@@ -84,7 +84,7 @@ LocalPdfListPage::LocalPdfListPage(const AppContext& context, QWidget* parent)
     m_body = new QStackedWidget(this);
     m_body->setObjectName(QStringLiteral("bookshelfBody"));
     m_loadingView = centred(new BusyIndicator, new QWidget(m_body));
-    auto* emptyText = new QLabel(QStringLiteral("Belum ada buku dipinjam"));
+    auto* emptyText = new QLabel(tr("Belum ada buku dipinjam"));
     emptyText->setObjectName(QStringLiteral("emptyText"));
     m_emptyView = centred(emptyText, new QWidget(m_body));
     m_busyView = new BusyView(m_body);
@@ -225,7 +225,7 @@ QCoro::Task<> LocalPdfListPage::_openBook(BorrowItem book)
                     auto* viewer = new PDFViewerPage(m_context, book);
                     co_await stack->pushAndWait(viewer);
                 } else {
-                    showNotice(this, QStringLiteral("Book file not found"));
+                    showNotice(this, tr("Book file not found"));
                 }
             }
         }
@@ -246,7 +246,7 @@ QCoro::Task<> LocalPdfListPage::_returnToOnline()
     if (!self || !isOpen())
         co_return;
     if (!online) {
-        showNotice(this, QStringLiteral("Pastikan terhubung ke internet untuk kembali ke mode online"));
+        showNotice(this, tr("Pastikan terhubung ke internet untuk kembali ke mode online"));
         co_return;
     }
     // The page that holds the bookshelf gives way to a fresh home page: the home page itself when the

@@ -1,5 +1,6 @@
 #include "app/ui/dialogs.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -104,10 +105,12 @@ QCoro::Task<std::optional<int>> showChoiceDialog(QWidget* over, ChoiceDialogOpti
 
 QCoro::Task<bool> showExitConfirmation(QWidget* over)
 {
+    // Spelled out for lupdate, which reads only direct translate() calls outside a class.
     ChoiceDialogOptions options;
-    options.title = QStringLiteral("Keluar");
-    options.text = QStringLiteral("Anda yakin ingin keluar?");
-    options.buttons = {QStringLiteral("Tidak"), QStringLiteral("Ya")};
+    options.title = QCoreApplication::translate("lorevane::ExitConfirmation", "Keluar");
+    options.text = QCoreApplication::translate("lorevane::ExitConfirmation", "Anda yakin ingin keluar?");
+    options.buttons = {QCoreApplication::translate("lorevane::ExitConfirmation", "Tidak"),
+                       QCoreApplication::translate("lorevane::ExitConfirmation", "Ya")};
     const auto answer = co_await showChoiceDialog(over, std::move(options));
     co_return answer == 1;
 }

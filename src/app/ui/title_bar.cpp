@@ -23,7 +23,7 @@ TitleBar::TitleBar(const QString& title, bool showBack, QWidget* parent)
         back->setIcon(QIcon(QStringLiteral(":/icons/arrow_back.svg")));
         back->setIconSize(QSize(24, 24));
         back->setAutoRaise(true);
-        back->setToolTip(QStringLiteral("Back"));
+        back->setToolTip(tr("Back"));
         connect(back, &QToolButton::clicked, this, &TitleBar::backClicked);
         m_layout->addWidget(back);
     } else {
@@ -39,8 +39,7 @@ TitleBar::TitleBar(const QString& title, bool showBack, QWidget* parent)
 
 QToolButton* TitleBar::addReturnOnlineAction()
 {
-    return addAction(QIcon(QStringLiteral(":/icons/wifi.svg")),
-                     QStringLiteral("Klik disini untuk kembali mode Online"),
+    return addAction(QIcon(QStringLiteral(":/icons/wifi.svg")), tr("Klik disini untuk kembali mode Online"),
                      QStringLiteral("returnOnlineButton"));
 }
 
