@@ -1,34 +1,63 @@
 #include "fixture_web_server.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
-
-#include <stdexcept>
-
 namespace lorevane::test {
 
 FixtureWebServer::FixtureWebServer()
-    : m_server(new QTcpServer(this))
 {
-    if (!m_server->listen(QHostAddress::LocalHost, 0))
-        throw std::runtime_error("fixture web server: cannot listen on 127.0.0.1");
-    connect(m_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
+    m_server = std::make_unique<HttpTestServer>([this](httplib::Server& server, HttpTestServer& self) {
+        server.Get(".*", [this, &self](const httplib::Request& request, httplib::Response& answer) {
+            const Response response = responseFor(QString::fromStdString(request.target));
+            if (response.hang) {
+                self.waitForRelease(std::chrono::hours(1));
+                return;
+            }
+            answer.status = response.status;
+            answer.set_header("Cache-Control", "no-store");
+            answer.set_header("Connection", "close");
+            for (const auto& [name, value] : response.headers)
+                answer.set_header(name.toStdString(), value.toStdString());
+            answer.set_content(response.body.toStdString(), "text/html; charset=utf-8");
+        });
     });
 }
 
-FixtureWebServer::~FixtureWebServer() = default;
-
-quint16 FixtureWebServer::port() const { return m_server->serverPort(); }
+quint16 FixtureWebServer::port() const { return quint16(m_server->port()); }
 
 QString FixtureWebServer::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
 
 void FixtureWebServer::route(const QString& path, Response response)
 {
+    std::lock_guard lock(m_mutex);
     m_routes.insert(path, std::move(response));
+}
+
+FixtureWebServer::Response FixtureWebServer::responseFor(const QString& target)
+{
+    std::lock_guard lock(m_mutex);
+    m_requests << target;
+    if (auto it = m_routes.constFind(target.section(u'?', 0, 0)); it != m_routes.constEnd())
+        return *it;
+    Response notFound = page(QStringLiteral("Not found"));
+    notFound.status = 404;
+    return notFound;
+}
+
+QStringList FixtureWebServer::requests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+int FixtureWebServer::count(const QString& target) const
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_requests.count(target));
+}
+
+void FixtureWebServer::clearRequests()
+{
+    std::lock_guard lock(m_mutex);
+    m_requests.clear();
 }
 
 FixtureWebServer::Response FixtureWebServer::page(const QString& title, const QString& body)
@@ -47,43 +76,6 @@ FixtureWebServer::Response FixtureWebServer::redirect(int status, const QString&
     r.status = status;
     r.headers.append({"Location", location.toUtf8()});
     return r;
-}
-
-void FixtureWebServer::onReadyRead(QTcpSocket* socket)
-{
-    // Requests are GETs without a body: everything up to the blank line is the request.
-    QByteArray buffered = socket->property("buffered").toByteArray() + socket->readAll();
-    const qsizetype end = buffered.indexOf("\r\n\r\n");
-    if (end < 0) {
-        socket->setProperty("buffered", buffered);
-        return;
-    }
-    const QList<QByteArray> requestLine = buffered.left(buffered.indexOf("\r\n")).split(' ');
-    const QString target = requestLine.size() >= 2 ? QString::fromLatin1(requestLine[1]) : QString();
-    m_requests << target;
-
-    const QString path = target.section(u'?', 0, 0);
-    Response response;
-    if (auto it = m_routes.constFind(path); it != m_routes.constEnd()) {
-        response = *it;
-    } else {
-        response = page(QStringLiteral("Not found"));
-        response.status = 404;
-    }
-    if (response.hang)
-        return;
-    const QByteArray reason = response.status == 200  ? "OK"
-                              : response.status < 400 ? "Redirect"
-                              : response.status < 500 ? "Client Error"
-                                                      : "Server Error";
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " " + reason + "\r\n";
-    head += "Content-Type: text/html; charset=utf-8\r\n";
-    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-    head += "Cache-Control: no-store\r\nConnection: close\r\n";
-    for (const auto& [name, value] : response.headers)
-        head += name + ": " + value + "\r\n";
-    socket->write(head + "\r\n" + response.body);
-    socket->disconnectFromHost();
 }
 
 } // namespace lorevane::test

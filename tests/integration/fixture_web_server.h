@@ -1,33 +1,33 @@
 #pragma once
 
+#include "support/http_test_server.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
-#include <QObject>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 
-class QTcpServer;
-class QTcpSocket;
+#include <memory>
+#include <mutex>
 
 namespace lorevane::test {
 
 // A tiny HTTP/1.1 server on 127.0.0.1 (free port) serving fixed pages by path, for web engine tests of rules
-// that need no library behind them. It runs on the test's event loop, answers every request with "Connection:
-// close" and "Cache-Control: no-store", and records each request target (path and query, as sent on the
-// wire).
-class FixtureWebServer : public QObject {
+// that need no library behind them. It answers on its own threads (routes may be added at any time), with
+// "Connection: close" and "Cache-Control: no-store", and records each request target (path and query, as sent on
+// the wire).
+class FixtureWebServer {
 public:
     struct Response {
         int status = 200;
         QByteArray body;
         QList<QPair<QByteArray, QByteArray>> headers;
-        bool hang = false; // never answered: keeps whatever waits for it loading
+        bool hang = false; // never answered while the server runs: keeps whatever waits for it loading
     };
 
     FixtureWebServer();
-    ~FixtureWebServer() override;
 
     QString origin() const; // http://127.0.0.1:<port>
     QString url(const QString& target) const { return origin() + target; }
@@ -39,16 +39,17 @@ public:
     static Response page(const QString& title, const QString& body = QString());
     static Response redirect(int status, const QString& location);
 
-    QStringList requests() const { return m_requests; }
-    int count(const QString& target) const { return static_cast<int>(m_requests.count(target)); }
-    void clearRequests() { m_requests.clear(); }
+    QStringList requests() const;
+    int count(const QString& target) const;
+    void clearRequests();
 
 private:
-    void onReadyRead(QTcpSocket* socket);
+    Response responseFor(const QString& target);
 
-    QTcpServer* m_server;
+    mutable std::mutex m_mutex;
     QMap<QString, Response> m_routes;
     QStringList m_requests;
+    std::unique_ptr<HttpTestServer> m_server; // last: stops before the routes go
 };
 
 } // namespace lorevane::test

@@ -1,6 +1,6 @@
 // The HTTP client: decoding rules, redirect policy, and its behaviour over loopback against a scripted
 // server.
-#include "http_test_server.h"
+#include "support/http_test_server.h"
 
 #include "core/errors.h"
 #include "core/http/api_client.h"

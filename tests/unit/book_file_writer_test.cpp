@@ -1,6 +1,7 @@
 // Crash safety and cleanup of the book file writer and the atomic replace it is built on, and the hand-over
 // of a network reply's body.
 #include "cipher_test_support.h"
+#include "support/http_test_server.h"
 #include "support/task_helpers.h"
 
 #include "core/errors.h"
@@ -12,8 +13,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -25,6 +24,7 @@
 using namespace lorevane;
 using namespace lorevane::store;
 using lorevane::test::await;
+using lorevane::test::HttpTestServer;
 using lorevane::test::entriesOf;
 using lorevane::test::waitUntil;
 
@@ -188,50 +188,29 @@ TEST_F(BookFileWriterTest, AtomicWritesReplaceOrLeaveTheTarget)
                  FileSystemException);
 }
 
-// Serves one GET with body, in pieces; when cutAt is set, closes the connection after that many body bytes.
-class PieceServer : public QObject {
+// Serves one GET of body, in pieces; when cutAt is set, closes the connection after that many body bytes.
+class PieceServer {
 public:
     PieceServer(QByteArray body, qsizetype cutAt = -1)
-        : m_body(std::move(body))
-        , m_cutAt(cutAt < 0 ? m_body.size() : cutAt)
-    {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            QTcpSocket* socket = m_server.nextPendingConnection();
-            connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                m_request += socket->readAll();
-                if (m_request.contains("\r\n\r\n") && !m_started) {
-                    m_started = true;
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\nContent-Length: " +
-                                  QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n");
-                    sendNext(socket);
-                }
+        : m_server([body, cutAt](httplib::Server& server, HttpTestServer&) {
+            server.Get("/content", [body, cutAt](const httplib::Request&, httplib::Response& answer) {
+                const size_t end = cutAt < 0 ? size_t(body.size()) : size_t(cutAt);
+                answer.set_content_provider(size_t(body.size()), "application/pdf",
+                                            [body, end](size_t offset, size_t, httplib::DataSink& sink) {
+                                                if (offset >= end)
+                                                    return false; // closes the connection mid-body
+                                                const size_t piece = std::min<size_t>(100'000, end - offset);
+                                                sink.write(body.constData() + offset, piece);
+                                                return true;
+                                            });
             });
-        });
-    }
-    QUrl url() const
+        })
     {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1/content").arg(m_server.serverPort()));
     }
+    QUrl url() const { return QUrl(m_server.url(QStringLiteral("/content"))); }
 
 private:
-    void sendNext(QTcpSocket* socket)
-    {
-        const qsizetype piece = qMin<qsizetype>(100'000, m_cutAt - m_sent);
-        socket->write(m_body.mid(m_sent, piece));
-        m_sent += piece;
-        if (m_sent < m_cutAt)
-            QTimer::singleShot(0, socket, [this, socket] { sendNext(socket); });
-        else
-            socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    QByteArray m_body;
-    qsizetype m_cutAt;
-    qsizetype m_sent = 0;
-    QByteArray m_request;
-    bool m_started = false;
+    HttpTestServer m_server;
 };
 
 // The API client's streamed body, the way a run stores a book.
