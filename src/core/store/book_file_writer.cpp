@@ -6,8 +6,6 @@
 #include "core/store/book_cipher.h"
 #include "core/store/byte_text_codec.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-
 #include <qcoro/qcorofuture.h>
 
 #include <atomic>
@@ -87,29 +85,25 @@ void BookFileWriter::dispatchBatch()
     m_plaintextSize += m_batch.size() + m_batchHighBytes;
 
     m_shared->jobStarted();
-    // The job reports its failure as its result: QtConcurrent would wrap a thrown error in
-    // QUnhandledException.
-    QFuture<std::exception_ptr> job =
-        QtConcurrent::run([shared = m_shared, batch = m_batch, offset]() mutable {
-            std::exception_ptr error;
-            try {
-                // Let go of the batch before the job counts as done, so that the writer gets its buffer back
-                // unshared.
-                const QByteArray book = std::move(batch);
-                if (!shared->cancelled) {
-                    // Each pool thread keeps its buffer: a fresh one per batch costs a page fault per 4 KiB.
-                    thread_local QByteArray out;
-                    out.resize(0);
-                    out.reserve(2 * kBatchBytes);
-                    encryptBookPiece(shared->keys, offset, book, out);
-                    shared->openFile();
-                    shared->file.writeAt(offset, out.constData(), out.size());
-                }
-            } catch (...) {
-                error = std::current_exception();
-            }
-            shared->jobEnded();
-            return error;
+    struct JobEnd {
+        Shared* shared;
+        ~JobEnd() { shared->jobEnded(); }
+    };
+    QFuture<std::exception_ptr> job = startInBackground(
+        QThreadPool::globalInstance(), [shared = m_shared, batch = m_batch, offset]() mutable {
+            // The job counts as done, failed or not, only after it let go of the batch (declared before it, so
+            // it ends after it), so that the writer gets its buffer back unshared.
+            const JobEnd end{shared.get()};
+            const QByteArray book = std::move(batch);
+            if (shared->cancelled)
+                return;
+            // Each pool thread keeps its buffer: a fresh one per batch costs a page fault per 4 KiB.
+            thread_local QByteArray out;
+            out.resize(0);
+            out.reserve(2 * kBatchBytes);
+            encryptBookPiece(shared->keys, offset, book, out);
+            shared->openFile();
+            shared->file.writeAt(offset, out.constData(), out.size());
         });
     m_queuedBytes += m_batch.size();
     m_inFlight.push_back({job, std::move(m_batch)});
