@@ -5,6 +5,8 @@
 #include "core/store/atomic_file.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QThreadPool>
@@ -57,6 +59,16 @@ QCoro::Task<> SettingsPreferences::write(QString key, std::optional<QString> val
     // own (QSettings objects on different threads may share a file).
     QCoro::Task<> job = runInBackground(m_writer.get(), [file = m_filePath, key, value] {
         const auto settings = openSettings(file);
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+        // The application's own settings directory (~/.config/Lorevane) is for the reader alone; a directory
+        // given by the caller is the caller's. The file is made private after every write below.
+        if (file.isEmpty()) {
+            const QString folder = QFileInfo(settings->fileName()).absolutePath();
+            QDir().mkpath(folder);
+            QFile::setPermissions(folder,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+#endif
         const QString fullKey = QString::fromLatin1(kKeyPrefix) + key;
         if (value)
             settings->setValue(fullKey, *value);
@@ -72,6 +84,8 @@ QCoro::Task<> SettingsPreferences::write(QString key, std::optional<QString> val
         // a store that already moved on. (The registry on Windows has no file and syncs itself.)
         const QString path = settings->fileName();
         if (QFileInfo(path).isFile()) {
+            // QSettings makes the file anew at every write, with the umask's permissions.
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             try {
                 store::syncFileAndDirectory(path);
             } catch (const FileSystemException& e) {

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace lorevane {
@@ -16,6 +17,8 @@ QString StandardAppDirectories::documentsDirectory()
     if (!QDir().mkpath(dir))
         throw PlatformException(QStringLiteral("MissingPlatformDirectory"),
                                 QStringLiteral("Unable to create application documents directory"));
+    // The reader's books, covers and lists: for the reader alone, whatever the umask made of the directory.
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return dir;
 }
 

@@ -4,13 +4,18 @@
 
 #include "core/errors.h"
 #include "platform/settings_preferences.h"
+#include "platform/standard_app_directories.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace lorevane;
 
@@ -89,6 +94,34 @@ TEST(SettingsPreferencesNative, KeepsValuesAcrossHandlesWithoutAnOrganisationNam
     }
     SettingsPreferences afterRemoval;
     EXPECT_EQ(afterRemoval.getString(key), std::nullopt);
+}
+
+// The reader's lists and books are nobody else's: the settings file and directory, and the data directory, are
+// private to the user whatever the umask.
+TEST(PrivateFiles, SettingsAndDataAreTheReadersAlone)
+{
+    const auto openToOthers = [](const QString& path) {
+        return (QFileInfo(path).permissions() &
+                (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                 QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther)) != 0;
+    };
+    const mode_t before = umask(022);
+    const QString key = QStringLiteral("private_files_test");
+    SettingsPreferences prefs;
+    ASSERT_NO_THROW(test::await(prefs.setString(key, QStringLiteral("[]"))));
+    const QString settingsFile =
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QCoreApplication::applicationName(),
+                  QCoreApplication::applicationName())
+            .fileName();
+    ASSERT_TRUE(QFileInfo(settingsFile).isFile()) << settingsFile.toStdString();
+    EXPECT_FALSE(openToOthers(settingsFile)) << settingsFile.toStdString();
+    EXPECT_FALSE(openToOthers(QFileInfo(settingsFile).absolutePath()));
+    test::await(prefs.remove(key));
+
+    StandardAppDirectories dirs;
+    const QString data = dirs.documentsDirectory();
+    EXPECT_FALSE(openToOthers(data)) << data.toStdString();
+    umask(before);
 }
 
 } // namespace
