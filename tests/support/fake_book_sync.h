@@ -2,7 +2,10 @@
 
 // A book store behind BookSync for the screens' tests and the shelf benchmark. Every manager a library's factory
 // makes shares that library; every answer comes at least one event-loop turn later, as the real manager's do.
+// A screen's call may still be on its way when a test ends: its answer then fails instead of touching the
+// library, which has gone with the test.
 #include "core/errors.h"
+#include "core/lifetime_guard.h"
 #include "core/services/book_sync.h"
 
 #include <QMap>
@@ -24,6 +27,14 @@ inline QCoro::Task<> later(int ms = 0)
     co_await timer;
 }
 
+// Waits like later(), then fails when the library was destroyed meanwhile.
+inline QCoro::Task<> laterWhile(Lifetime alive, int ms = 0)
+{
+    co_await later(ms);
+    if (!alive)
+        throw Exception(QStringLiteral("the fake library is gone"));
+}
+
 struct FakeLibrary {
     QList<BorrowItem> books;
     QMap<QString, QString> covers; // content code -> cover file
@@ -39,8 +50,9 @@ struct FakeLibrary {
     int coverLookups = 0;
     int clears = 0;
 
-    // The library must outlive every manager the factory makes.
     BookSyncFactory factory();
+
+    LifetimeGuard alive; // last
 };
 
 class FakeBookSync : public BookSync {
@@ -55,7 +67,7 @@ public:
     {
         m_library.calls << QStringLiteral("start");
         ++m_library.starts;
-        co_await later();
+        co_await laterWhile(m_library.alive.lifetime());
     }
 
     QCoro::Task<QList<BorrowItem>> getDownloadedBooks() override
@@ -65,7 +77,8 @@ public:
         // The list as it is when asked: a slower read answers with what was true when it started.
         const QList<BorrowItem> books = m_library.books;
         const bool fail = m_library.failList;
-        co_await later(m_library.listDelays.isEmpty() ? 0 : m_library.listDelays.takeFirst());
+        co_await laterWhile(m_library.alive.lifetime(),
+                            m_library.listDelays.isEmpty() ? 0 : m_library.listDelays.takeFirst());
         if (m_library.onListRead)
             m_library.onListRead();
         if (fail)
@@ -82,7 +95,7 @@ public:
             cover = *it;
         else if (!m_library.coversDir.isEmpty())
             cover = m_library.coversDir + QLatin1Char('/') + contentCode + QStringLiteral(".jpg");
-        co_await later();
+        co_await laterWhile(m_library.alive.lifetime());
         co_return cover;
     }
 
@@ -91,7 +104,7 @@ public:
         m_library.calls << QStringLiteral("clear");
         ++m_library.clears;
         m_library.books.clear();
-        co_await later();
+        co_await laterWhile(m_library.alive.lifetime());
     }
 
 private:
