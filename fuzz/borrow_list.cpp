@@ -1,9 +1,14 @@
 // The library's borrow-list answer, read as the API client reads it: the body decoded as JSON, then the record.
 // Only FormatException may come out; every record that is accepted survives a write and a read unchanged.
 #include "core/errors.h"
+#include "core/form_query.h"
 #include "core/http/body_decoding.h"
 #include "core/models/borrow_response.h"
+#include "core/store/store_layout.h"
 #include "fuzz_support.h"
+
+#include <QFileInfo>
+#include <QUrl>
 
 #include <limits>
 #include <optional>
@@ -34,6 +39,24 @@ void checkRoundTrip(const QList<BorrowItem>& items)
     FUZZ_CHECK(borrowItemsFromJsonText(borrowItemsToJsonText(items)) == items);
 }
 
+void checkCode(const QString& code)
+{
+    try {
+        store::requirePortableFileName(code);
+    } catch (const Exception&) {
+        return;
+    }
+    FUZZ_CHECK(!code.isEmpty() && code != u"." && code != u"..", code);
+    const QString dir = QStringLiteral("/data/books");
+    FUZZ_CHECK(QFileInfo(store::bookFilePath(dir, code)).absolutePath() == dir, code);
+    FUZZ_CHECK(QFileInfo(store::coverFilePath(dir, code)).absolutePath() == dir + "/covers", code);
+    const QUrl api(QStringLiteral("https://api.example/api/read-content/") +
+                       formquery::encodePathSegment(code),
+                   QUrl::StrictMode);
+    FUZZ_CHECK(api.isValid() && api.host() == u"api.example" && !api.hasQuery() && !api.hasFragment(), code);
+    FUZZ_CHECK(api.path(QUrl::FullyEncoded).count(u'/') == 3, code);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -60,6 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const BorrowResponse response = BorrowResponse::fromJson(*json);
         checkRoundTrip(response.data.borrowList);
+        // A code the run accepts is one plain file name and one path segment of the API's address.
+        for (const BorrowItem& item : response.data.borrowList)
+            checkCode(item.contentCode);
     } catch (const FormatException&) {
     }
     return 0;

@@ -4,6 +4,7 @@
 #include "core/address_rules.h"
 #include "core/deep_link_routing.h"
 #include "core/errors.h"
+#include "core/form_query.h"
 #include "core/services/jwt_service.h"
 #include "fuzz_support.h"
 
@@ -45,10 +46,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const QString key = QStringLiteral("0b5e9c3a-2f47-4d8e-9a61-7c3f0e2d1b84");
     const QString address = deepLinkAddress(fuzz::config(), decision.route, *request, key);
-    // Content and token go in unencoded, so they may move the key into a fragment; but whatever the link
-    // carries, the page opened is on the library's own web host.
-    const QUrl opened(address);
+    // Whatever the link carries, the page opened is on the library's own web host, the content is exactly one
+    // path segment (and, inside "targetUrl", one segment of the second host's reader), and the address has no
+    // parameter the link did not get from us.
+    const QUrl opened(address, QUrl::StrictMode);
+    FUZZ_CHECK(opened.isValid(), address);
     FUZZ_CHECK(opened.scheme() == u"https", address);
     FUZZ_CHECK(opened.host() == fuzz::config().libraryWebHost(), address);
+    FUZZ_CHECK(!opened.hasFragment(), address);
+    const QList<formquery::Entry> query = formquery::decode(opened.query(QUrl::FullyEncoded));
+    FUZZ_CHECK(query.last().first == u"key" || decision.route == DeepLinkRoute::AutoSignIn, address);
+    const QString segment = formquery::encodePathSegment(request->content);
+    switch (decision.route) {
+    case DeepLinkRoute::SignIn:
+        FUZZ_CHECK(query.size() == 1, address);
+        break;
+    case DeepLinkRoute::Reader:
+        FUZZ_CHECK(query.size() == 1, address);
+        FUZZ_CHECK(opened.path(QUrl::FullyEncoded) ==
+                       QUrl(fuzz::config().readerBaseUrl()).path() + segment + "/0",
+                   address);
+        break;
+    case DeepLinkRoute::AutoSignIn: {
+        FUZZ_CHECK(query.size() == 3, address);
+        FUZZ_CHECK(query[1].second == request->token.value_or(QString()), address);
+        const QUrl target(query[2].second, QUrl::StrictMode);
+        FUZZ_CHECK(target.host() == QUrl(fuzz::config().altReaderBaseUrl()).host(), address);
+        FUZZ_CHECK(target.path(QUrl::FullyEncoded) ==
+                       QUrl(fuzz::config().altReaderBaseUrl()).path() + segment + "/0",
+                   address);
+        break;
+    }
+    }
     return 0;
 }

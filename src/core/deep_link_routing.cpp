@@ -20,6 +20,9 @@ std::optional<DeepLinkRequest> readDeepLink(const QUrl& address)
         else if (name == u"token")
             token = value;
     }
+    // "." and ".." would climb out of the reader's path whatever their encoding; no book has such a code.
+    if (request && (request->content == u"." || request->content == u".."))
+        return std::nullopt;
     if (request)
         request->token = token;
     return request;
@@ -51,6 +54,10 @@ DeepLinkDecision decideDeepLinkRoute(const std::optional<QString>& storedToken,
 QString deepLinkAddress(const Config& config, DeepLinkRoute route, const DeepLinkRequest& request,
                         const QString& key)
 {
+    // The link's values are the sender's: each stays one path segment or one query value, so none of them can
+    // reach another path (a sign-out), another parameter (a token, a target) or another host. Codes of letters,
+    // digits, "-", "_" and "." come out as they went in.
+    const QString content = formquery::encodePathSegment(request.content);
     switch (route) {
     case DeepLinkRoute::SignIn:
         return config.webAppBaseUrl() + QStringLiteral("/login?key=") + key;
@@ -58,13 +65,14 @@ QString deepLinkAddress(const Config& config, DeepLinkRoute route, const DeepLin
         QString target = config.altReaderBaseUrl();
         target.replace(u':', QStringLiteral("%3A")).replace(u'/', QStringLiteral("%2F"));
         return config.webAppBaseUrl() + QStringLiteral("/autoSignin?key=") + key +
-               QStringLiteral("&auth_token=") + request.token.value_or(QString()) +
-               QStringLiteral("&targetUrl=") + target + request.content + QStringLiteral("%2F0");
+               QStringLiteral("&auth_token=") +
+               formquery::encodeComponent(request.token.value_or(QString())) + QStringLiteral("&targetUrl=") +
+               target + formquery::encodeComponent(content) + QStringLiteral("%2F0");
     }
     case DeepLinkRoute::Reader:
         break;
     }
-    return config.readerBaseUrl() + request.content + QStringLiteral("/0?key=") + key;
+    return config.readerBaseUrl() + content + QStringLiteral("/0?key=") + key;
 }
 
 } // namespace lorevane

@@ -17,7 +17,7 @@ struct DeepLinkRequest {
 };
 
 // The request of a link with the scheme "lorevane" and the host "baca" (any case) and a "content" parameter
-// (empty allowed); nothing for any other link.
+// (empty allowed); nothing for any other link, nor for a content of "." or "..".
 std::optional<DeepLinkRequest> readDeepLink(const QUrl& address);
 
 enum class DeepLinkRoute { SignIn, AutoSignIn, Reader };
@@ -35,7 +35,8 @@ using UserCodeDecoder = std::function<QString(const QString& token)>;
 DeepLinkDecision decideDeepLinkRoute(const std::optional<QString>& storedToken,
                                      const DeepLinkRequest& request, const UserCodeDecoder& decodeUserCode);
 
-// The address of the chosen page; content and token go in as they came in the link.
+// The address of the chosen page. The content goes in as one path segment (inside "targetUrl" too) and the
+// token as one query value.
 QString deepLinkAddress(const Config& config, DeepLinkRoute route, const DeepLinkRequest& request,
                         const QString& key);
 

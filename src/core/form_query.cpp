@@ -62,6 +62,11 @@ QString encodeComponent(const QString& text)
     return QString::fromLatin1(encoded);
 }
 
+QString encodePathSegment(const QString& text)
+{
+    return QString::fromLatin1(text.toUtf8().toPercentEncoding());
+}
+
 QString encode(const QList<Entry>& entries)
 {
     QString out;

@@ -19,6 +19,10 @@ QString encode(const QList<Entry>& entries);
 // One component as encode() writes it.
 QString encodeComponent(const QString& text);
 
+// Text as one path segment of an address: letters, digits, "-", ".", "_" and "~" as they are, every other byte as
+// %XX, so a "/", "?", "#" or "%" inside it can never start another segment, the query or the fragment.
+QString encodePathSegment(const QString& text);
+
 bool contains(const QList<Entry>& entries, const QString& name);
 
 } // namespace lorevane::formquery

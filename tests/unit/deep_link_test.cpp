@@ -13,6 +13,7 @@
 #include "support/task_helpers.h"
 
 #include <QRegularExpression>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,8 @@ TEST(DeepLinkRouting, ReadsOnlyLorevaneBacaLinksWithContent)
         {"lorevane://other?content=BK1", std::nullopt, std::nullopt},
         {"https://baca?content=BK1", std::nullopt, std::nullopt},
         {"lorevane://baca?content=A%20B+C", "A B C", std::nullopt},
+        {"lorevane://baca?content=..&token=tok-1", std::nullopt, std::nullopt},
+        {"lorevane://baca?content=.", std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         const auto r = readDeepLink(QUrl(QString::fromLatin1(c.link)));
@@ -87,16 +90,50 @@ TEST(DeepLinkRouting, OutcomeTable)
     }
 }
 
-TEST(DeepLinkRouting, Addresses)
+TEST(DeepLinkRouting, AddressesKeepEachLinkValueInItsPlace)
 {
-    const DeepLinkRequest r{QStringLiteral("C 1"), QStringLiteral("tok-9")};
-    EXPECT_EQ(deepLinkAddress(config, DeepLinkRoute::SignIn, r, "K"),
-              "https://lib.example/webapp/public/login?key=K");
-    EXPECT_EQ(deepLinkAddress(config, DeepLinkRoute::Reader, r, "K"),
-              "https://lib.example/webapp/public/reader/C 1/0?key=K");
-    EXPECT_EQ(deepLinkAddress(config, DeepLinkRoute::AutoSignIn, r, "K"),
-              "https://lib.example/webapp/public/autoSignin?key=K&auth_token=tok-9&targetUrl="
-              "https%3A%2F%2Falt.example%2Fweb%2Fpublic%2Freader%2FC 1%2F0");
+    const QString web = QStringLiteral("https://lib.example/webapp/public");
+    const QString alt = QStringLiteral("https%3A%2F%2Falt.example%2Fweb%2Fpublic%2Freader%2F");
+    EXPECT_EQ(deepLinkAddress(config, DeepLinkRoute::SignIn, {QStringLiteral("x/logout"), std::nullopt}, "K"),
+              web + "/login?key=K");
+    struct {
+        const char* content;
+        const char* token;
+        const char* readerSegment; // the content as it stands in the reader's path
+        const char* targetSegment; // the same inside the "targetUrl" value
+        const char* tokenValue;
+    } cases[] = {
+        // Plain codes come out exactly as they went in.
+        {"BK-001_a.b", "tok-9", "BK-001_a.b", "BK-001_a.b", "tok-9"},
+        {"", "tok-9", "", "", "tok-9"},
+        // A sign-out path, a planted token, a replaced target, a fragment: all stay inside the one segment.
+        {"x/logout", "tok-9", "x%2Flogout", "x%252Flogout", "tok-9"},
+        {"X?token=abc", "tok-9", "X%3Ftoken%3Dabc", "X%253Ftoken%253Dabc", "tok-9"},
+        {"X&targetUrl=https://evil", "tok-9", "X%26targetUrl%3Dhttps%3A%2F%2Fevil",
+         "X%2526targetUrl%253Dhttps%253A%252F%252Fevil", "tok-9"},
+        {"C 1#f", "tok-9", "C%201%23f", "C%25201%2523f", "tok-9"},
+        // The token is one query value too.
+        {"C1", "tok-9&targetUrl=https://evil", "C1", "C1", "tok-9%26targetUrl%3Dhttps%3A%2F%2Fevil"},
+    };
+    for (const auto& c : cases) {
+        const DeepLinkRequest r{QString::fromUtf8(c.content), QString::fromUtf8(c.token)};
+        EXPECT_EQ(deepLinkAddress(config, DeepLinkRoute::Reader, r, "K"),
+                  web + "/reader/" + c.readerSegment + "/0?key=K")
+            << c.content;
+        const QString autoSignIn = deepLinkAddress(config, DeepLinkRoute::AutoSignIn, r, "K");
+        EXPECT_EQ(autoSignIn, web + "/autoSignin?key=K&auth_token=" + c.tokenValue + "&targetUrl=" + alt +
+                                  c.targetSegment + "%2F0")
+            << c.content;
+        // Read back as the web application reads it: three parameters, the target on the second host's reader.
+        const QUrlQuery query(QUrl(autoSignIn).query(QUrl::FullyEncoded));
+        EXPECT_EQ(query.queryItems().size(), 3) << c.content;
+        EXPECT_EQ(query.queryItemValue("auth_token", QUrl::FullyDecoded), QString::fromUtf8(c.token));
+        const QUrl target(query.queryItemValue("targetUrl", QUrl::FullyDecoded));
+        EXPECT_EQ(target.host(), "alt.example") << c.content;
+        EXPECT_EQ(target.path(QUrl::FullyEncoded),
+                  QStringLiteral("/web/public/reader/") + c.readerSegment + "/0")
+            << c.content;
+    }
 }
 
 // ---- the channel handler ---------------------------------------------------------------------------------------

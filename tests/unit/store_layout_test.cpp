@@ -51,4 +51,44 @@ TEST(StoreLayout, PathsRefuseSlashAndNul)
     EXPECT_NO_THROW(requireFileNameSafe(QStringLiteral("back\\slash")));
 }
 
+TEST(StoreLayout, BorrowListCodesMustBePlainFileNamesEverywhere)
+{
+    for (const char* code : {"BK-001", "EB0001", "a.b_c-d", "Buku Pelajaran 7", "Ilmu~Alam", "Sejarah (2)"})
+        EXPECT_NO_THROW(requirePortableFileName(QString::fromUtf8(code))) << code;
+    const QString tooLong(201, u'a');
+    for (const QString& code : {QString(),
+                                QStringLiteral("."),
+                                QStringLiteral(".."),
+                                QStringLiteral("..\\..\\evil"),
+                                QStringLiteral("C:evil"),
+                                QStringLiteral("a\\b"),
+                                QStringLiteral("a/b"),
+                                QStringLiteral("a*b"),
+                                QStringLiteral("a?b"),
+                                QStringLiteral("a\"b"),
+                                QStringLiteral("a<b"),
+                                QStringLiteral("a>b"),
+                                QStringLiteral("a|b"),
+                                QStringLiteral("line\nbreak"),
+                                QStringLiteral("tab\t"),
+                                QStringLiteral("bell\x07"),
+                                QStringLiteral("trailing."),
+                                QStringLiteral("trailing "),
+                                QStringLiteral("CON"),
+                                QStringLiteral("nul.txt"),
+                                QStringLiteral("com1"),
+                                QStringLiteral("LPT9"),
+                                tooLong}) {
+        try {
+            requirePortableFileName(code);
+            ADD_FAILURE() << "accepted " << code.toStdString();
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.description().startsWith("Exception: Invalid content code for a file name: "));
+            // Control characters are shown escaped, never written raw into a log line.
+            for (const QChar c : e.description())
+                EXPECT_GE(c.unicode(), 0x20) << code.toStdString();
+        }
+    }
+}
+
 } // namespace

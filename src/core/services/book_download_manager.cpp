@@ -164,6 +164,8 @@ QCoro::Task<> BookDownloadManager::run()
     for (const BorrowItem& item : borrowed) {
         const QString& code = item.contentCode;
         try {
+            // A code that could not be a file name everywhere is refused before anything asks for it.
+            store::requirePortableFileName(code);
             const QString coverPath = store::coverFilePath(_getStorageDirectory(), code);
             const bool coverExists = QFile::exists(coverPath);
             const bool downloaded = co_await m_bookService->isBookDownloaded(code);

@@ -1,6 +1,7 @@
 #include "core/services/book_service.h"
 
 #include "core/errors.h"
+#include "core/form_query.h"
 #include "core/http/http_errors.h"
 #include "core/http/redirect_policy.h"
 #include "core/ports/app_directories.h"
@@ -101,7 +102,8 @@ QCoro::Task<QString> BookService::getReadToken(QString contentCode)
 {
     co_await _setAuthToken();
     const http::HttpResponse response = co_await m_client->get(
-        m_apiBaseUrl + QStringLiteral("api/read-content/") + contentCode, http::ResponseType::Json);
+        m_apiBaseUrl + QStringLiteral("api/read-content/") + formquery::encodePathSegment(contentCode),
+        http::ResponseType::Json);
     const Json& body = requireJsonObject(response, "The read-token answer");
     const auto data = body.find("data");
     if (data == body.end() || !data->is_object())

@@ -2,6 +2,8 @@
 
 #include "core/errors.h"
 
+#include <QStringList>
+
 namespace lorevane::store {
 
 QString authTokenKey() { return QStringLiteral("auth_token"); }
@@ -12,14 +14,53 @@ QString encryptIvKey(const QString& contentCode) { return QStringLiteral("encryp
 
 QString downloadedBooksKey() { return QStringLiteral("downloaded_books_data"); }
 
+namespace {
+
+[[noreturn]] void refuseCode(const QString& contentCode)
+{
+    // The code goes into a log line, so its control characters are shown, not written.
+    QString shown;
+    for (const QChar c : contentCode) {
+        if (c == QChar(u'\0'))
+            shown += QStringLiteral("\\0");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    throw Exception(QStringLiteral("Invalid content code for a file name: \"%1\"").arg(shown));
+}
+
+bool isWindowsDeviceName(const QString& code)
+{
+    // Windows reserves these names with any extension ("CON.enc" included).
+    const QString stem = code.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
+    static const QStringList plain = {QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                                      QStringLiteral("NUL")};
+    if (plain.contains(stem))
+        return true;
+    return stem.size() == 4 && (stem.startsWith(u"COM") || stem.startsWith(u"LPT")) && stem[3] >= u'1' &&
+           stem[3] <= u'9';
+}
+
+} // namespace
+
 void requireFileNameSafe(const QString& contentCode)
 {
-    if (!contentCode.contains(QLatin1Char('/')) && !contentCode.contains(QChar(u'\0')))
-        return;
-    // The code goes into a log line, so its NUL is shown, not written.
-    QString shown = contentCode;
-    shown.replace(QChar(u'\0'), QStringLiteral("\\0"));
-    throw Exception(QStringLiteral("Invalid content code for a file name: \"%1\"").arg(shown));
+    if (contentCode.contains(QLatin1Char('/')) || contentCode.contains(QChar(u'\0')))
+        refuseCode(contentCode);
+}
+
+void requirePortableFileName(const QString& contentCode)
+{
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    bool plain = !contentCode.isEmpty() && contentCode != u"." && contentCode != u".." &&
+                 !contentCode.endsWith(u'.') && !contentCode.endsWith(u' ') &&
+                 contentCode.toUtf8().size() <= 200 && !isWindowsDeviceName(contentCode);
+    for (const QChar c : contentCode)
+        plain = plain && c.unicode() >= 0x20 && c.unicode() != 0x7f && !forbidden.contains(c);
+    if (!plain)
+        refuseCode(contentCode);
 }
 
 QString bookFilePath(const QString& documentsDir, const QString& contentCode)

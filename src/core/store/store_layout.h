@@ -20,6 +20,13 @@ QString downloadedBooksKey();
 // character. The empty code is allowed and gives the names ".enc" and ".jpg".
 void requireFileNameSafe(const QString& contentCode);
 
+// The stricter rule for codes that arrive in the library's borrow list before anything is stored under them:
+// a code must be one plain file name on Linux, macOS and Windows alike. Throws the same Exception for an empty
+// code, ".", "..", a code with a control character or any of \ / : * ? " < > |, one that ends in a dot or a
+// space, a Windows device name (CON, NUL, COM1...), or one longer than 200 UTF-8 bytes. Books stored before this
+// rule keep working: paths and removals only apply requireFileNameSafe.
+void requirePortableFileName(const QString& contentCode);
+
 // D + "/" + code + ".enc": the encrypted book file. Throws like requireFileNameSafe.
 QString bookFilePath(const QString& documentsDir, const QString& contentCode);
 // D + "/covers": the directory of the cover images.
