@@ -219,6 +219,54 @@ TEST_F(BookServiceSim, RedirectsAreFollowedFiveTimesAndKeepIdentityOnTheOrigin)
     EXPECT_EQ(field(coverHops[1], "authorization"), QStringLiteral("<absent>"));
 }
 
+// The borrow list names where covers live; only the library's API origin ever sees the reader's identity.
+TEST_F(BookServiceSim, CoversOnOtherHostsGetNoIdentityAndHttpsLibrariesRefuseHttpCovers)
+{
+    const QString token = s_sim->tokenFor(QStringLiteral("12345"));
+    signIn(token);
+    auto books = service();
+    s_sim->setFault(QStringLiteral("borrow-list"), QStringLiteral("foreign-covers"));
+    const BorrowItem book = await(books->getBorrowList()).data.borrowList.first();
+    ASSERT_TRUE(book.cover.startsWith(QStringLiteral("http://localhost:"))) << book.cover.toStdString();
+
+    EXPECT_TRUE(await(books->downloadFile(book.cover)).startsWith("\xFF\xD8"));
+    const auto covers = requestsOn(QStringLiteral("cover"));
+    ASSERT_EQ(covers.size(), 1);
+    EXPECT_TRUE(field(covers[0], "host").startsWith(QStringLiteral("localhost:")));
+    for (const char* header : {"authorization", "uuid", "uid2", "uid"})
+        EXPECT_EQ(field(covers[0], header), QStringLiteral("<absent>")) << header;
+
+    // A library on https: an http cover is refused before anything is sent.
+    s_sim->clearRequests();
+    const Config https(QStringLiteral("https://127.0.0.1:9"), s_sim->config().altReaderBaseUrl(),
+                       QStringLiteral("localhost"));
+    BookService secure(https, store);
+    EXPECT_EQ(expectFailure<RequestException>(secure.downloadFile(s_sim->baseUrl() + "/covers/EB0001.jpg"))
+                  .reason(),
+              Reason::RefusedRedirect);
+    EXPECT_TRUE(requestsOn(QStringLiteral("cover")).isEmpty());
+}
+
+// A token a link brings is asked about with its own identity, and nothing stored changes either way.
+TEST_F(BookServiceSim, ATokenIsCheckedWithoutTouchingTheStoredOne)
+{
+    const QString stored = s_sim->tokenFor(QStringLiteral("12345"));
+    signIn(stored);
+    auto books = service();
+    const QString other = s_sim->tokenFor(s_sim->readerCodes().last());
+    await(books->checkToken(other));
+    const auto asked = requestsOn(QStringLiteral("borrow-list"));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(field(asked[0], "authorization"), LibrarySim::maskedAuthorization(other));
+
+    // A forged token (right shape, wrong signature) is refused by the library: the stored token stays.
+    QString forged = other;
+    forged.chop(4);
+    forged += QStringLiteral("AAAA");
+    EXPECT_EQ(expectFailure<BadResponseException>(books->checkToken(forged)).statusCode(), 401);
+    EXPECT_EQ(storedToken(), stored);
+}
+
 TEST_F(BookServiceSim, TheBookIsStreamedToItsConsumer)
 {
     signIn(s_sim->tokenFor(QStringLiteral("12345")));

@@ -191,7 +191,7 @@ TEST_F(LibrarySimTest, PrintsItsLoopbackAddressFirstStopsWhenItsStdinClosesAndRe
     EXPECT_TRUE(busy.readAllStandardError().contains("cannot listen on 127.0.0.1:"));
 }
 
-TEST_F(LibrarySimTest, AcceptsOnlyWellFormedTokensOfKnownReaders)
+TEST_F(LibrarySimTest, AcceptsOnlyTheTokensItIssued)
 {
     const QString header = b64url(R"({"alg":"HS256"})");
     const struct {
@@ -209,9 +209,11 @@ TEST_F(LibrarySimTest, AcceptsOnlyWellFormedTokensOfKnownReaders)
         {"no user code", "Bearer " + tokenWithPayload(R"({"data":{"user":{}}})"), 401},
         {"code not text or integer", "Bearer " + tokenWithPayload(R"({"data":{"user":{"code":1.5}}})"), 401},
         {"unknown reader", "Bearer " + tokenWithPayload(R"({"data":{"user":{"code":"S-9999"}}})"), 401},
-        {"numeric code", "Bearer " + tokenWithPayload(R"({"data":{"user":{"code":12345}}})"), 200},
-        {"numeric code as text", "Bearer " + tokenWithPayload(R"({"data":{"user":{"code":"12345"}}})"), 200},
-        {"text code", "Bearer " + tokenWithPayload(R"({"data":{"user":{"code":"S-0002"}}})"), 200},
+        // Well formed and naming a known reader, but not the token issued to them: a forged signature.
+        {"forged, numeric code", "Bearer " + tokenWithPayload(R"({"data":{"user":{"code":12345}}})"), 401},
+        {"forged, text code", "Bearer " + tokenWithPayload(R"({"data":{"user":{"code":"S-0002"}}})"), 401},
+        {"issued token, numeric code", "Bearer " + sim().tokenFor("12345"), 200},
+        {"issued token, text code", "Bearer " + sim().tokenFor("S-0002"), 200},
         {"issued token of a reader without loans", "Bearer " + sim().tokenFor("S-0003"), 200},
     };
     for (const auto& c : cases) {

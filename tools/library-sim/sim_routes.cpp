@@ -54,8 +54,16 @@ const Reader* SimServer::bearerReader(const Request& req) const
     const auto space = value.find(' ');
     if (space == std::string::npos || lower(value.substr(0, space)) != "bearer")
         return nullptr;
-    const auto code = token::readerCode(value.substr(space + 1));
-    return code ? m_library.reader(*code) : nullptr;
+    return tokenReader(value.substr(space + 1));
+}
+
+const Reader* SimServer::tokenReader(const std::string& token) const
+{
+    // As a real library checks the signature: only a token this run issued signs its reader in. A token
+    // with a reader's code and any other signature (a forged one) is nobody's.
+    const auto code = token::readerCode(token);
+    const Reader* reader = code ? m_library.reader(*code) : nullptr;
+    return reader && reader->token == token ? reader : nullptr;
 }
 
 const Reader* SimServer::sessionReader(const Request& req) const
@@ -176,8 +184,7 @@ Answer SimServer::home(const Request& req)
     const Reader* reader = nullptr;
     Answer a;
     if (req.has_param("token")) {
-        if (const auto code = token::readerCode(req.get_param_value("token")))
-            reader = m_library.reader(*code);
+        reader = tokenReader(req.get_param_value("token"));
         if (reader)
             a.headers.emplace("Set-Cookie", sessionCookie(m_state.openSession(reader->code)));
     }
@@ -210,8 +217,7 @@ bool SimServer::isOwnTarget(const std::string& url) const
 
 Answer SimServer::autoSignIn(const Request& req)
 {
-    const auto code = token::readerCode(req.get_param_value("auth_token"));
-    const Reader* reader = code ? m_library.reader(*code) : nullptr;
+    const Reader* reader = tokenReader(req.get_param_value("auth_token"));
     if (!reader)
         return redirectAnswer("/webapp/public/login");
     const std::string target = req.get_param_value("targetUrl");

@@ -263,6 +263,17 @@ void SimServer::serve(const std::string& route, const Request& req, Response& re
             a.text = body.dump();
         }
     }
+    if (fault && fault->kind == "foreign-covers") {
+        json body = json::parse(a.text, nullptr, false);
+        if (body.is_object() && body.contains("data") && body["data"].contains("borrow_list")) {
+            for (json& item : body["data"]["borrow_list"]) {
+                std::string cover = item.value("cover", std::string());
+                if (cover.rfind(m_origin, 0) == 0)
+                    item["cover"] = m_secondOrigin + cover.substr(m_origin.size());
+            }
+            a.text = body.dump();
+        }
+    }
     send(res, std::move(a), route, fault ? &*fault : nullptr);
 }
 

@@ -34,6 +34,7 @@ private:
     void record(const httplib::Request& req, const std::string& route);
 
     const Reader* bearerReader(const httplib::Request& req) const;
+    const Reader* tokenReader(const std::string& token) const;
     const Reader* sessionReader(const httplib::Request& req) const;
     std::vector<const Book*> loanedBooks(const std::string& reader) const;
     Answer borrowList(const httplib::Request& req) const;

@@ -54,7 +54,7 @@ bool SimState::isFaultKind(const std::string& kind)
 {
     return kind == "status" || kind == "wrong-content-type" || kind == "oversize-json" ||
            kind == "truncated" || kind == "stall" || kind == "cross-origin-redirect" ||
-           redirectHops(kind) > 0;
+           kind == "foreign-covers" || redirectHops(kind) > 0;
 }
 
 std::vector<Loan> SimState::loans(const std::string& reader) const
@@ -201,13 +201,15 @@ std::string SimState::configureFault(const std::map<std::string, std::string>& v
     if (!isFaultKind(kind))
         return "unknown fault kind \"" + kind +
                "\" (status, wrong-content-type, oversize-json, truncated, stall, redirect-N, "
-               "cross-origin-redirect or none)";
+               "cross-origin-redirect, foreign-covers or none)";
     Fault fault{kind, 0, -1};
     if (kind == "status" &&
         (!number(value("status"), fault.status) || fault.status < 400 || fault.status > 599))
         return "kind=status needs status=400..599";
     if (kind == "oversize-json" && route != "borrow-list" && route != "read-content" && route != "borrow")
         return "oversize-json applies only to the JSON routes borrow-list, read-content and borrow";
+    if (kind == "foreign-covers" && route != "borrow-list")
+        return "foreign-covers applies only to the route borrow-list";
     if (!value("count").empty() &&
         (!number(value("count"), fault.remaining) || (fault.remaining < 1 && fault.remaining != -1)))
         return "count must be a positive number of answers, or -1 for a fault that stays";

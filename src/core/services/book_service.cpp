@@ -70,12 +70,28 @@ QCoro::Task<> BookService::_setAuthToken()
     if (!token)
         co_return;
 
-    m_client->addLogSecret(*token);
-    m_client->setBaseHeader("Authorization", (QStringLiteral("Bearer ") + *token).toUtf8());
-    m_client->setBaseHeader("uuid", secureUuidV4().toLatin1());
-    const QByteArray userCode = JwtService::decode(*token).toUtf8();
-    m_client->setBaseHeader("uid2", userCode);
-    m_client->setBaseHeader("uid", userCode);
+    applyIdentity(*m_client, *token);
+}
+
+void BookService::applyIdentity(http::ApiClient& client, const QString& token)
+{
+    client.addLogSecret(token);
+    client.setBaseHeader("Authorization", (QStringLiteral("Bearer ") + token).toUtf8());
+    client.setBaseHeader("uuid", secureUuidV4().toLatin1());
+    const QByteArray userCode = JwtService::decode(token).toUtf8();
+    client.setBaseHeader("uid2", userCode);
+    client.setBaseHeader("uid", userCode);
+}
+
+QCoro::Task<> BookService::checkToken(QString token)
+{
+    // A client of its own: the service's client keeps the stored reader's identity, and a 401 here says
+    // nothing about the stored token.
+    auto client = std::make_unique<http::ApiClient>(m_client->options());
+    applyIdentity(*client, token);
+    const http::HttpResponse response =
+        co_await client->get(m_apiBaseUrl + QStringLiteral("api/borrow-list"), http::ResponseType::Json);
+    requireJsonObject(response, "The borrow list");
 }
 
 QCoro::Task<BorrowResponse> BookService::getBorrowList()
@@ -119,6 +135,25 @@ QCoro::Task<QString> BookService::getReadToken(QString contentCode)
 
 QCoro::Task<QByteArray> BookService::downloadFile(QString url)
 {
+    const QUrl address(url, QUrl::TolerantMode);
+    const QUrl api(m_apiBaseUrl);
+    if (!http::isHttpAddress(address)) {
+        throw http::RequestException(http::RequestException::Reason::InvalidUrl,
+                                     QStringLiteral("Not an absolute http or https address"), address);
+    }
+    if (api.scheme() == u"https" && address.scheme() != u"https") {
+        throw http::RequestException(http::RequestException::Reason::RefusedRedirect,
+                                     QStringLiteral("Refused an http address: the library is on https"),
+                                     address);
+    }
+    // The reader's identity goes to the library's API origin only; a cover hosted anywhere else is fetched
+    // as any visitor would fetch it.
+    if (!http::sameOrigin(address, api)) {
+        if (!m_anonymousClient)
+            m_anonymousClient = std::make_unique<http::ApiClient>(m_client->options());
+        http::HttpResponse response = co_await m_anonymousClient->get(url, http::ResponseType::Bytes);
+        co_return std::get<QByteArray>(std::move(response.body));
+    }
     co_await _setAuthToken();
     http::HttpResponse response = co_await m_client->get(url, http::ResponseType::Bytes);
     co_return std::get<QByteArray>(std::move(response.body));

@@ -45,7 +45,14 @@ public:
     QCoro::Task<QString> getReadToken(QString contentCode);
 
     // GET of a full address (a record's cover address) asking for bytes. An empty or relative address fails.
+    // The sign-in token and identity headers go only to the API's origin; another origin gets a request
+    // without them, and an http address is refused while the API is on https.
     QCoro::Task<QByteArray> downloadFile(QString url);
+
+    // Asks the library whether it accepts a token that is not stored (one that a link brings): the borrow list
+    // with that token's identity. Succeeds on a 2xx JSON object; fails with the request's error otherwise.
+    // Nothing is stored or removed either way.
+    QCoro::Task<> checkToken(QString token);
 
     // The content request on its own, for callers outside this class: _setAuthToken, then
     // GET apiBaseUrl + "api/get-content/" + readToken with the PDF body handed to onChunk as it arrives; the
@@ -70,11 +77,13 @@ private:
     // "uid2" and "uid" (the token's user code) on the client. No token: the headers stay as they are. A token
     // that does not decode fails with JwtService's error after Authorization and uuid were set.
     QCoro::Task<> _setAuthToken();
+    static void applyIdentity(http::ApiClient& client, const QString& token);
 
     // GET apiBaseUrl + "api/get-content/" + readToken, streamed; no _setAuthToken of its own.
     QCoro::Task<http::HttpResponse> _requestContent(QString readToken, http::ChunkSink onChunk);
 
     std::unique_ptr<http::ApiClient> m_client;
+    std::unique_ptr<http::ApiClient> m_anonymousClient; // covers on other origins
     SecureStore& m_storage;
     AppDirectories* m_directories = nullptr;
     QString documentsDirectory() const;
