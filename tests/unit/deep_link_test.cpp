@@ -12,6 +12,7 @@
 #include "support/memory_secure_store.h"
 #include "support/task_helpers.h"
 
+#include <QLabel>
 #include <QRegularExpression>
 #include <QUrlQuery>
 
@@ -260,6 +261,13 @@ protected:
         AppContext ctx{config, &store, nullptr, nullptr, nullptr, &resolver};
         ctx.makeBookSync = journal->factory();
         ctx.decodeUserCode = decodeFake;
+        // The library accepts the tokens it issued ("tok-" + user code) and refuses forged ones, after a while.
+        ctx.checkToken = [this](QString token) -> QCoro::Task<> {
+            checked << token;
+            co_await test::later(checkDelayMs);
+            if (token.contains(u"forged"))
+                throw Exception(QStringLiteral("The request returned status 401"));
+        };
         auto root = std::make_unique<MyApp>(std::move(ctx), app);
         // Wait until the application listens: a link it ignores then goes through without an error.
         for (int i = 0; i < 50; ++i) {
@@ -287,6 +295,8 @@ protected:
     test::MemorySecureStore store;
     test::FakeHostResolver resolver;
     std::shared_ptr<test::FakeLibrary> journal = std::make_shared<test::FakeLibrary>();
+    QStringList checked;
+    int checkDelayMs = 0;
 };
 
 TEST_F(RootAppTest, StartUpSynchronisesOnlyWithANonEmptyToken)
@@ -325,6 +335,7 @@ TEST_F(RootAppTest, TheSameSignInLinkTwiceSignsInThenOpensTheReader)
     ASSERT_TRUE(m.hasMatch()) << first.toStdString();
     EXPECT_EQ(store.values.value("auth_token"), "tok-7");
     EXPECT_EQ(journal->calls, QStringList({"clear", "start"}));
+    EXPECT_EQ(checked, QStringList{"tok-7"}) << "the library accepted the token before anything was wiped";
 
     const QString second = open(*root, "lorevane://baca?content=BK1&token=tok-7");
     EXPECT_TRUE(second.startsWith("https://lib.example/webapp/public/reader/BK1/0?key="))
@@ -357,6 +368,43 @@ TEST_F(RootAppTest, AStoredTokenAndALinkWithoutOneOpenTheReaderAndLogOnce)
     const QStringList lines = log.lines("lorevane.deeplink");
     EXPECT_EQ(lines, QStringList({"Error decoding tokens: FormatException: Invalid token",
                                   "Deep link opens the reader page"}));
+}
+
+// The client cannot check a token's signature: a link that would switch readers wipes nothing until the
+// library has accepted its token.
+TEST_F(RootAppTest, AForgedSignInLinkKeepsTheReaderAndTheirBooks)
+{
+    store.values["auth_token"] = "tok-1";
+    auto root = start();
+    ASSERT_TRUE(test::waitUntil([&] { return journal->calls == QStringList{"start"}; }));
+    test::LogCapture log;
+    const QString chosen = open(*root, "lorevane://baca?content=A&token=tok-forged");
+    EXPECT_TRUE(chosen.startsWith("https://lib.example/webapp/public/autoSignin?key="))
+        << "navigation as before";
+    EXPECT_EQ(store.values.value("auth_token"), "tok-1");
+    EXPECT_EQ(journal->calls, QStringList{"start"}) << "no wipe, no run";
+    EXPECT_TRUE(log.anyContains("Deep link sign-in refused by the library: "));
+    EXPECT_FALSE(log.anyContains("tok-forged"));
+    auto* notice = root->findChild<QLabel*>(QStringLiteral("notice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->text().startsWith("Tautan masuk tidak diterima oleh perpustakaan."));
+}
+
+TEST_F(RootAppTest, LinksAreHandledOneAtATime)
+{
+    auto root = start();
+    ASSERT_TRUE(test::waitUntil([&] { return store.operations == 1; }));
+    checkDelayMs = 100;
+    QStringList chosen;
+    QObject::connect(root.get(), &MyApp::deepLinkHandled, [&](const QString& a) { chosen << a; });
+    // The second arrives while the library is still asked about the first: it must see the token the first
+    // stores, so the same reader is signed in once.
+    test::await(host.invokeMethod("onDeepLink", "lorevane://baca?content=A&token=tok-7"));
+    test::await(host.invokeMethod("onDeepLink", "lorevane://baca?content=B&token=tok-7"));
+    ASSERT_TRUE(test::waitUntil([&] { return chosen.size() == 2; }));
+    EXPECT_TRUE(chosen[0].contains("/autoSignin?")) << chosen[0].toStdString();
+    EXPECT_TRUE(chosen[1].contains("/reader/B/0?")) << chosen[1].toStdString();
+    EXPECT_EQ(journal->calls, QStringList({"clear", "start"}));
 }
 
 TEST_F(RootAppTest, AFailedTokenWriteAfterTheWipeStopsTheLink)

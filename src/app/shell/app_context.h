@@ -17,6 +17,8 @@ class WebViewPlatform;
 class PdfViewerPlatform;
 class UrlLauncher;
 
+using TokenCheck = std::function<QCoro::Task<>(QString token)>;
+
 // The services a screen may use, handed from the root application to every screen it makes.
 // A service whose selection failed at start-up is absent: asking for it fails when it is used, not before.
 struct LOREVANE_APP_EXPORT AppContext {
@@ -34,6 +36,9 @@ struct LOREVANE_APP_EXPORT AppContext {
     BookDecryptor decryptBook = {};
     // Reads the user code of a sign-in token; throws for anything that is not a well-formed token.
     UserCodeDecoder decodeUserCode = {};
+    // Asks the library whether it accepts a sign-in token that is not stored; fails when it does not (or
+    // cannot be asked). Nothing is stored.
+    TokenCheck checkToken = {};
 
     template <typename T>
     static T& require(T* service, const char* name)

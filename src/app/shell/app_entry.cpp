@@ -29,6 +29,13 @@ QCoro::Task<QByteArray> decryptStoredBook(Config config, SecureStore* store, App
     co_return co_await service.decryptPdf(std::move(code));
 }
 
+// The library's verdict on a token a link brings, with a fresh API client.
+QCoro::Task<> checkTokenWithLibrary(Config config, SecureStore* store, QString token)
+{
+    BookService service(config, AppContext::require(store, "the secure store"));
+    co_await service.checkToken(std::move(token));
+}
+
 // Every manager of the process shares one coordinator, so only one of them writes the store at a time.
 void wireBookStore(AppContext& context)
 {
@@ -47,6 +54,9 @@ void wireBookStore(AppContext& context)
         return decryptStoredBook(config, store, dirs, code);
     };
     context.decodeUserCode = &JwtService::decode;
+    context.checkToken = [config, store](QString token) {
+        return checkTokenWithLibrary(config, store, std::move(token));
+    };
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 #include "app/browser/in_app_browser.h"
 #include "app/shelf/local_pdf_list_page.h"
 #include "app/shell/my_home_page.h"
+#include "app/ui/notice.h"
+#include "app/ui/page.h"
 #include "app/ui/page_stack.h"
 #include "core/async.h"
+#include "core/async_mutex.h"
 #include "core/logging.h"
 #include "core/masking.h"
 #include "core/ports/secure_store.h"
@@ -18,6 +21,9 @@
 namespace lorevane {
 
 namespace {
+
+QString describeRefusal(std::exception_ptr error) { return masking::maskText(describeError(error)); }
+
 } // namespace
 
 struct MyAppState {
@@ -30,6 +36,8 @@ struct MyAppState {
     SecureStore* storage = nullptr;
     std::unique_ptr<DeepLinkHandler> deepLinkHandler;
     std::optional<QString> deepLinkUrl;
+    // Links are handled one at a time: each reads the stored token that the one before may have replaced.
+    std::shared_ptr<AsyncMutex> linkTurn = std::make_shared<AsyncMutex>();
     PageStack* stack = nullptr;
     QPointer<MyHomePage> home;
 };
@@ -88,6 +96,10 @@ QCoro::Task<> MyApp::_handleDeepLink(QUrl address)
         co_return;
     QPointer<MyApp> self(this);
     MyAppState& s = *m_state;
+    const std::shared_ptr<AsyncMutex> turn = s.linkTurn;
+    const AsyncMutex::Lock lock = co_await turn->lock();
+    if (!self)
+        co_return;
     const std::optional<QString> stored = co_await s.context.store().read(store::authTokenKey());
     if (!self)
         co_return;
@@ -107,15 +119,36 @@ QCoro::Task<> MyApp::_handleDeepLink(QUrl address)
     qCDebug(lcDeepLink).noquote() << QStringLiteral("Deep link opens ") +
                                          QLatin1String(pages[int(decision.route)]);
     if (decision.route == DeepLinkRoute::AutoSignIn) {
-        if (s.downloadManager)
-            co_await s.downloadManager->clearAllBooks();
+        // The client cannot check a token's signature; the library can. Until it accepts the link's token, the
+        // current reader's books and token stay: a forged link must not wipe them.
+        const QString token = request->token.value_or(QString());
+        std::exception_ptr refusal;
+        try {
+            if (!s.context.checkToken)
+                throw Exception(QStringLiteral("no way to ask the library"));
+            co_await s.context.checkToken(token);
+        } catch (...) {
+            refusal = std::current_exception();
+        }
         if (!self)
             co_return;
-        co_await s.context.store().write(store::authTokenKey(), request->token.value_or(QString()));
-        if (!self)
-            co_return;
-        if (s.downloadManager)
-            startDetached(s.downloadManager->startInitialDownload());
+        if (refusal) {
+            qCDebug(lcDeepLink).noquote()
+                << QStringLiteral("Deep link sign-in refused by the library: ") + describeRefusal(refusal);
+            if (Page* page = s.stack->top())
+                showNotice(page, tr("Tautan masuk tidak diterima oleh perpustakaan. Buku di perangkat ini "
+                                    "tidak diubah."));
+        } else {
+            if (s.downloadManager)
+                co_await s.downloadManager->clearAllBooks();
+            if (!self)
+                co_return;
+            co_await s.context.store().write(store::authTokenKey(), token);
+            if (!self)
+                co_return;
+            if (s.downloadManager)
+                startDetached(s.downloadManager->startInitialDownload());
+        }
     }
     setDeepLinkUrl(address2);
 }
