@@ -31,14 +31,16 @@ ApplicationBusService::Claim ApplicationBusService::claim()
         if (!m_exported)
             return Claim::Failed;
     }
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = m_bus.interface()->registerService(
-        serviceName(), QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+        m_bus.interface()->registerService(serviceName(), QDBusConnectionInterface::DontQueueService,
+                                           QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid()) {
         qCWarning(lcHost).noquote() << QStringLiteral("Could not ask for the application's bus name: ") +
                                            reply.error().message();
         return Claim::Failed;
     }
-    return reply.value() == QDBusConnectionInterface::ServiceRegistered ? Claim::Owned : Claim::TakenByAnother;
+    return reply.value() == QDBusConnectionInterface::ServiceRegistered ? Claim::Owned
+                                                                        : Claim::TakenByAnother;
 }
 
 bool ApplicationBusService::callerIsOwnUser()
@@ -67,7 +69,8 @@ void ApplicationBusService::Open(const QStringList& uris, const QVariantMap&)
     // All or nothing, so the reply tells the caller whether its links were taken.
     for (const QString& uri : uris) {
         if (!SingleInstance::isAcceptable(uri.toUtf8()) || uri.isEmpty()) {
-            qCWarning(lcHost).noquote() << QStringLiteral("Dropped a bus call to open something other than a link");
+            qCWarning(lcHost).noquote()
+                << QStringLiteral("Dropped a bus call to open something other than a link");
             sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Only lorevane: links are opened"));
             return;
         }
@@ -85,10 +88,10 @@ void ApplicationBusService::ActivateAction(const QString&, const QVariantList&, 
 
 HandOver handToBusOwner(const QDBusConnection& bus, const QString& link, int timeoutMs)
 {
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(ApplicationBusService::serviceName(), ApplicationBusService::objectPath(),
-                                       ApplicationBusService::interfaceName(),
-                                       link.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        ApplicationBusService::serviceName(), ApplicationBusService::objectPath(),
+        ApplicationBusService::interfaceName(),
+        link.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
     if (link.isEmpty())
         call << QVariantMap();
     else
