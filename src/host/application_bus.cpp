@@ -88,6 +88,23 @@ void ApplicationBusService::ActivateAction(const QString&, const QVariantList&, 
 
 HandOver handToBusOwner(const QDBusConnection& bus, const QString& link, int timeoutMs)
 {
+    if (bus.interface() == nullptr)
+        return HandOver::NoRunningInstance;
+    // As on the socket: the link goes only to a client of this user, whatever the bus admits.
+    const QDBusReply<uint> ownerUid = bus.interface()->serviceUid(ApplicationBusService::serviceName());
+    if (!ownerUid.isValid()) {
+        const QString error = ownerUid.error().name();
+        if (error == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+            error == QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"))
+            return HandOver::NoRunningInstance;
+        qCWarning(lcHost).noquote() << QStringLiteral("Could not learn who owns the application's name: ") +
+                                           error;
+        return HandOver::Refused;
+    }
+    if (!isOwnUser(static_cast<uid_t>(ownerUid.value()))) {
+        qCWarning(lcHost).noquote() << QStringLiteral("The application's bus name belongs to another user");
+        return HandOver::Refused;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(
         ApplicationBusService::serviceName(), ApplicationBusService::objectPath(),
         ApplicationBusService::interfaceName(),
