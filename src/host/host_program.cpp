@@ -2,19 +2,61 @@
 
 #include "core/build_config.h"
 #include "core/logging.h"
+#include "host/application_bus.h"
 #include "host/deep_link_provider.h"
+#include "host/launch_arguments.h"
 #include "host/main_window.h"
 #include "host/single_instance.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDBusConnection>
+#include <QTimer>
 
 #include <cstdio>
 
 namespace lorevane {
 
+namespace {
+
+// A service start that nobody calls (the bus gives up on a call after 25 s) ends by itself.
+constexpr int kServiceStartPatienceMs = 25000;
+
+// Hands the message to whichever running client answers: over the bus when there is one (taking the name when
+// nobody holds it), else over the runtime directory's socket.
+HandOver handOverOrClaim(const QDBusConnection& bus, ApplicationBusService& busService,
+                         SingleInstance& instance, const QString& message,
+                         ApplicationBusService::Claim& claim)
+{
+    claim = ApplicationBusService::Claim::Failed;
+    if (bus.isConnected()) {
+        // The owner may quit between our claim and our call; then the name is free to claim again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            claim = busService.claim();
+            if (claim != ApplicationBusService::Claim::TakenByAnother)
+                break;
+            const HandOver handOver = handToBusOwner(bus, message);
+            if (handOver != HandOver::NoRunningInstance)
+                return handOver;
+        }
+        if (claim == ApplicationBusService::Claim::Owned)
+            return HandOver::NoRunningInstance;
+    } else {
+        qCInfo(lcHost).noquote() << QStringLiteral(
+                                        "No session bus (%1); other launches reach this one over the "
+                                        "runtime directory's socket only")
+                                        .arg(bus.lastError().message());
+    }
+    return instance.handToRunningInstance(message);
+}
+
+} // namespace
+
 int runHostProgram(int argc, char* argv[], Config config)
 {
+    // First of all: the link (and its token) leaves the process's visible command line.
+    const QStringList arguments = takeLaunchArguments(argc, argv);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lorevane"));
     QApplication::setApplicationVersion(QString::fromLatin1(build::kVersion));
@@ -27,28 +69,72 @@ int runHostProgram(int argc, char* argv[], Config config)
     parser.setApplicationDescription(QStringLiteral("Lorevane: the school library's reading client"));
     parser.addHelpOption();
     parser.addVersionOption();
+    const QCommandLineOption serviceOption(
+        QStringLiteral("gapplication-service"),
+        QStringLiteral("Started by the session bus: wait for the desktop to open a link or the window"));
+    parser.addOption(serviceOption);
     parser.addPositionalArgument(QStringLiteral("link"),
                                  QStringLiteral("A lorevane://baca?content=... link to open"),
                                  QStringLiteral("[link]"));
     parser.process(app);
-    const std::optional<QString> link = DeepLinkProvider::linkFromArguments(parser.positionalArguments());
+    const bool serviceStart = parser.isSet(serviceOption);
+    const std::optional<QString> link =
+        serviceStart ? std::nullopt : DeepLinkProvider::linkFromArguments(arguments.mid(1));
 
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ApplicationBusService busService(bus);
     SingleInstance instance;
-    if (instance.handToRunningInstance(link.value_or(QString()))) {
-        std::fprintf(stderr, "Lorevane is already running; %s\n",
-                     link ? "the link was handed to it." : "its window was brought forward.");
-        return 0;
+    ApplicationBusService::Claim claim = ApplicationBusService::Claim::Failed;
+    if (serviceStart) {
+        // The bus starts this only to deliver a call to the name; without the name there is nothing to do.
+        if (bus.isConnected())
+            claim = busService.claim();
+        if (claim == ApplicationBusService::Claim::TakenByAnother)
+            return 0;
+        if (claim != ApplicationBusService::Claim::Owned) {
+            std::fprintf(stderr, "Lorevane: --gapplication-service needs the session bus\n");
+            return 1;
+        }
+    } else {
+        switch (handOverOrClaim(bus, busService, instance, link.value_or(QString()), claim)) {
+        case HandOver::Acknowledged:
+            std::fprintf(stderr, "Lorevane is already running; %s\n",
+                         link ? "the link was handed to it." : "its window was brought forward.");
+            return 0;
+        case HandOver::Refused:
+            std::fprintf(stderr, "Lorevane is already running but did not answer; %s\n",
+                         link ? "the link was not opened." : "try again.");
+            return 1;
+        case HandOver::NoRunningInstance:
+            break;
+        }
     }
-    if (instance.listen())
+    // The socket serves launches that have no bus, whether or not this one has it.
+    if (instance.listen() || claim == ApplicationBusService::Claim::Owned)
         qCDebug(lcHost).noquote() << QStringLiteral("Listening for links from other launches");
 
     MainWindow window(link, std::move(config));
-    QObject::connect(&instance, &SingleInstance::messageReceived, &window, [&window](const QString& message) {
+    auto bringForward = [&window] {
+        window.show();
         window.bringToFront();
-        if (!message.isEmpty())
-            window.deepLinks().deliver(message);
-    });
-    window.show();
+    };
+    QObject::connect(&instance, &SingleInstance::messageReceived, &window,
+                     [&window, bringForward](const QString& message) {
+                         bringForward();
+                         if (!message.isEmpty())
+                             window.deepLinks().deliver(message);
+                     });
+    QObject::connect(&busService, &ApplicationBusService::activated, &window, bringForward);
+    QObject::connect(&busService, &ApplicationBusService::linkOpened, &window,
+                     [&window](const QString& uri) { window.deepLinks().deliver(uri); });
+    if (serviceStart) {
+        QTimer::singleShot(kServiceStartPatienceMs, &window, [&window] {
+            if (!window.isVisible())
+                QApplication::quit();
+        });
+    } else {
+        window.show();
+    }
     return QApplication::exec();
 }
 

@@ -4,9 +4,11 @@
 
 namespace lorevane {
 
-// The whole life of the host program: its command line (--help, --version, an optional lorevane: link), one
-// running client per user (a later launch hands its link over and ends with 0), then the main window on the
-// given library's addresses until the last window closes. Returns the process's exit status.
+// The whole life of the host program: its command line (--help, --version, --gapplication-service, an optional
+// lorevane: link, erased from the process's arguments first), one running client per user (a later launch hands
+// its link over the session bus, or the runtime directory's socket without one, and ends with 0 once the running
+// client acknowledged it, with 1 when one answered but did not), then the main window on the given library's
+// addresses until the last window closes. Returns the process's exit status.
 int runHostProgram(int argc, char* argv[], Config config);
 
 } // namespace lorevane

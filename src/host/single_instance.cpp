@@ -1,13 +1,13 @@
 #include "host/single_instance.h"
 
 #include "core/logging.h"
+#include "host/peer_credentials.h"
 
-#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QTimer>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lorevane {
@@ -22,11 +22,13 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultSocketPath()
 {
-    // The runtime directory is private to the user (0700); the temporary directory needs the uid in the name.
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty())
-        return runtime + QStringLiteral("/lorevane.sock");
-    return QDir::tempPath() + QStringLiteral("/lorevane-%1.sock").arg(getuid());
+    // Not QStandardPaths: without the variable it makes a directory under /tmp.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat info {};
+    if (runtime.isEmpty() || ::stat(runtime.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::geteuid() || (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return {};
+    return QString::fromLocal8Bit(runtime) + QStringLiteral("/lorevane.sock");
 }
 
 bool SingleInstance::isAcceptable(const QByteArray& message)
@@ -36,22 +38,38 @@ bool SingleInstance::isAcceptable(const QByteArray& message)
     return message.isEmpty() || message.toLower().startsWith("lorevane:");
 }
 
-bool SingleInstance::handToRunningInstance(const QString& message, int timeoutMs)
+HandOver SingleInstance::handToRunningInstance(const QString& message, int timeoutMs)
 {
+    if (m_path.isEmpty())
+        return HandOver::NoRunningInstance;
     QLocalSocket socket;
     socket.connectToServer(m_path);
     if (!socket.waitForConnected(timeoutMs))
-        return false;
+        return HandOver::NoRunningInstance;
+    // The link goes only to a listener of this user.
+    if (!isOwnUser(socketPeerUid(socket.socketDescriptor()))) {
+        qCWarning(lcHost).noquote() << QStringLiteral("The hand-over socket belongs to another user");
+        return HandOver::Refused;
+    }
     socket.write(message.toUtf8() + '\n');
     if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
-    // The running instance closes the connection once it has read the message.
-    socket.waitForDisconnected(timeoutMs);
-    return true;
+        return HandOver::Refused;
+    QByteArray reply;
+    while (!reply.contains('\n') && reply.size() < 16) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(timeoutMs))
+            break;
+        reply += socket.read(16 - reply.size());
+    }
+    return reply == kAck ? HandOver::Acknowledged : HandOver::Refused;
 }
 
 bool SingleInstance::listen()
 {
+    if (m_path.isEmpty()) {
+        qCWarning(lcHost).noquote() << QStringLiteral(
+            "Deep links from other launches are unavailable: no private runtime directory");
+        return false;
+    }
     // With user-only access Qt replaces an existing socket file, so ask first whether someone answers on it.
     {
         QLocalSocket probe;
@@ -79,17 +97,28 @@ void SingleInstance::onNewConnection()
     };
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // The socket file's mode already keeps others out; the kernel's word on the peer settles it.
+        if (!isOwnUser(socketPeerUid(socket->socketDescriptor()))) {
+            qCWarning(lcHost).noquote() << QStringLiteral("Refused a connection from another user");
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto pending = std::make_shared<Pending>();
         auto finish = [this, socket, pending](bool complete) {
             if (pending->done)
                 return;
             pending->done = true;
-            socket->disconnectFromServer();
-            socket->deleteLater();
             QByteArray message = pending->bytes;
             if (message.endsWith('\n'))
                 message.chop(1);
-            if (complete && isAcceptable(message))
+            const bool accepted = complete && isAcceptable(message);
+            // The acknowledgement tells the other launch it may end; closing waits for it to be written.
+            if (accepted)
+                socket->write(kAck);
+            socket->disconnectFromServer();
+            if (accepted)
                 Q_EMIT messageReceived(QString::fromUtf8(message));
             else
                 qCWarning(lcHost).noquote() << QStringLiteral("Dropped a message from another launch");

@@ -7,22 +7,31 @@ class QLocalServer;
 
 namespace lorevane {
 
-// One running client per user. The first launch listens on a per-user local socket that only this user may
-// open; a later launch hands its message (a lorevane: link, or nothing to just bring the window forward) to it
-// and ends.
+// What became of a later launch's attempt to hand its message to the running client.
+enum class HandOver {
+    NoRunningInstance, // nobody answers: this launch may become the running client
+    Acknowledged,      // the running client took the message
+    Refused,           // someone answers but did not take it (or is not this user)
+};
+
+// One running client per user, for when there is no session bus. The first launch listens on a socket in the
+// user's runtime directory; a later launch hands its message (a lorevane: link, or nothing to just bring the
+// window forward) to it and waits for the acknowledgement. Both ends check that the other runs as this user.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMaxMessageBytes = 4096;
+    static constexpr char kAck[] = "ok\n";
 
     explicit SingleInstance(QString socketPath = defaultSocketPath(), QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // True when a running instance took the message; then this launch should end.
-    bool handToRunningInstance(const QString& message, int timeoutMs = 3000);
+    HandOver handToRunningInstance(const QString& message, int timeoutMs = 3000);
     // Becomes the running instance. False when the socket cannot be set up (the client then runs alone).
     bool listen();
 
+    // In $XDG_RUNTIME_DIR when that is a directory only this user can enter; otherwise empty: a shared
+    // directory is no place for it, so there is no hand-over socket.
     static QString defaultSocketPath();
     // A message a running instance accepts: empty, or a lorevane: link within the size limit.
     static bool isAcceptable(const QByteArray& message);

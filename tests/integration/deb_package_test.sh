@@ -35,6 +35,7 @@ dpkg-deb -x "$deb" "$root"
 expected="./usr/bin/lorevane
 ./usr/lib/lorevane/liblorevane-app.so
 ./usr/share/applications/com.lorevane.edu.desktop
+./usr/share/dbus-1/services/com.lorevane.edu.service
 ./usr/share/icons/hicolor/128x128/apps/lorevane.png
 ./usr/share/icons/hicolor/256x256/apps/lorevane.png
 ./usr/share/icons/hicolor/48x48/apps/lorevane.png
@@ -63,10 +64,15 @@ mkdir -m 700 "$work/run"
 out=$(env -u LD_LIBRARY_PATH QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/run" "$program" --version) || fail "lorevane --version failed"
 [ "$out" = "Lorevane $version" ] || fail "lorevane --version answered '$out'"
 
-# The desktop entry claims lorevane: links and starts the program with the link.
+# The desktop entry claims lorevane: links and has the session bus start the program and open them (the Exec
+# line, with the link, is for desktops that do not activate over the bus).
 desktop="$root/usr/share/applications/com.lorevane.edu.desktop"
 desktop-file-validate "$desktop" || fail "desktop entry"
 grep -qx 'Exec=lorevane %u' "$desktop" || fail "Exec line"
+grep -qx 'DBusActivatable=true' "$desktop" || fail "DBusActivatable line"
+service="$root/usr/share/dbus-1/services/com.lorevane.edu.service"
+grep -qx 'Name=com.lorevane.edu' "$service" || fail "the bus service's name"
+grep -qx 'Exec=/usr/bin/lorevane --gapplication-service' "$service" || fail "the bus service's Exec: $(grep Exec "$service")"
 grep -q '^MimeType=.*x-scheme-handler/lorevane;' "$desktop" || fail "MimeType line"
 grep -qx 'Icon=lorevane' "$desktop" || fail "Icon line"
 

@@ -223,6 +223,14 @@ TEST_F(HostEndToEnd, ALinkOfAnotherReaderSignsItInWipesTheOldBooksAndSynchronise
     // The web view signs the new reader in and lands on the second host's reader for the book.
     const auto autoSignin = waitForRequest(pathStartsWith("/webapp/public/autoSignin?"));
     ASSERT_TRUE(autoSignin) << "the web view never asked for the automatic sign-in";
+
+    // Every local user may read a process's arguments: the link it was started with is no longer among them.
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(app.process->processId()));
+    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+    const QByteArray arguments = cmdline.readAll();
+    EXPECT_TRUE(arguments.startsWith(program.toLocal8Bit())) << "the program's own name is kept";
+    EXPECT_FALSE(arguments.contains(newReader.section('.', 1).toLatin1()));
+    EXPECT_FALSE(arguments.contains("lorevane:")) << arguments.toStdString();
     const QString path = autoSignin->value("path").toString();
     EXPECT_TRUE(kKeyParameter.match(path).hasMatch()) << path.toStdString();
     const QUrlQuery query(QUrl(path).query());

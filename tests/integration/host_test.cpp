@@ -1,14 +1,25 @@
-// The host on the real display: its window, the home page inside it, quitting with the last window, --version.
+// The host on the real display: its window, the home page inside it, quitting with the last window, --version;
+// one running client per user, reached over the test's session bus or the runtime directory's socket.
 #include "app/browser/in_app_browser.h"
 #include "app/shell/my_app.h"
 #include "app/shell/my_home_page.h"
 #include "core/build_config.h"
+#include "host/application_bus.h"
+#include "host/launch_arguments.h"
 #include "host/main_window.h"
+#include "host/peer_credentials.h"
 #include "host/single_instance.h"
 
 #include "support/task_helpers.h"
 
 #include <QApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -16,6 +27,13 @@
 #include <QtConcurrent>
 
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
 
 using namespace lorevane;
 
@@ -69,15 +87,36 @@ TEST(Host, AnswersVersion)
 
 namespace {
 
-// A running client and a second launch, as separate processes on the test's display and runtime directory.
+// The bus name as the test sees it; the launches' connections drop when they end, the name a moment later.
+bool busNameHasOwner()
+{
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(
+        ApplicationBusService::serviceName());
+}
+
+// Owns the application's name and answers nothing: a running client that hangs.
+class SilentApplication : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+public Q_SLOTS:
+    void Activate(const QVariantMap&) { setDelayedReply(true); }
+    void Open(const QStringList&, const QVariantMap&) { setDelayedReply(true); }
+};
+
+// A running client and a second launch, as separate processes on the test's display, session bus and
+// runtime directory.
 class HostProcesses : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(runtime.isValid());
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "the test command starts a session bus";
+        ASSERT_TRUE(test::waitUntil([] { return !busNameHasOwner(); })) << "an earlier client still runs";
         env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", runtime.path());
         env.insert("QT_LOGGING_RULES", "lorevane.*.debug=true");
+        noBus = env;
+        noBus.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/lorevane-no-bus");
     }
     void TearDown() override
     {
@@ -85,6 +124,7 @@ protected:
             first.kill();
             first.waitForFinished(10000);
         }
+        test::waitUntil([] { return !busNameHasOwner(); });
     }
     bool firstLogs(const QString& text, int timeoutMs = 30000)
     {
@@ -95,36 +135,125 @@ protected:
             },
             timeoutMs);
     }
+    // A second launch run to its end, this loop serving whatever it talks to meanwhile.
+    struct Ended {
+        int exitCode = -1;
+        QString stderrText;
+    };
+    static Ended secondLaunch(const QProcessEnvironment& environment, const QString& link)
+    {
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.start(qEnvironmentVariable("LOREVANE_HOST_BINARY"), {link});
+        if (!test::waitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000)) {
+            second.kill();
+            second.waitForFinished(5000);
+            return {};
+        }
+        return {second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1,
+                QString::fromUtf8(second.readAllStandardError())};
+    }
 
     QTemporaryDir runtime;
     QProcessEnvironment env;
+    QProcessEnvironment noBus;
     QProcess first;
     QString firstLog;
 };
 
-TEST_F(HostProcesses, ALaunchLinkAndALaterLaunchBothReachTheRunningClient)
+TEST_F(HostProcesses, ALaunchLinkAndALaterLaunchBothReachTheRunningClientOverTheBusOrWithoutOne)
 {
-    const QString binary = qEnvironmentVariable("LOREVANE_HOST_BINARY");
-    first.setProcessEnvironment(env);
-    first.start(binary, {QStringLiteral("lorevane://baca?content=BK1&token=null")});
-    ASSERT_TRUE(firstLogs("Listening for links from other launches")) << firstLog.toStdString();
-    ASSERT_TRUE(firstLogs("Deep link opens the sign-in page")) << firstLog.toStdString();
+    for (const bool onBus : {true, false}) {
+        SCOPED_TRACE(onBus ? "session bus" : "no bus: the runtime directory's socket");
+        const QProcessEnvironment& environment = onBus ? env : noBus;
+        firstLog.clear();
+        first.setProcessEnvironment(environment);
+        first.start(qEnvironmentVariable("LOREVANE_HOST_BINARY"),
+                    {QStringLiteral("lorevane://baca?content=BK1&token=null")});
+        ASSERT_TRUE(firstLogs("Listening for links from other launches")) << firstLog.toStdString();
+        // Without a bus there is no keyring either, and a link stops short of any page.
+        if (onBus)
+            ASSERT_TRUE(firstLogs("Deep link opens the sign-in page")) << firstLog.toStdString();
+        EXPECT_EQ(busNameHasOwner(), onBus);
+        EXPECT_EQ(firstLog.contains("No session bus"), !onBus);
 
-    QProcess second;
-    second.setProcessEnvironment(env);
-    second.start(binary, {QStringLiteral("lorevane://baca?content=BK2")});
-    ASSERT_TRUE(second.waitForFinished(30000));
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError()).contains("already running"));
-    ASSERT_TRUE(firstLogs("Deep link received from another launch")) << firstLog.toStdString();
-    EXPECT_TRUE(test::waitUntil([&] {
-        firstLogs("", 10);
-        return firstLog.count("Deep link opens the sign-in page") == 2;
-    })) << firstLog.toStdString();
-    EXPECT_FALSE(firstLog.contains("BK2")) << "links are never logged";
+        const Ended second = secondLaunch(environment, QStringLiteral("lorevane://baca?content=BK2"));
+        EXPECT_EQ(second.exitCode, 0) << second.stderrText.toStdString();
+        EXPECT_TRUE(second.stderrText.contains("already running"));
+        ASSERT_TRUE(firstLogs("Deep link received from another launch")) << firstLog.toStdString();
+        if (onBus) {
+            EXPECT_TRUE(test::waitUntil([&] {
+                firstLogs("", 10);
+                return firstLog.count("Deep link opens the sign-in page") == 2;
+            })) << firstLog.toStdString();
+        }
+        EXPECT_FALSE(firstLog.contains("BK2")) << "links are never logged";
+
+        first.kill();
+        first.waitForFinished(10000);
+        ASSERT_TRUE(test::waitUntil([] { return !busNameHasOwner(); }));
+    }
 }
 
-TEST(SingleInstanceSocket, AcceptsOnlyLorevaneLinksWithinTheSizeLimit)
+TEST_F(HostProcesses, ABusStartOpensTheDesktopsLinksAndRefusesAnythingElse)
+{
+    first.setProcessEnvironment(env);
+    first.start(qEnvironmentVariable("LOREVANE_HOST_BINARY"), {QStringLiteral("--gapplication-service")});
+    ASSERT_TRUE(firstLogs("Listening for links from other launches")) << firstLog.toStdString();
+    ASSERT_TRUE(busNameHasOwner());
+
+    QDBusInterface app(ApplicationBusService::serviceName(), ApplicationBusService::objectPath(),
+                       QStringLiteral("org.freedesktop.Application"), QDBusConnection::sessionBus());
+    ASSERT_TRUE(app.isValid()) << app.lastError().message().toStdString();
+    const QDBusMessage opened = app.call(
+        QStringLiteral("Open"), QStringList{QStringLiteral("lorevane://baca?content=BK7")}, QVariantMap());
+    EXPECT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
+    EXPECT_TRUE(firstLogs("Deep link received from another launch")) << firstLog.toStdString();
+    EXPECT_TRUE(firstLogs("Deep link opens the sign-in page")) << firstLog.toStdString();
+
+    const QDBusMessage elsewhere = app.call(
+        QStringLiteral("Open"), QStringList{QStringLiteral("https://elsewhere.example/")}, QVariantMap());
+    EXPECT_EQ(elsewhere.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+    const QDBusMessage action =
+        app.call(QStringLiteral("ActivateAction"), QStringLiteral("quit"), QVariantList(), QVariantMap());
+    EXPECT_EQ(action.type(), QDBusMessage::ErrorMessage);
+    const QDBusMessage activated = app.call(QStringLiteral("Activate"), QVariantMap());
+    EXPECT_EQ(activated.type(), QDBusMessage::ReplyMessage) << activated.errorMessage().toStdString();
+    firstLogs("", 1000);
+    EXPECT_EQ(firstLog.count("Deep link received from another launch"), 1) << firstLog.toStdString();
+    EXPECT_FALSE(firstLog.contains("BK7")) << "links are never logged";
+}
+
+TEST_F(HostProcesses, ASecondLaunchFailsWhenTheRunningClientDoesNotAcknowledge)
+{
+    {
+        SCOPED_TRACE("session bus: the name's owner never replies");
+        SilentApplication silent;
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        ASSERT_TRUE(bus.registerObject(ApplicationBusService::objectPath(), &silent,
+                                       QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(bus.registerService(ApplicationBusService::serviceName()));
+        const Ended second = secondLaunch(env, QStringLiteral("lorevane://baca?content=BK3"));
+        bus.unregisterService(ApplicationBusService::serviceName());
+        bus.unregisterObject(ApplicationBusService::objectPath());
+        EXPECT_NE(second.exitCode, 0);
+        EXPECT_NE(second.exitCode, -1) << "the second launch kept running";
+        EXPECT_TRUE(second.stderrText.contains("did not answer")) << second.stderrText.toStdString();
+    }
+    {
+        SCOPED_TRACE("no bus: the socket's listener reads and never acknowledges");
+        QLocalServer silent;
+        silent.setSocketOptions(QLocalServer::UserAccessOption);
+        ASSERT_TRUE(silent.listen(runtime.filePath("lorevane.sock")));
+        const Ended second = secondLaunch(noBus, QStringLiteral("lorevane://baca?content=BK3"));
+        EXPECT_NE(second.exitCode, 0);
+        EXPECT_NE(second.exitCode, -1) << "the second launch kept running";
+        EXPECT_TRUE(second.stderrText.contains("did not answer")) << second.stderrText.toStdString();
+        EXPECT_TRUE(silent.hasPendingConnections()) << "the launch never reached the listener";
+    }
+}
+
+TEST(SingleInstanceSocket, AcknowledgesOnlyLorevaneLinksWithinTheSizeLimit)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("s.sock");
@@ -135,20 +264,112 @@ TEST(SingleInstanceSocket, AcceptsOnlyLorevaneLinksWithinTheSizeLimit)
 
     auto send = [&](const QString& message) {
         // The other launch blocks on its socket, so it runs on its own thread while this loop serves it.
-        QFuture<bool> sent = QtConcurrent::run(
+        QFuture<HandOver> sent = QtConcurrent::run(
             [path, message] { return SingleInstance(path).handToRunningInstance(message); });
         test::waitUntil([&] { return sent.isFinished(); });
         return sent.result();
     };
-    EXPECT_TRUE(send("lorevane://baca?content=A"));
-    EXPECT_TRUE(send(""));
-    send("https://elsewhere.example/");
-    send("lorevane://baca?content=" + QString(5000, 'x'));
+    EXPECT_EQ(send("lorevane://baca?content=A"), HandOver::Acknowledged);
+    EXPECT_EQ(send(""), HandOver::Acknowledged);
+    EXPECT_EQ(send("https://elsewhere.example/"), HandOver::Refused);
+    EXPECT_EQ(send("lorevane://baca?content=" + QString(5000, 'x')), HandOver::Refused);
     QCoreApplication::processEvents();
     EXPECT_EQ(received, QStringList({"lorevane://baca?content=A", ""}));
 
     SingleInstance second(path);
     EXPECT_FALSE(second.listen()) << "one running instance per socket";
+    EXPECT_EQ(SingleInstance(dir.filePath("nobody.sock")).handToRunningInstance("lorevane://x"),
+              HandOver::NoRunningInstance);
+}
+
+TEST(SingleInstanceSocket, LivesOnlyInAPrivateRuntimeDirectory)
+{
+    QTemporaryDir dir;
+    const QString privateDir = dir.filePath("private");
+    const QString sharedDir = dir.filePath("shared");
+    ASSERT_TRUE(QDir().mkdir(privateDir) && QDir().mkdir(sharedDir));
+    ASSERT_TRUE(QFile::setPermissions(privateDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(sharedDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                     QFile::ReadOther | QFile::ExeOther));
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    const struct {
+        const char* name;
+        QString runtime; // empty: the variable is unset
+        QString expected;
+    } cases[] = {
+        {"private directory", privateDir, privateDir + "/lorevane.sock"},
+        {"unset", {}, {}},
+        {"open to others", sharedDir, {}},
+        {"missing", dir.filePath("missing"), {}},
+    };
+    for (const auto& c : cases) {
+        if (c.runtime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", c.runtime.toLocal8Bit());
+        EXPECT_EQ(SingleInstance::defaultSocketPath(), c.expected) << c.name;
+    }
+    qputenv("XDG_RUNTIME_DIR", saved);
+    EXPECT_FALSE(SingleInstance(QString()).listen()) << "no runtime directory, no socket";
+}
+
+TEST(PeerCredentials, TrustOnlyAKnownPeerOfThisUser)
+{
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    EXPECT_EQ(socketPeerUid(pair[0]), std::optional<uid_t>(::geteuid()));
+    EXPECT_TRUE(isOwnUser(socketPeerUid(pair[1])));
+    ::close(pair[0]);
+    ::close(pair[1]);
+    EXPECT_EQ(socketPeerUid(pair[0]), std::nullopt) << "a closed descriptor has no peer";
+
+    const uid_t self = 1000;
+    EXPECT_TRUE(isOwnUser(self, self));
+    EXPECT_FALSE(isOwnUser(uid_t{1001}, self));
+    EXPECT_FALSE(isOwnUser(uid_t{0}, self)) << "not even root";
+    EXPECT_FALSE(isOwnUser(std::nullopt, self));
+}
+
+TEST(LaunchArguments, CopiesThemAndWipesEveryLinkFromTheProcesssMemory)
+{
+    const struct {
+        std::vector<std::string> argv;
+        std::vector<std::string> keptForQt;
+    } cases[] = {
+        {{"lorevane", "lorevane://baca?content=A&token=SECRET"}, {"lorevane"}},
+        {{"lorevane", "-platform", "offscreen", "LOREVANE://baca?token=SECRET", "--version"},
+         {"lorevane", "-platform", "offscreen", "--version"}},
+        {{"lorevane", " lorevane:mangled?token=SECRET", "--gapplication-service"},
+         {"lorevane", "--gapplication-service"}},
+        {{"lorevane", "--help"}, {"lorevane", "--help"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argv[1]);
+        // One block of NUL-separated strings, as the kernel lays out a process's arguments.
+        std::string block;
+        for (const std::string& a : c.argv)
+            block += a + '\0';
+        std::vector<char*> argv;
+        for (std::size_t at = 0; at < block.size(); at += std::strlen(&block[at]) + 1)
+            argv.push_back(&block[at]);
+        argv.push_back(nullptr);
+        int argc = static_cast<int>(c.argv.size());
+
+        const QStringList copied = takeLaunchArguments(argc, argv.data());
+
+        QStringList expected;
+        for (const std::string& a : c.argv)
+            expected << QString::fromStdString(a);
+        EXPECT_EQ(copied, expected);
+        std::vector<std::string> kept(argv.begin(), argv.begin() + argc);
+        EXPECT_EQ(kept, c.keptForQt);
+        EXPECT_EQ(argv[static_cast<std::size_t>(argc)], nullptr);
+        EXPECT_EQ(block.find("SECRET"), std::string::npos);
+        EXPECT_NE(block.find(c.keptForQt.back()), std::string::npos)
+            << "other arguments are left as they were";
+    }
 }
 
 } // namespace
+
+#include "host_test.moc"

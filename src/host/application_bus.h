@@ -1,0 +1,51 @@
+#pragma once
+
+#include "host/single_instance.h"
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace lorevane {
+
+// The running client on the session bus: owns the application id as its name and answers the desktop's
+// org.freedesktop.Application calls, which is how a DBusActivatable desktop entry opens links.
+class ApplicationBusService : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+public:
+    enum class Claim { Owned, TakenByAnother, Failed };
+
+    static QString serviceName() { return QStringLiteral("com.lorevane.edu"); }
+    static QString objectPath() { return QStringLiteral("/com/lorevane/edu"); }
+    static QString interfaceName() { return QStringLiteral("org.freedesktop.Application"); }
+
+    explicit ApplicationBusService(QDBusConnection bus, QObject* parent = nullptr);
+    ~ApplicationBusService() override;
+
+    // Exports the object, then asks for the name, so a call queued for the name finds the object.
+    Claim claim();
+
+public Q_SLOTS:
+    void Activate(const QVariantMap& platformData);
+    void Open(const QStringList& uris, const QVariantMap& platformData);
+    void ActivateAction(const QString& actionName, const QVariantList& parameter,
+                        const QVariantMap& platformData);
+
+Q_SIGNALS:
+    void activated();
+    void linkOpened(const QString& link);
+
+private:
+    bool callerIsOwnUser();
+
+    QDBusConnection m_bus;
+    bool m_exported = false;
+};
+
+// A later launch's side: Open with the link (Activate without one) on the name's owner, waiting for the reply.
+HandOver handToBusOwner(const QDBusConnection& bus, const QString& link, int timeoutMs = 5000);
+
+} // namespace lorevane
