@@ -72,11 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Config& config = fuzz::config();
     const std::optional<QString> token = addressrules::signInToken(config, url);
     if (token) {
-        FUZZ_CHECK(config.isLibraryWebHost(url.host()));
+        FUZZ_CHECK(config.isLibraryWebOrigin(url) && !token->isEmpty());
         FUZZ_CHECK(token == addressrules::queryParameter(url, QStringLiteral("token")));
     }
     if (addressrules::isSignOutAddress(config, url))
-        FUZZ_CHECK(config.isLibraryWebHost(url.host()) && url.path(QUrl::FullyEncoded).contains(u"/logout"));
+        FUZZ_CHECK(config.isLibraryWebOrigin(url) && url.path(QUrl::FullyEncoded).contains(u"/logout"));
     if (addressrules::isWebAppHomePath(url))
         FUZZ_CHECK(!addressrules::checkBookshelf(url).pathEndsWithBookshelf);
     return 0;

@@ -61,9 +61,12 @@ QString withDownloadedBooks(const QUrl& url, const QStringList& contentCodes)
 
 std::optional<QString> signInToken(const Config& config, const QUrl& url)
 {
-    if (!config.isLibraryWebHost(url.host()))
+    if (!config.isLibraryWebOrigin(url))
         return std::nullopt;
-    return queryParameter(url, QStringLiteral("token"));
+    std::optional<QString> token = queryParameter(url, QStringLiteral("token"));
+    if (token && token->isEmpty())
+        return std::nullopt;
+    return token;
 }
 
 bool isBorrowAddress(const QUrl& url)
@@ -75,7 +78,7 @@ bool isReaderAddress(const QString& text) { return text.contains(QStringLiteral(
 
 bool isSignOutAddress(const Config& config, const QUrl& url)
 {
-    return config.isLibraryWebHost(url.host()) && encodedPath(url).contains(QStringLiteral("/logout"));
+    return config.isLibraryWebOrigin(url) && encodedPath(url).contains(QStringLiteral("/logout"));
 }
 
 bool isWebAppHomePath(const QUrl& url) { return encodedPath(url) == QStringLiteral("/webapp/public/"); }

@@ -41,7 +41,8 @@ BookshelfCheck checkBookshelf(const QUrl& url);
 // Scheme, host, port, path and fragment stay as they are.
 QString withDownloadedBooks(const QUrl& url, const QStringList& contentCodes);
 
-// The sign-in token carried by an address on one of the library's web hosts, if any (may be empty).
+// The sign-in token carried by an address on one of the library's web origins (Config::isLibraryWebOrigin), if
+// any; an empty token is none.
 std::optional<QString> signInToken(const Config& config, const QUrl& url);
 
 // A new loan: "is_borrow" is exactly "1".
@@ -50,7 +51,7 @@ bool isBorrowAddress(const QUrl& url);
 // A reader page: "/reader" anywhere in the address text (path, query or fragment).
 bool isReaderAddress(const QString& text);
 
-// Sign-out: a library web host and "/logout" anywhere in the path.
+// Sign-out: a library web origin and "/logout" anywhere in the path.
 bool isSignOutAddress(const Config& config, const QUrl& url);
 
 // The web application's home path "/webapp/public/" (trailing slash included), compared with the whole path.

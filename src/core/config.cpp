@@ -35,4 +35,17 @@ bool Config::isLibraryWebHost(const QString& host) const
            host.compare(altReaderHost(), Qt::CaseInsensitive) == 0;
 }
 
+bool Config::isLibraryWebOrigin(const QUrl& url) const
+{
+    const auto sameOrigin = [&url](const QUrl& origin) {
+        const int defaultPort = url.scheme() == u"https" ? 443 : 80;
+        return !url.host().isEmpty() && url.scheme() == origin.scheme() &&
+               url.host().compare(origin.host(), Qt::CaseInsensitive) == 0 &&
+               url.port(defaultPort) == origin.port(defaultPort);
+    };
+    const QString scheme = url.scheme();
+    return (scheme == u"http" || scheme == u"https") &&
+           (sameOrigin(QUrl(m_libraryOrigin)) || sameOrigin(QUrl(m_altReaderBaseUrl)));
+}
+
 } // namespace lorevane

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QUrl;
+
 namespace lorevane {
 
 // Deployment values of one build, handed to whoever needs them. Derived values follow the library's layout.
@@ -24,6 +26,9 @@ public:
 
     // True for the library's web hosts (the origin's host and the second reader host), ignoring case.
     bool isLibraryWebHost(const QString& host) const;
+    // True for an address on one of the library's web origins: scheme, host (ignoring case) and port (the
+    // scheme's default when none is written) equal those of the library's origin or of the second reader host.
+    bool isLibraryWebOrigin(const QUrl& url) const;
 
 private:
     QString m_libraryOrigin;

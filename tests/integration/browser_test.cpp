@@ -306,15 +306,6 @@ TEST_F(BrowserTest, SignInStoresTheTokenThenStartsTheSynchronisation)
     EXPECT_EQ(sync->starts, 1);
 }
 
-TEST_F(BrowserTest, EmptyTokenIsStoredAsEmpty)
-{
-    store.values.insert("auth_token", "old");
-    open("/webapp/public/?token=");
-    ASSERT_TRUE(showing("/webapp/public/?token="));
-    EXPECT_EQ(store.values.value("auth_token", "absent"), QString());
-    EXPECT_EQ(sync->starts, 1);
-}
-
 TEST_F(BrowserTest, OnlyAHistoryUpdateWithIsBorrowOneStartsASynchronisation)
 {
     test::LogCapture log;
@@ -557,6 +548,63 @@ TEST_F(BrowserTest, OpenOfflineModePushesTheBookshelfAboveTheBrowser)
     EXPECT_NE(browser->webView(), nullptr) << "the browser stays underneath with its view";
     window.layout()->removeWidget(&stack);
     delete browser.data();
+}
+
+// Pages that are not the library's (another origin, or library frames inside another site's page) get none of
+// the reader's state and change none of it.
+TEST_F(BrowserTest, HostilePagesNeitherReceiveTheListNorPlantTokensNorSignOut)
+{
+    FixtureWebServer foreign("127.0.0.3");
+    const QString lib = server.origin();
+    foreign.route("/bookshelf", FixtureWebServer::page("Foreign shelf"));
+    foreign.route("/", FixtureWebServer::page("Foreign"));
+    foreign.route("/frames-token",
+                  FixtureWebServer::page("Framer", "<iframe src=\"" + lib +
+                                                       "/webapp/public/?token=forged.tok.en\"></iframe>"));
+    foreign.route(
+        "/frames-logout",
+        FixtureWebServer::page("Framer", "<iframe src=\"" + lib + "/webapp/public/logout\"></iframe>"));
+    server.route("/webapp/public/frames-token",
+                 FixtureWebServer::page("Library framer",
+                                        "<iframe src=\"/webapp/public/?token=good.tok.en\"></iframe>"));
+    store.values.insert("auth_token", "tok");
+    sync->books = {book("A")};
+
+    struct Case {
+        const char* what;
+        QString address;    // where the main frame goes
+        QString mustArrive; // a request the case waits for (the framed library address)
+    } cases[] = {
+        {"a foreign bookshelf", foreign.url("/bookshelf"), QString()},
+        {"a foreign address with a token", foreign.url("/?token=foreign.tok.en"), QString()},
+        {"an empty token on the library", lib + "/webapp/public/?token=", QString()},
+        {"a library token framed by a foreign page", foreign.url("/frames-token"),
+         "/webapp/public/?token=forged.tok.en"},
+        {"a library sign-out framed by a foreign page", foreign.url("/frames-logout"),
+         "/webapp/public/logout"},
+    };
+    open("/webapp/public/page-a");
+    ASSERT_TRUE(showing("/webapp/public/page-a"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        navigate(c.address);
+        ASSERT_TRUE(showing(c.address));
+        if (!c.mustArrive.isEmpty())
+            ASSERT_TRUE(test::waitUntil([&] { return server.count(c.mustArrive) == 1; }));
+        settle();
+        EXPECT_EQ(store.values.value("auth_token"), QStringLiteral("tok"));
+        EXPECT_EQ(sync->clears, 0);
+        EXPECT_EQ(sync->starts, 0);
+        EXPECT_EQ(sync->lists, 0)
+            << "the downloaded-books list was read for a page that is not the library's";
+        for (const QString& request : foreign.requests())
+            EXPECT_FALSE(request.contains("downloaded_books")) << request.toStdString();
+    }
+
+    // The library's own page framing its own sign-in address still signs the reader in.
+    navigate("/webapp/public/frames-token");
+    ASSERT_TRUE(
+        test::waitUntil([&] { return store.values.value("auth_token") == QStringLiteral("good.tok.en"); }));
 }
 
 TEST_F(BrowserTest, SignOutOnALibraryHostRemovesTheTokenAndTheBooks)

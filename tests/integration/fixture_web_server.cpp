@@ -2,28 +2,30 @@
 
 namespace lorevane::test {
 
-FixtureWebServer::FixtureWebServer()
+FixtureWebServer::FixtureWebServer(const char* host)
 {
-    m_server = std::make_unique<HttpTestServer>([this](httplib::Server& server, HttpTestServer& self) {
-        server.Get(".*", [this, &self](const httplib::Request& request, httplib::Response& answer) {
-            const Response response = responseFor(QString::fromStdString(request.target));
-            if (response.hang) {
-                self.waitForRelease(std::chrono::hours(1));
-                return;
-            }
-            answer.status = response.status;
-            answer.set_header("Cache-Control", "no-store");
-            answer.set_header("Connection", "close");
-            for (const auto& [name, value] : response.headers)
-                answer.set_header(name.toStdString(), value.toStdString());
-            answer.set_content(response.body.toStdString(), "text/html; charset=utf-8");
-        });
-    });
+    m_server = std::make_unique<HttpTestServer>(
+        [this](httplib::Server& server, HttpTestServer& self) {
+            server.Get(".*", [this, &self](const httplib::Request& request, httplib::Response& answer) {
+                const Response response = responseFor(QString::fromStdString(request.target));
+                if (response.hang) {
+                    self.waitForRelease(std::chrono::hours(1));
+                    return;
+                }
+                answer.status = response.status;
+                answer.set_header("Cache-Control", "no-store");
+                answer.set_header("Connection", "close");
+                for (const auto& [name, value] : response.headers)
+                    answer.set_header(name.toStdString(), value.toStdString());
+                answer.set_content(response.body.toStdString(), "text/html; charset=utf-8");
+            });
+        },
+        host);
 }
 
 quint16 FixtureWebServer::port() const { return quint16(m_server->port()); }
 
-QString FixtureWebServer::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+QString FixtureWebServer::origin() const { return QString::fromStdString(m_server->origin()); }
 
 void FixtureWebServer::route(const QString& path, Response response)
 {

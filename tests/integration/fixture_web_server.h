@@ -27,9 +27,9 @@ public:
         bool hang = false; // never answered while the server runs: keeps whatever waits for it loading
     };
 
-    FixtureWebServer();
+    explicit FixtureWebServer(const char* host = "127.0.0.1");
 
-    QString origin() const; // http://127.0.0.1:<port>
+    QString origin() const; // http://<host>:<port>
     QString url(const QString& target) const { return origin() + target; }
     quint16 port() const;
 

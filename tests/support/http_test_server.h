@@ -1,6 +1,6 @@
 #pragma once
 
-// A small HTTP server on 127.0.0.1 for the HTTP client's tests: routes are registered before it starts, it
+// A small HTTP server on a loopback address (127.0.0.1 unless told) for the HTTP client's tests: routes are registered before it starts, it
 // runs on its own threads (so a handler that waits never blocks the test's event loop), and it records the
 // headers of every request it receives.
 #include <httplib.h>
@@ -32,7 +32,9 @@ public:
         }
     };
 
-    explicit HttpTestServer(const std::function<void(httplib::Server&, HttpTestServer&)>& routes)
+    explicit HttpTestServer(const std::function<void(httplib::Server&, HttpTestServer&)>& routes,
+                            std::string host = "127.0.0.1")
+        : m_host(std::move(host))
     {
         m_server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard lock(m_mutex);
@@ -43,7 +45,7 @@ public:
             return httplib::Server::HandlerResponse::Unhandled;
         });
         routes(m_server, *this);
-        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_port = m_server.bind_to_any_port(m_host);
         if (m_port <= 0)
             throw std::runtime_error("test server could not bind");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
@@ -64,9 +66,9 @@ public:
     int port() const { return m_port; }
     QString url(const QString& path) const
     {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+        return QStringLiteral("http://%1:%2%3").arg(QString::fromStdString(m_host)).arg(m_port).arg(path);
     }
-    std::string origin() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    std::string origin() const { return "http://" + m_host + ":" + std::to_string(m_port); }
 
     std::vector<Seen> requests() const
     {
@@ -93,6 +95,7 @@ public:
 private:
     httplib::Server m_server;
     std::thread m_thread;
+    std::string m_host;
     int m_port = 0;
     mutable std::mutex m_mutex;
     std::condition_variable m_released;

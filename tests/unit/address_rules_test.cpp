@@ -124,7 +124,7 @@ TEST(AddressRules, BookshelfRewriteKeepsEverythingButTheQueryAndFormEncodesIt)
     EXPECT_EQ(checkBookshelf(parseAddress(rewritten)).downloadedBooks, QStringLiteral("A,B"));
 }
 
-TEST(AddressRules, SignInTokenOnlyOnTheLibraryWebHosts)
+TEST(AddressRules, SignInTokenOnlyOnTheLibraryWebOrigins)
 {
     struct Case {
         const char* address;
@@ -134,13 +134,17 @@ TEST(AddressRules, SignInTokenOnlyOnTheLibraryWebHosts)
         {"https://LIB.example/webapp/public/?token=abc", QStringLiteral("abc")},
         {"https://alt.example/web/public/reader/1?token=t2", QStringLiteral("t2")},
         {"https://lib.example/webapp/public/?token=a%2Bb+c", QStringLiteral("a+b c")},
-        {"https://lib.example/webapp/public/?token=", QString()},
+        {"https://lib.example/webapp/public/?token=", std::nullopt}, // an empty token is none
         {"https://lib.example/webapp/public/?token=1&token=2", QStringLiteral("2")},
         {"https://lib.example/webapp/public/?auth_token=abc", std::nullopt},
         {"https://lib.example/webapp/public/", std::nullopt},
         {"https://other.example/webapp/public/?token=abc", std::nullopt},
         {"https://lib.example.evil/?token=abc", std::nullopt},
-        {"http://lib.example:81/?token=p", QStringLiteral("p")},
+        // The library's origin: its scheme and port too, not only its host name.
+        {"http://lib.example/?token=p", std::nullopt},
+        {"https://lib.example:8443/?token=p", std::nullopt},
+        {"https://lib.example:443/?token=p", QStringLiteral("p")},
+        {"wss://lib.example/?token=p", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(signInToken(config, url(c.address)), c.token) << c.address;
@@ -177,7 +181,7 @@ TEST(AddressRules, ReaderAnywhereInTheText)
     EXPECT_FALSE(isReaderAddress("https://lib.example/webapp/public/bookreader"));
 }
 
-TEST(AddressRules, SignOutNeedsALibraryHostAndLogoutInThePath)
+TEST(AddressRules, SignOutNeedsALibraryOriginAndLogoutInThePath)
 {
     struct Case {
         const char* address;
@@ -191,6 +195,8 @@ TEST(AddressRules, SignOutNeedsALibraryHostAndLogoutInThePath)
         {"https://lib.example/webapp/public/#/logout", false},
         {"https://lib.example/webapp/public/log-out", false},
         {"https://other.example/webapp/public/logout", false},
+        {"http://lib.example/webapp/public/logout", false},
+        {"https://lib.example:444/webapp/public/logout", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(isSignOutAddress(config, url(c.address)), c.signOut) << c.address;

@@ -96,13 +96,20 @@ void CustomInAppBrowser::onBackRequested() { startDetached(_handleBackPress()); 
 
 // --- Web view events ---
 
-void CustomInAppBrowser::onNavigationSubmitted(const QUrl& url, bool /*isMainFrame*/)
+void CustomInAppBrowser::onNavigationSubmitted(const QUrl& url, bool isMainFrame)
 {
     if (url.isEmpty())
         return;
     const QString text = addressrules::addressText(url);
+    // The rules act only for the library's own pages: an address on a library origin, and, for a sub-frame, a
+    // main frame that shows a library page too (a foreign page may embed library frames).
+    const Config& config = m_context.config;
+    const bool libraryPage = config.isLibraryWebOrigin(url) &&
+                             (isMainFrame || (m_webView && config.isLibraryWebOrigin(m_webView->url())));
     // Each runs up to its first wait before the next one starts, so their log lines keep this order.
-    startDetached(_handleUrl(text));
+    startDetached(_handleUrl(text, libraryPage));
+    if (!libraryPage)
+        return;
     startDetached(_handleToken(text));
     startDetached(_handleLogout(text));
 }

@@ -72,7 +72,8 @@ private:
     BookSync& downloadManager();
 
     // Address rules (in_app_browser_rules.cpp).
-    QCoro::Task<> _handleUrl(QString address);
+    // libraryPage: the address is a library page in a trusted frame; elsewhere the bookshelf is left alone.
+    QCoro::Task<> _handleUrl(QString address, bool libraryPage = true);
     QCoro::Task<> _handleToken(QString address);
     QCoro::Task<> _handleBorrowBook(QString address);
     QCoro::Task<> _handleScreenshotPrevention(QString address);

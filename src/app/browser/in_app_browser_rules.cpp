@@ -21,7 +21,7 @@ QString describeCurrentError() { return masking::maskText(describeError(std::cur
 
 // The bookshelf page gets the list of downloaded books: a second load of the same address with
 // "downloaded_books" added. That load passes through here again and then finds the parameter.
-QCoro::Task<> CustomInAppBrowser::_handleUrl(QString address)
+QCoro::Task<> CustomInAppBrowser::_handleUrl(QString address, bool libraryPage)
 {
     log(QStringLiteral("handle url: ") + masking::maskUrl(address));
     const QUrl url = addressrules::parseAddress(address);
@@ -32,6 +32,11 @@ QCoro::Task<> CustomInAppBrowser::_handleUrl(QString address)
         (check.downloadedBooks ? *check.downloadedBooks : QStringLiteral("null")));
     if (!check.needsDownloadedBooks()) {
         log(QStringLiteral("handle url: not bookshelf or already have downloaded_books"));
+        co_return;
+    }
+    // The reader's list of books goes to the library's own bookshelf only.
+    if (!libraryPage) {
+        log(QStringLiteral("handle url: a bookshelf that is not the library's is left alone"));
         co_return;
     }
 
