@@ -5,12 +5,20 @@ set(LOREVANE_ALT_READER_BASE_URL "https://baca.lorevane.example/web/public/reade
     "Reader address of the library's second web host (ends in /web/public/reader/)")
 set(LOREVANE_PROBE_HOST "" CACHE STRING
     "Host name resolved by the connectivity probe (empty: the library's own host)")
+option(LOREVANE_ALLOW_HTTP_LIBRARY "Allow an http library origin (the simulator preset only)" OFF)
 
 if(NOT LOREVANE_LIBRARY_ORIGIN MATCHES "^https?://[^/?#@]+$")
   message(FATAL_ERROR "LOREVANE_LIBRARY_ORIGIN must be scheme://host[:port], got '${LOREVANE_LIBRARY_ORIGIN}'")
 endif()
 if(NOT LOREVANE_ALT_READER_BASE_URL MATCHES "^https?://[^/?#@]+/.*/$")
   message(FATAL_ERROR "LOREVANE_ALT_READER_BASE_URL must be an absolute address ending in '/'")
+endif()
+# Over http the sign-in token and the books' read tokens would cross the network in the clear: only a build for
+# the simulator on loopback may do that.
+if(NOT LOREVANE_ALLOW_HTTP_LIBRARY AND (LOREVANE_LIBRARY_ORIGIN MATCHES "^http:" OR
+                                       LOREVANE_ALT_READER_BASE_URL MATCHES "^http:"))
+  message(FATAL_ERROR "The library must be on https (got '${LOREVANE_LIBRARY_ORIGIN}' and "
+          "'${LOREVANE_ALT_READER_BASE_URL}'); http is only for the simulator preset (LOREVANE_ALLOW_HTTP_LIBRARY=ON)")
 endif()
 if(LOREVANE_PROBE_HOST STREQUAL "")
   string(REGEX REPLACE "^https?://([^:/]+).*$" "\\1" _lorevane_probe "${LOREVANE_LIBRARY_ORIGIN}")

@@ -42,6 +42,10 @@ A tour of the client against the simulator's sample library:
 TOUR
 fi
 
-[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+if [ "$(id -u)" -eq 0 ]; then
+  # The engine refuses to start sandboxed as root; say so instead of dropping the sandbox silently.
+  echo "Running as root: the web engine's sandbox is turned off for this run (run as a normal user to keep it)." >&2
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
 echo "Opening Lorevane; close its window (or press Ctrl+C here) to stop."
 "$root/build/sim/src/host/lorevane" "$@"
