@@ -50,6 +50,39 @@ const QRegularExpression& jwtPattern()
     return re;
 }
 
+// "Cookie:" and "Set-Cookie:" header lines in free text: everything after the colon up to the line's end.
+const QRegularExpression& cookieLinePattern()
+{
+    static const QRegularExpression re(QStringLiteral(R"(((?:^|\b)(?:set-)?cookie\s*:\s*)([^\r\n]+))"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// The identity headers as "uid: …" / "uid2: …" lines.
+const QRegularExpression& uidLinePattern()
+{
+    static const QRegularExpression re(QStringLiteral(R"(((?:^|\s)uid2?\s*:\s*)([^\s,;]+))"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// A book's key or IV as the store writes them: standard Base64 of 32 bytes (43 characters and "=") or of 16
+// bytes (22 characters and "=="); and JSON members named like them.
+const QRegularExpression& keyShapePattern()
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"((^|[^A-Za-z0-9+/])([A-Za-z0-9+/]{43}=|[A-Za-z0-9+/]{22}==)(?![A-Za-z0-9+/=]))"));
+    return re;
+}
+
+const QRegularExpression& jsonKeyPattern()
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"re(("(?:encrypt_)?(?:key|iv)"\s*:\s*")((?:[^"\\]|\\.)*)("))re"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
 QString replaceSecondGroup(const QString& text, const QRegularExpression& re)
 {
     QString out;
@@ -77,6 +110,11 @@ QString maskUrl(const QString& url)
 
 QString maskHeader(const QString& name, const QString& value)
 {
+    // Cookies carry the web session; uid and uid2 name the reader.
+    for (const char* secret : {"cookie", "set-cookie", "uid", "uid2"}) {
+        if (name.compare(QLatin1String(secret), Qt::CaseInsensitive) == 0)
+            return kMaskText;
+    }
     if (name.compare(QStringLiteral("authorization"), Qt::CaseInsensitive) != 0)
         return value;
     const qsizetype space = value.indexOf(u' ');
@@ -86,8 +124,12 @@ QString maskHeader(const QString& name, const QString& value)
 QString maskText(const QString& text)
 {
     QString out = replaceSecondGroup(text, jsonTokenPattern());
+    out = replaceSecondGroup(out, jsonKeyPattern());
     out = replaceSecondGroup(out, bearerPattern());
+    out = replaceSecondGroup(out, cookieLinePattern());
+    out = replaceSecondGroup(out, uidLinePattern());
     out = maskUrl(out);
+    out = replaceSecondGroup(out, keyShapePattern());
     return replaceSecondGroup(out, jwtPattern());
 }
 

@@ -12,11 +12,13 @@ inline constexpr const char* kMask = "***";
 // Values of the "token" and "auth_token" query parameters, and the read token in an "api/get-content/" path.
 QString maskUrl(const QString& url);
 
-// A header value as it may be logged: "Authorization" keeps only its scheme ("Bearer ***").
+// A header value as it may be logged: "Authorization" keeps only its scheme ("Bearer ***"); "Cookie",
+// "Set-Cookie", "uid" and "uid2" are hidden whole.
 QString maskHeader(const QString& name, const QString& value);
 
-// Everything above applied to free text (bodies, error descriptions): "token"/"auth_token" JSON members,
-// bearer credentials, address parameters and anything shaped like a JSON Web Token.
+// Everything above applied to free text (bodies, error descriptions, any log line): "token"/"auth_token" and
+// "key"/"iv" JSON members, bearer credentials, cookie and uid header lines, address parameters, anything shaped
+// like a JSON Web Token or like a book's key or IV (Base64 of 32 or 16 bytes).
 QString maskText(const QString& text);
 
 // Exact values known to be secret (a sign-in token, a read token) hidden wherever they occur, raw or

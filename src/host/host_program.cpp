@@ -56,6 +56,8 @@ int runHostProgram(int argc, char* argv[], Config config)
 {
     // First of all: the link (and its token) leaves the process's visible command line.
     const QStringList arguments = takeLaunchArguments(argc, argv);
+    // Then every line the process logs, Qt's and the web engine's included, passes the masking.
+    logging::installMaskingHandler();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lorevane"));

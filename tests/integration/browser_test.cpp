@@ -557,7 +557,11 @@ TEST_F(BrowserTest, HostilePagesNeitherReceiveTheListNorPlantTokensNorSignOut)
     FixtureWebServer foreign("127.0.0.3");
     const QString lib = server.origin();
     foreign.route("/bookshelf", FixtureWebServer::page("Foreign shelf"));
-    foreign.route("/", FixtureWebServer::page("Foreign"));
+    // Any page may print what it sees to the console; the lines reach the log masked.
+    const QString shaped = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJ4IjoxfQ.c2lnbmF0dXJl");
+    foreign.route("/",
+                  FixtureWebServer::page("Foreign", "<script>console.log('at ' + location.href + ' ' + '" +
+                                                        shaped + "')</script>"));
     foreign.route("/frames-token",
                   FixtureWebServer::page("Framer", "<iframe src=\"" + lib +
                                                        "/webapp/public/?token=forged.tok.en\"></iframe>"));
@@ -569,6 +573,7 @@ TEST_F(BrowserTest, HostilePagesNeitherReceiveTheListNorPlantTokensNorSignOut)
                                         "<iframe src=\"/webapp/public/?token=good.tok.en\"></iframe>"));
     store.values.insert("auth_token", "tok");
     sync->books = {book("A")};
+    test::LogCapture log;
 
     struct Case {
         const char* what;
@@ -599,6 +604,14 @@ TEST_F(BrowserTest, HostilePagesNeitherReceiveTheListNorPlantTokensNorSignOut)
             << "the downloaded-books list was read for a page that is not the library's";
         for (const QString& request : foreign.requests())
             EXPECT_FALSE(request.contains("downloaded_books")) << request.toStdString();
+    }
+
+    const QStringList console = log.lines("lorevane.web");
+    ASSERT_FALSE(console.isEmpty()) << "the page's console line was logged";
+    for (const QString& line : log.lines()) {
+        EXPECT_FALSE(line.contains("foreign.tok.en") || line.contains(shaped) ||
+                     line.contains("forged.tok.en"))
+            << line.toStdString();
     }
 
     // The library's own page framing its own sign-in address still signs the reader in.

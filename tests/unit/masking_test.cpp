@@ -1,7 +1,10 @@
+#include "core/logging.h"
 #include "core/masking.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
+using namespace lorevane;
 using namespace lorevane::masking;
 
 namespace {
@@ -43,6 +46,53 @@ TEST(Masking, HidesAuthorizationAndBodies)
     const QString line = maskText("request failed: Authorization: Bearer " + jwt + " and " + jwt);
     EXPECT_FALSE(line.contains(jwt)) << line.toStdString();
     EXPECT_FALSE(line.contains(QStringLiteral("eyJkYXRh")));
+}
+
+// The shapes the process-wide handler hides in any line, whoever wrote it.
+TEST(Masking, HidesCookiesIdentityAndKeyShapesInFreeText)
+{
+    const QString key = QStringLiteral("q83vEjRWeJq83vEjRWeJq83vEjRWeJq83vEjRWeJq80="); // 32 bytes
+    const QString iv = QStringLiteral("ABEiM0RVZneImaq7zN3u/w==");                      // 16 bytes
+    EXPECT_EQ(maskHeader("Set-Cookie", "session=abc; HttpOnly"), QStringLiteral("***"));
+    EXPECT_EQ(maskHeader("cookie", "session=abc"), QStringLiteral("***"));
+    EXPECT_EQ(maskHeader("uid", "12345"), QStringLiteral("***"));
+    EXPECT_EQ(maskHeader("UID2", "12345"), QStringLiteral("***"));
+    struct {
+        QString in;
+        QString secret;
+    } cases[] = {
+        {"Set-Cookie: lv_session=s3cr3t; Path=/; HttpOnly", "s3cr3t"},
+        {"request headers: Cookie: lv_session=s3cr3t", "s3cr3t"},
+        {" uid: S-0002", "S-0002"},
+        {"stored key " + key + " for EB0001", key},
+        {"iv=" + iv, iv},
+        {R"({"encrypt_key":"not-base64-but-secret","x":1})", "not-base64-but-secret"},
+        {R"({"iv":"also-secret"})", "also-secret"},
+        {"console: token is " + jwt, jwt},
+    };
+    for (const auto& c : cases) {
+        const QString masked = maskText(c.in);
+        EXPECT_FALSE(masked.contains(c.secret)) << masked.toStdString();
+        EXPECT_TRUE(masked.contains(QStringLiteral("***"))) << masked.toStdString();
+    }
+    // Lines without secrets stay as they are.
+    for (const char* plain : {"uuid: 0b5e9c3a-2f47-4d8e-9a61-7c3f0e2d1b84", "cover exist: true",
+                              "handle url: https://lib.example/webapp/public/bookshelf"})
+        EXPECT_EQ(maskText(QString::fromLatin1(plain)), QString::fromLatin1(plain));
+}
+
+// Installed by the host first thing: every category's lines are masked before the handler behind it sees them.
+TEST(Masking, TheProcessHandlerMasksEveryLine)
+{
+    test::LogCapture capture; // stands for the handler that was in place
+    logging::installMaskingHandler();
+    qCDebug(lcBrowser).noquote() << "js says https://lib.example/?token=abc.def";
+    qWarning().noquote() << "Set-Cookie: lv_session=s3cr3t";
+    qInstallMessageHandler(nullptr); // hand the process back to the capture's restore
+    const QStringList lines = capture.lines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("js says https://lib.example/?token=***"));
+    EXPECT_EQ(lines[1], QStringLiteral("Set-Cookie: ***"));
 }
 
 } // namespace

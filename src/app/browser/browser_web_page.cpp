@@ -1,5 +1,8 @@
 #include "app/browser/browser_web_page.h"
 
+#include "core/logging.h"
+#include "core/masking.h"
+
 #include <QColor>
 #include <QGuiApplication>
 #include <QPalette>
@@ -44,6 +47,16 @@ bool BrowserWebPage::acceptNavigationRequest(const QUrl& url, NavigationType typ
     if (isMainFrame && type != NavigationTypeRedirect)
         Q_EMIT loadStarting(url);
     return true;
+}
+
+void BrowserWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                              int lineNumber, const QString& sourceID)
+{
+    static const char* const levels[] = {"info", "warning", "error"};
+    qCDebug(lcWeb).noquote() << QStringLiteral("console %1: %2 (%3:%4)")
+                                    .arg(QLatin1String(levels[qBound(0, int(level), 2)]),
+                                         masking::maskText(message), masking::maskUrl(sourceID))
+                                    .arg(lineNumber);
 }
 
 } // namespace lorevane
