@@ -20,9 +20,11 @@ trap cleanup EXIT
 
 "$build/tools/library-sim/lorevane-library-sim" --port 0 --books 1 --book-bytes "$size" >"$work/sim.out" &
 sim_pid=$!
-for _ in $(seq 100); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
+for _ in $(seq 100); do grep -q '^control secret: ' "$work/sim.out" && break; sleep 0.1; done
 base=$(head -n1 "$work/sim.out")
-curl -fsS -o "$work/book.pdf" "$base/__sim/book?code=BENCH0001"
+secret=$(sed -n 's/^control secret: //p' "$work/sim.out")
+[ -n "$secret" ] || { echo "the simulator printed no address and secret" >&2; exit 1; }
+curl -fsS -H "X-Sim-Secret: $secret" -o "$work/book.pdf" "$base/__sim/book?code=BENCH0001"
 kill "$sim_pid"; sim_pid=
 
 keys=$("$build/bench/lorevane-bench" crypto encrypt --in "$work/book.pdf" --out "$work/book.enc")

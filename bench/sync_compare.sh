@@ -38,10 +38,11 @@ export QT_QPA_PLATFORM=offscreen
 
 "$sim" --port 0 --books "$books" --book-bytes "$book_bytes" >"$work/sim.out" 2>"$work/sim.err" &
 sim_pid=$!
-for _ in $(seq 600); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
+for _ in $(seq 600); do grep -q '^control secret: ' "$work/sim.out" && break; sleep 0.1; done
 url=$(head -n1 "$work/sim.out")
-[ -n "$url" ] || { echo "the simulator printed no address" >&2; cat "$work/sim.err" >&2; exit 1; }
-token=$(curl -sf "$url/__sim/readers" |
+secret=$(sed -n 's/^control secret: //p' "$work/sim.out")
+[ -n "$secret" ] || { echo "the simulator printed no address and secret" >&2; cat "$work/sim.err" >&2; exit 1; }
+token=$(curl -sf -H "X-Sim-Secret: $secret" "$url/__sim/readers" |
   python3 -c 'import json,sys; print(next(r["token"] for r in json.load(sys.stdin)["readers"] if r["code"]=="bench"))')
 api="$url/api25/public/api"
 

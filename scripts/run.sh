@@ -16,25 +16,39 @@ cmake --build --preset sim --target Lorevane $( [ -d "$root/tools/library-sim" ]
 
 sim="$root/build/sim/tools/library-sim/lorevane-library-sim"
 sim_pid=
-cleanup() { [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true; }
+sim_out=
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
+  [ -n "$sim_out" ] && rm -f "$sim_out" || true
+}
 trap cleanup EXIT
 if [ -x "$sim" ]; then
-  "$sim" --port 18765 &
+  # Its stdout is the address, then "control secret: S"; the control page wants that secret.
+  sim_out=$(mktemp /tmp/lorevane-sim.XXXXXX)
+  "$sim" --port 18765 >"$sim_out" &
   sim_pid=$!
-  for _ in $(seq 30); do curl -fsS -o /dev/null http://127.0.0.1:18765/__sim/readers 2>/dev/null && break; sleep 0.1; done
-  if ! kill -0 "$sim_pid" 2>/dev/null; then
+  secret=
+  for _ in $(seq 100); do
+    secret=$(sed -n 's/^control secret: //p' "$sim_out")
+    [ -n "$secret" ] && curl -fsS -o /dev/null -H "X-Sim-Secret: $secret" http://127.0.0.1:18765/__sim/faults 2>/dev/null && break
+    kill -0 "$sim_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if ! kill -0 "$sim_pid" 2>/dev/null || [ -z "$secret" ]; then
+    kill "$sim_pid" 2>/dev/null || true
     sim_pid=
     echo "lorevane: the library simulator could not start (is port 18765 already in use?)" >&2
     exit 1
   fi
   echo "Started the library simulator on http://127.0.0.1:18765 (pid $sim_pid); it stops when the client closes."
-  cat <<'TOUR'
+  cat <<TOUR
 
 A tour of the client against the simulator's sample library:
   1. Sign in ("Masuk"): the page lists the sample readers; pick one (Budi Santoso has two books on loan).
   2. Borrow a book from "Katalog"; the client downloads and encrypts it in the background.
   3. Open "Rak Buku" (the bookshelf): the downloaded books are marked.
-  4. Break the library: open http://127.0.0.1:18765/__sim/ in your web browser and press "Mulai gangguan".
+  4. Break the library: open http://127.0.0.1:18765/__sim/?secret=$secret in your web browser
+     and press "Mulai gangguan". (The secret is new at each start; without it the control page refuses.)
      Click anything in the client: the "Koneksi Bermasalah" dialog appears; choose "Buka Mode Offline".
   5. Open a book from the offline bookshelf, drag over a line to select it, Ctrl+C copies it.
   6. Press "Akhiri gangguan" on the control page, then the Wi-Fi button in the client to return online.

@@ -613,4 +613,44 @@ TEST_F(Journey, TheWebEngineKeepsNoHttpCacheOnDisk)
     audit();
 }
 
+// The tour's control page in a real web engine: the link's secret becomes a cookie that the page's own buttons
+// carry, while another site's page gets nothing done with it.
+TEST_F(Journey, TheSimulatorControlPageObeysItsTourLinkAndNoOtherSite)
+{
+    QWebEngineProfile profile; // off the record: no cookie outlives the test
+    QWebEnginePage page(&profile);
+    auto load = [&](const QString& url) {
+        std::optional<bool> ok;
+        const auto c = QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool done) { ok = done; });
+        page.load(QUrl(url));
+        const bool finished = test::waitUntil([&] { return ok.has_value(); }, 20000);
+        QObject::disconnect(c);
+        return finished && *ok;
+    };
+    auto run = [&](const QString& script) {
+        std::optional<QVariant> result;
+        page.runJavaScript(script, [&](const QVariant& v) { result = v; });
+        EXPECT_TRUE(test::waitUntil([&] { return result.has_value(); }, 10000)) << script.toStdString();
+        return result.value_or(QVariant());
+    };
+    auto outage = [&] { return sim().control(QStringLiteral("faults")).object()["outage"].toBool(); };
+
+    ASSERT_TRUE(load(sim().baseUrl() + "/__sim/?secret=" + sim().controlSecret()));
+    EXPECT_EQ(page.url().toString(), sim().baseUrl() + "/__sim/") << "the secret leaves the address bar";
+    EXPECT_TRUE(run("document.body.innerText").toString().contains("Mulai gangguan"));
+
+    // The second origin stands in for any other site the browser visits, the cookie already in its jar.
+    ASSERT_TRUE(load(QStringLiteral("http://localhost:%1/webapp/public/").arg(sim().port())));
+    run(QStringLiteral("window.tried = false; fetch('%1/__sim/outage?on=1', {mode: 'no-cors', credentials: "
+                       "'include'}).finally(() => { window.tried = true; }); true")
+            .arg(sim().baseUrl()));
+    ASSERT_TRUE(test::waitUntil([&] { return run("window.tried").toBool(); }, 10000));
+    EXPECT_FALSE(outage()) << "another site's request carried no secret";
+
+    ASSERT_TRUE(load(sim().baseUrl() + "/__sim/"));
+    run("document.getElementById('outage').click(); true");
+    EXPECT_TRUE(test::waitUntil(outage, 10000)) << "the page's own button works with the cookie alone";
+    sim().setOutage(false);
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -162,21 +163,28 @@ protected:
     static inline std::unique_ptr<LibrarySim> s_sim;
 };
 
-TEST_F(LibrarySimTest, PrintsItsLoopbackAddressFirstStopsWhenItsStdinClosesAndRefusesABusyPort)
+TEST_F(LibrarySimTest, PrintsItsLoopbackAddressAndSecretFirstStopsWhenItsStdinClosesAndRefusesABusyPort)
 {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^http://127\\.0\\.0\\.1:[1-9][0-9]*$"))
                     .match(sim().baseUrl())
                     .hasMatch())
         << sim().baseUrl().toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(sim().controlSecret()).hasMatch())
+        << "a fresh random secret when none is given";
     EXPECT_EQ(sim().readerCodes(), (QStringList{"12345", "S-0002", "S-0003"}));
 
     QProcess p;
-    p.start(qEnvironmentVariable("LOREVANE_SIM_BINARY"), {"--port", "0", "--exit-with-parent"});
+    p.start(qEnvironmentVariable("LOREVANE_SIM_BINARY"),
+            {"--port", "0", "--exit-with-parent", "--control-secret", "given-Secret_0123.~"});
     ASSERT_TRUE(p.waitForStarted(10000));
     ASSERT_TRUE(waitUntil([&] { return p.canReadLine(); }, 30000));
     const QString line = QString::fromUtf8(p.readLine()).trimmed();
     EXPECT_TRUE(line.startsWith("http://127.0.0.1:")) << line.toStdString();
     EXPECT_NE(line, sim().baseUrl()) << "port 0 picks a free port for each process";
+    ASSERT_TRUE(waitUntil([&] { return p.canReadLine(); }, 5000));
+    EXPECT_EQ(QString::fromUtf8(p.readLine()).trimmed(), "control secret: given-Secret_0123.~");
+    EXPECT_EQ(get(line + "/__sim/faults", {{"X-Sim-Secret", "given-Secret_0123.~"}}).status, 200);
+    EXPECT_EQ(get(line + "/__sim/faults", {{"X-Sim-Secret", sim().controlSecret().toUtf8()}}).status, 403);
     p.closeWriteChannel();
     ASSERT_TRUE(p.waitForFinished(5000)) << "still running after its stdin closed";
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
@@ -189,6 +197,15 @@ TEST_F(LibrarySimTest, PrintsItsLoopbackAddressFirstStopsWhenItsStdinClosesAndRe
     EXPECT_EQ(busy.exitCode(), 1);
     EXPECT_TRUE(busy.readAllStandardOutput().isEmpty());
     EXPECT_TRUE(busy.readAllStandardError().contains("cannot listen on 127.0.0.1:"));
+
+    // A given secret must be strong enough and travel unescaped in a header, a query and a cookie.
+    for (const char* weak : {"", "short-secret", "has space 0123456789", "semi;colon0123456789"}) {
+        QProcess bad;
+        bad.start(qEnvironmentVariable("LOREVANE_SIM_BINARY"), {"--port", "0", "--control-secret", weak});
+        ASSERT_TRUE(bad.waitForFinished(30000));
+        EXPECT_EQ(bad.exitCode(), 2) << weak;
+        EXPECT_TRUE(bad.readAllStandardOutput().isEmpty()) << weak;
+    }
 }
 
 TEST_F(LibrarySimTest, AcceptsOnlyTheTokensItIssued)
@@ -538,11 +555,109 @@ TEST_F(LibrarySimTest, ControlEndpointsRefuseOtherLoopbackAddresses)
         GTEST_SKIP() << "cannot bind 127.0.0.2 here";
     socket.connectToHost(QHostAddress::LocalHost, sim().port());
     ASSERT_TRUE(socket.waitForConnected(5000));
-    socket.write("GET /__sim/readers HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    // Everything else right: only the caller's address differs.
+    socket.write("GET /__sim/readers HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(sim().port()) +
+                 "\r\nX-Sim-Secret: " + sim().controlSecret().toUtf8() + "\r\nConnection: close\r\n\r\n");
     ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 5000));
     const QByteArray answer = socket.readAll();
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 403")) << answer.left(80).toStdString();
     EXPECT_FALSE(answer.contains("token"));
+}
+
+TEST_F(LibrarySimTest, ControlCallsNeedTheSecretAndOneOfTheListenersNames)
+{
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+    const QByteArray secret = sim().controlSecret().toUtf8();
+    QByteArray wrong = secret;
+    wrong.back() = wrong.back() == '0' ? '1' : '0';
+    const QByteArray port = QByteArray::number(sim().port());
+    const QByteArray cookie = "lv_sim_" + port + "=";
+    const struct {
+        const char* what;
+        QByteArray query; // after outage?on=1
+        Headers headers;
+        int status;
+    } cases[] = {
+        {"no secret", "", {}, 403},
+        {"wrong secret in the header", "", {{"X-Sim-Secret", wrong}}, 403},
+        {"a prefix of the secret", "", {{"X-Sim-Secret", secret.chopped(1)}}, 403},
+        {"the secret and more", "", {{"X-Sim-Secret", secret + "0"}}, 403},
+        {"wrong secret in the query", "&secret=" + wrong, {}, 403},
+        {"wrong secret in the cookie", "", {{"Cookie", cookie + wrong}}, 403},
+        {"a wrong header is not rescued by the query", "&secret=" + secret, {{"X-Sim-Secret", wrong}}, 403},
+        {"another port's cookie", "", {{"Cookie", "lv_sim_1=" + secret}}, 403},
+        {"right secret in the header", "", {{"X-Sim-Secret", secret}}, 200},
+        {"right secret in the query", "&secret=" + secret, {}, 200},
+        {"right secret in the cookie", "", {{"Cookie", cookie + secret}}, 200},
+        {"cookie on our own page's fetch",
+         "",
+         {{"Cookie", cookie + secret}, {"Sec-Fetch-Site", "same-origin"}},
+         200},
+        {"cookie on a fetch from another local port's page",
+         "",
+         {{"Cookie", cookie + secret}, {"Sec-Fetch-Site", "same-site"}},
+         403},
+        {"cookie on a fetch from another site",
+         "",
+         {{"Cookie", cookie + secret}, {"Sec-Fetch-Site", "cross-site"}},
+         403},
+        {"right secret, foreign Host", "", {{"X-Sim-Secret", secret}, {"Host", "evil.example:" + port}}, 403},
+        {"right secret, Host without the port", "", {{"X-Sim-Secret", secret}, {"Host", "127.0.0.1"}}, 403},
+        {"right secret, Host on another port", "", {{"X-Sim-Secret", secret}, {"Host", "localhost:1"}}, 403},
+        {"right secret, Host localhost:PORT",
+         "",
+         {{"X-Sim-Secret", secret}, {"Host", "localhost:" + port}},
+         200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim().setOutage(false);
+        const auto r = get(sim().baseUrl() + "/__sim/outage?on=1" + QString::fromLatin1(c.query), c.headers);
+        EXPECT_EQ(r.status, c.status) << r.body.toStdString();
+        EXPECT_EQ(sim().control("faults").object()["outage"].toBool(), c.status == 200)
+            << "took effect only when served";
+        if (c.status == 403) {
+            EXPECT_TRUE(parse(r.body).contains("error")) << r.body.toStdString();
+            EXPECT_FALSE(r.body.contains(secret));
+        }
+    }
+    sim().setOutage(false);
+
+    // Without the secret no route reveals a token or changes anything.
+    sim().setFault("cover", "status", 404);
+    EXPECT_EQ(get(sim().baseUrl() + "/covers/EB0001.jpg").status, 404);
+    readToken("12345", "EB0001");
+    for (const char* target : {"", "readers", "read-tokens", "requests?clear=1", "reset?all=1",
+                               "book?code=EB0001", "loans?reader=12345&set=", "no-such-route"}) {
+        const auto r = get(sim().baseUrl() + "/__sim/" + target);
+        EXPECT_EQ(r.status, 403) << target;
+        EXPECT_FALSE(r.body.contains(sim().tokenFor("12345").toUtf8())) << target;
+        EXPECT_FALSE(r.body.contains("%PDF")) << target;
+    }
+    EXPECT_EQ(get(sim().baseUrl() + "/covers/EB0001.jpg").status, 404) << "the fault is still set";
+    EXPECT_EQ(sim().readTokens().size(), 1);
+    EXPECT_EQ(sim().requests().size(), 3) << "the log was not cleared";
+    EXPECT_EQ(sim().control("loans?reader=12345").object()["loans"].toArray().size(), 2);
+}
+
+TEST_F(LibrarySimTest, TheTourLinkBecomesAStrictCookieForTheControlPage)
+{
+    const QString secret = sim().controlSecret();
+    const auto link = get(sim().baseUrl() + "/__sim/?secret=" + secret);
+    EXPECT_EQ(link.status, 303);
+    EXPECT_EQ(link.location, "/__sim/") << "the address bar keeps the bare page";
+    const QString setCookie = QString::fromLatin1(link.setCookie);
+    const QString pair = QStringLiteral("lv_sim_%1=%2").arg(sim().port()).arg(secret);
+    EXPECT_TRUE(setCookie.startsWith(pair + u';')) << setCookie.toStdString();
+    for (const char* attribute : {"Path=/__sim", "HttpOnly", "SameSite=Strict"})
+        EXPECT_TRUE(setCookie.contains(QLatin1String(attribute))) << attribute;
+
+    const auto page =
+        get(sim().baseUrl() + "/__sim/", {{"Cookie", pair.toUtf8()}, {"Sec-Fetch-Site", "none"}});
+    EXPECT_EQ(page.status, 200);
+    EXPECT_TRUE(page.body.contains("Mulai gangguan"));
+    EXPECT_FALSE(page.body.contains(secret.toUtf8())) << "its script needs no secret: the cookie goes along";
+    EXPECT_EQ(get(sim().baseUrl() + "/__sim/?secret=" + secret + "0").status, 403);
 }
 
 TEST_F(LibrarySimTest, RequestLogShowsIdentityHeadersButNoSecret)

@@ -53,21 +53,30 @@ LibrarySim::LibrarySim(QStringList extraArgs)
 
     // Large bench collections take a moment to generate before the address is printed.
     QDeadlineTimer deadline(60000);
-    while (!m_process->canReadLine()) {
-        if (m_process->state() == QProcess::NotRunning)
-            fail(QStringLiteral("library simulator exited (code %1) before printing its address")
-                     .arg(m_process->exitCode()));
-        if (deadline.hasExpired()) {
-            m_process->kill();
-            m_process->waitForFinished(3000);
-            fail(QStringLiteral("library simulator printed no address within 60 s"));
+    auto readLine = [&](const char* what) {
+        while (!m_process->canReadLine()) {
+            if (m_process->state() == QProcess::NotRunning)
+                fail(QStringLiteral("library simulator exited (code %1) before printing its %2")
+                         .arg(m_process->exitCode())
+                         .arg(QLatin1String(what)));
+            if (deadline.hasExpired()) {
+                m_process->kill();
+                m_process->waitForFinished(3000);
+                fail(QStringLiteral("library simulator printed no %1 within 60 s").arg(QLatin1String(what)));
+            }
+            m_process->waitForReadyRead(100);
         }
-        m_process->waitForReadyRead(100);
-    }
-    m_baseUrl = QString::fromUtf8(m_process->readLine()).trimmed();
+        return QString::fromUtf8(m_process->readLine()).trimmed();
+    };
+    m_baseUrl = readLine("address");
     const QUrl url(m_baseUrl);
     if (!m_baseUrl.startsWith(QLatin1String("http://127.0.0.1:")) || url.port() <= 0)
         fail(QStringLiteral("library simulator printed an unexpected first line: %1").arg(m_baseUrl));
+    const QString secretLine = readLine("control secret");
+    const QLatin1String secretPrefix("control secret: ");
+    if (!secretLine.startsWith(secretPrefix) || secretLine.size() == secretPrefix.size())
+        fail(QStringLiteral("library simulator printed an unexpected second line"));
+    m_controlSecret = secretLine.mid(secretPrefix.size());
 
     const QJsonArray readers =
         control(QStringLiteral("readers")).object().value(QLatin1String("readers")).toArray();
@@ -94,6 +103,8 @@ QString LibrarySim::baseUrl() const { return m_baseUrl; }
 
 quint16 LibrarySim::port() const { return quint16(QUrl(m_baseUrl).port()); }
 
+QString LibrarySim::controlSecret() const { return m_controlSecret; }
+
 lorevane::Config LibrarySim::config() const
 {
     return lorevane::Config(m_baseUrl, QStringLiteral("http://localhost:%1/web/public/reader/").arg(port()),
@@ -116,6 +127,8 @@ QByteArray LibrarySim::get(const QString& pathAndQuery, int& status) const
         pathAndQuery.startsWith(u'/') ? pathAndQuery : QStringLiteral("/__sim/") + pathAndQuery;
     QNetworkRequest request(QUrl(m_baseUrl + target));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (target.startsWith(QLatin1String("/__sim")))
+        request.setRawHeader("X-Sim-Secret", m_controlSecret.toUtf8());
     QNetworkReply* reply = m_network->get(request);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);

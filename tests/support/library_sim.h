@@ -19,11 +19,13 @@ namespace lorevane::test {
 
 // The library simulator (tools/library-sim) as a child process on a free port of 127.0.0.1, for one test or
 // fixture. The child is started with --exit-with-parent, so it never outlives the test program. Every control
-// call is a blocking GET on /__sim/... that spins a local event loop; failures throw std::runtime_error.
+// call is a blocking GET on /__sim/... with the control secret the child printed, spinning a local event
+// loop; failures throw std::runtime_error.
 class LibrarySim {
 public:
     // Starts the simulator with --port 0 and extraArgs (e.g. {"--books", "3", "--book-bytes", "4M"}) and
-    // waits for its base address. Throws when the program is missing, exits, or prints no address in time.
+    // waits for its base address and control secret. Throws when the program is missing, exits, or prints
+    // neither in time.
     explicit LibrarySim(QStringList extraArgs = {});
     ~LibrarySim(); // SIGTERM, then waits for the exit
     LibrarySim(const LibrarySim&) = delete;
@@ -31,6 +33,7 @@ public:
 
     QString baseUrl() const; // "http://127.0.0.1:PORT"
     quint16 port() const;
+    QString controlSecret() const; // what /__sim/ requests carry as X-Sim-Secret
     // Origin baseUrl(), second reader host "http://localhost:PORT/web/public/reader/", probe host
     // "localhost".
     lorevane::Config config() const;
@@ -40,7 +43,7 @@ public:
     QStringList readerCodes() const;           // "12345", "S-0002", "S-0003" (+ "bench" with --books)
 
     // GET baseUrl + pathAndQuery when it begins with "/", else baseUrl + "/__sim/" + pathAndQuery; the JSON
-    // answer.
+    // answer. Only /__sim/ targets are sent the control secret.
     QJsonDocument control(const QString& pathAndQuery) const;
     // route: borrow-list, read-content, get-content, cover, page, borrow. kind: status (with status),
     // wrong-content-type, oversize-json, truncated, stall, redirect-5, redirect-6, cross-origin-redirect, or
@@ -71,6 +74,7 @@ private:
     std::unique_ptr<QProcess> m_process;
     std::unique_ptr<QNetworkAccessManager> m_network;
     QString m_baseUrl;
+    QString m_controlSecret;
     QStringList m_readerCodes;
     QMap<QString, QString> m_tokens;
 };

@@ -1,14 +1,16 @@
 // lorevane-library-sim: the library's web application and JSON API on 127.0.0.1, with generated sample books
 // and fault switches, for the tests, the benchmarks and the demo. The first line on stdout is the base
-// address.
+// address, the second the control secret.
 #include "sample_library.h"
 #include "sim_server.h"
 #include "sim_state.h"
+#include "sim_token.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -41,6 +43,17 @@ bool parseSize(const QString& text, std::uint64_t& out)
         return false;
     out = n * unit;
     return true;
+}
+
+// It travels in a header, a query and a cookie, so it keeps to characters that need no escaping in any.
+bool isUsableSecret(const QString& secret)
+{
+    if (secret.size() < 16 || secret.size() > 128)
+        return false;
+    return std::all_of(secret.begin(), secret.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+               c == u'-' || c == u'_' || c == u'.' || c == u'~';
+    });
 }
 
 int fail(const QString& message)
@@ -97,7 +110,13 @@ int main(int argc, char** argv)
                                     QStringLiteral("S"), QStringLiteral("600"));
     const QCommandLineOption verboseOpt(
         QStringLiteral("verbose"), QStringLiteral("Write one line per request to stderr (secrets masked)."));
-    parser.addOptions({portOpt, parentOpt, booksOpt, bytesOpt, faultOpt, outageOpt, ttlOpt, verboseOpt});
+    const QCommandLineOption secretOpt(
+        QStringLiteral("control-secret"),
+        QStringLiteral("The secret the control endpoints ask for (16 to 128 of A-Z a-z 0-9 - _ . ~); "
+                       "random when not given."),
+        QStringLiteral("S"));
+    parser.addOptions(
+        {portOpt, parentOpt, booksOpt, bytesOpt, faultOpt, outageOpt, ttlOpt, verboseOpt, secretOpt});
     parser.process(app);
 
     bool ok = false;
@@ -113,6 +132,13 @@ int main(int argc, char** argv)
     const int ttl = parser.value(ttlOpt).toInt(&ok);
     if (!ok || ttl < 1)
         return fail(QStringLiteral("--read-token-ttl needs a positive number of seconds"));
+
+    std::string controlSecret = sim::token::randomHex(16);
+    if (parser.isSet(secretOpt)) {
+        if (!isUsableSecret(parser.value(secretOpt)))
+            return fail(QStringLiteral("--control-secret needs 16 to 128 of A-Z a-z 0-9 - _ . ~"));
+        controlSecret = parser.value(secretOpt).toStdString();
+    }
 
     if (parser.isSet(parentOpt)) {
         const pid_t parent = getppid();
@@ -139,12 +165,13 @@ int main(int argc, char** argv)
     }
     state.setOutage(parser.isSet(outageOpt));
 
-    sim::SimServer server(library, state, parser.isSet(verboseOpt));
+    sim::SimServer server(library, state, parser.isSet(verboseOpt), controlSecret);
     if (server.bind(port) < 0) {
         std::fprintf(stderr, "lorevane-library-sim: cannot listen on 127.0.0.1:%d\n", port);
         return 1;
     }
-    std::printf("%s\n", server.origin().c_str());
+    // Both lines in one write: whoever sees the address also finds the secret.
+    std::printf("%s\ncontrol secret: %s\n", server.origin().c_str(), controlSecret.c_str());
     std::fflush(stdout);
 
     std::atomic<bool> listenEnded{false};

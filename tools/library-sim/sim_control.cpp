@@ -1,7 +1,9 @@
 // The control endpoints under /__sim/: tests and the product tour switch faults, set loans and read the
-// request log here. The pre-routing check in SimServer has already refused callers other than 127.0.0.1.
+// request log here. The pre-routing check in SimServer has already refused callers other than 127.0.0.1,
+// other Host names and requests without the control secret.
 #include "sim_server.h"
 
+#include "sim_token.h"
 #include "web_pages.h"
 
 #include <nlohmann/json.hpp>
@@ -32,7 +34,41 @@ Answer controlError(int status, const std::string& message)
 
 bool flag(const std::string& v) { return v == "1" || v == "true" || v == "on" || v == "yes"; }
 
+constexpr const char* kSecretHeader = "X-Sim-Secret";
+
 } // namespace
+
+std::string SimServer::controlCookieName() const { return "lv_sim_" + std::to_string(m_port); }
+
+bool SimServer::isOwnHost(const Request& req) const
+{
+    if (req.get_header_value_count("Host") != 1)
+        return false;
+    const std::string host = http::lower(req.get_header_value("Host"));
+    const std::string port = ":" + std::to_string(m_port);
+    return host == "127.0.0.1" + port || host == "localhost" + port;
+}
+
+bool SimServer::isControlSecret(const std::string& presented) const
+{
+    return token::equalInConstantTime(presented, m_controlSecret);
+}
+
+bool SimServer::carriesControlSecret(const Request& req) const
+{
+    // The first form present decides, so a stale cookie never hides a fresh link's secret.
+    if (req.has_header(kSecretHeader))
+        return isControlSecret(req.get_header_value(kSecretHeader));
+    if (req.has_param("secret"))
+        return isControlSecret(req.get_param_value("secret"));
+    // A browser adds the cookie by itself. SameSite counts every port of 127.0.0.1 as the same site, so a
+    // page served by another local program must not ride on it: only our own pages and typed addresses.
+    const std::string site = http::lower(req.get_header_value("Sec-Fetch-Site"));
+    if (!site.empty() && site != "same-origin" && site != "none")
+        return false;
+    const std::string fromCookie = http::cookie(req, controlCookieName());
+    return !fromCookie.empty() && isControlSecret(fromCookie);
+}
 
 void SimServer::controlRoutes()
 {
@@ -41,7 +77,15 @@ void SimServer::controlRoutes()
                      [this, fn](const Request& req, Response& res) { send(res, fn(req), {}, nullptr); });
     };
 
-    on(R"(/__sim/?)", [this](const Request&) {
+    on(R"(/__sim/?)", [this](const Request& req) {
+        if (req.has_param("secret") && isControlSecret(req.get_param_value("secret"))) {
+            // The tour's link turns into a cookie for the page's own fetches; the address bar and the history
+            // then keep the bare page, not the secret.
+            Answer a = http::redirectAnswer("/__sim/", 303);
+            a.headers.emplace("Set-Cookie", controlCookieName() + "=" + m_controlSecret +
+                                                "; Path=/__sim; HttpOnly; SameSite=Strict");
+            return a;
+        }
         Answer a;
         a.contentType = "text/html; charset=utf-8";
         std::vector<std::vector<std::string>> loans;

@@ -23,8 +23,8 @@ using namespace http;
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::size_t kOversizePadding = 60 * 1024; // pushes any JSON answer over the 51200-byte line
 
-// The request target as logged: read tokens in the content path and sign-in tokens in the query become
-// fingerprints, so the log can be compared with known tokens without holding them.
+// The request target as logged: read tokens in the content path and sign-in tokens and the control secret in
+// the query become fingerprints, so the log can be compared with known tokens without holding them.
 std::string maskTarget(const std::string& target)
 {
     const auto q = target.find('?');
@@ -44,7 +44,7 @@ std::string maskTarget(const std::string& target)
         const auto eq = pair.find('=');
         const std::string name = decodeComponent(pair.substr(0, eq));
         std::string item = pair;
-        if (eq != std::string::npos && (name == "token" || name == "auth_token"))
+        if (eq != std::string::npos && (name == "token" || name == "auth_token" || name == "secret"))
             item = pair.substr(0, eq + 1) + token::fingerprint(decodeComponent(pair.substr(eq + 1)));
         query += (query.empty() ? "" : "&") + item;
     }
@@ -124,10 +124,11 @@ void sendJson(Response& res, int status, const json& body)
 
 } // namespace
 
-SimServer::SimServer(const SampleLibrary& library, SimState& state, bool verbose)
+SimServer::SimServer(const SampleLibrary& library, SimState& state, bool verbose, std::string controlSecret)
     : m_library(library)
     , m_state(state)
     , m_verbose(verbose)
+    , m_controlSecret(std::move(controlSecret))
 {
     // Web engines keep idle connections open and each one holds a worker: keep plenty, so a stalled answer or
     // a browser's connection pool never starves the API.
@@ -142,8 +143,18 @@ SimServer::SimServer(const SampleLibrary& library, SimState& state, bool verbose
 
     m_server.set_pre_routing_handler([this](const Request& req, Response& res) {
         if (isControl(req.path)) {
-            if (req.remote_addr != "127.0.0.1") {
-                sendJson(res, 403, {{"error", "the control endpoints answer only on 127.0.0.1"}});
+            // Refused before any handler runs, so a refused call changes nothing. The Host check stops a page
+            // whose name was rebound to 127.0.0.1; the secret stops every other local caller.
+            const char* refusal = nullptr;
+            if (req.remote_addr != "127.0.0.1")
+                refusal = "the control endpoints answer only on 127.0.0.1";
+            else if (!isOwnHost(req))
+                refusal =
+                    "misdirected: the control endpoints answer only as 127.0.0.1:PORT or localhost:PORT";
+            else if (!carriesControlSecret(req))
+                refusal = "control secret missing or wrong";
+            if (refusal) {
+                sendJson(res, 403, {{"error", refusal}});
                 return httplib::Server::HandlerResponse::Handled;
             }
             return httplib::Server::HandlerResponse::Unhandled;

@@ -11,17 +11,19 @@
 
 namespace sim {
 
-// The library's side over HTTP on 127.0.0.1: JSON API, covers, web pages, and the loopback-only control
-// endpoints under /__sim/. Routes pass through the fault switches of SimState before and after their answer.
+// The library's side over HTTP on 127.0.0.1: JSON API, covers, web pages, and the control endpoints under
+// /__sim/, which answer only callers on 127.0.0.1 that name this listener in Host and present the control
+// secret. Routes pass through the fault switches of SimState before and after their answer.
 class SimServer {
 public:
-    SimServer(const SampleLibrary& library, SimState& state, bool verbose);
+    SimServer(const SampleLibrary& library, SimState& state, bool verbose, std::string controlSecret);
 
     int bind(int port); // 0 picks a free port; answers the port, or -1
     bool listen();      // serves until stop()
     void stop();
     bool isRunning() const { return m_server.is_running(); }
     const std::string& origin() const { return m_origin; }
+    std::string controlCookieName() const; // per port: cookies of 127.0.0.1 are shared by all its ports
 
 private:
     using AnswerFn = std::function<Answer(const httplib::Request&)>;
@@ -48,10 +50,14 @@ private:
     Answer signOut(const httplib::Request& req);
     Answer errorAnswer(const std::string& route, int status) const;
     bool isOwnTarget(const std::string& url) const;
+    bool isOwnHost(const httplib::Request& req) const;
+    bool isControlSecret(const std::string& presented) const;
+    bool carriesControlSecret(const httplib::Request& req) const;
 
     const SampleLibrary& m_library;
     SimState& m_state;
     const bool m_verbose;
+    const std::string m_controlSecret;
     httplib::Server m_server;
     int m_port = 0;
     std::string m_origin;       // http://127.0.0.1:PORT

@@ -106,4 +106,23 @@ std::string random(int bytes)
     return raw.toBase64(kUrlOptions).toStdString();
 }
 
+std::string randomHex(int bytes)
+{
+    QByteArray raw;
+    raw.reserve(bytes);
+    for (int i = 0; i < bytes; ++i)
+        raw.append(char(QRandomGenerator::system()->bounded(256)));
+    return raw.toHex().toStdString();
+}
+
+bool equalInConstantTime(std::string_view presented, std::string_view expected)
+{
+    unsigned diff = presented.size() == expected.size() ? 0U : 1U;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const unsigned char p = i < presented.size() ? static_cast<unsigned char>(presented[i]) : 0;
+        diff |= p ^ static_cast<unsigned char>(expected[i]);
+    }
+    return diff == 0;
+}
+
 } // namespace sim::token

@@ -21,4 +21,11 @@ std::string fingerprint(std::string_view secret);
 // Random URL-safe text from the system's secure source (read tokens, session ids).
 std::string random(int bytes);
 
+// Lowercase hex of random bytes from the same source (the control secret).
+std::string randomHex(int bytes);
+
+// Whether presented equals expected, in a time that depends only on expected's length, so that a caller
+// cannot find a secret one character at a time.
+bool equalInConstantTime(std::string_view presented, std::string_view expected);
+
 } // namespace sim::token
