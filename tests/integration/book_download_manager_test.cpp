@@ -1,4 +1,5 @@
 // Synchronisation against the simulator, with the real keyring, real preferences file and a real directory.
+#include "core/async.h"
 #include "core/services/book_download_manager.h"
 #include "core/services/book_service.h"
 #include "core/store/atomic_file.h"
@@ -129,6 +130,58 @@ TEST_F(SyncTest, ReturnedBooksArePrunedAndNewOnesAppended)
     EXPECT_FALSE(QFile::exists(docs.filePath("EB0003.pdf")));
     EXPECT_FALSE(test::await(store.containsKey("encrypt_key_EB0003")));
     EXPECT_FALSE(test::await(store.containsKey("encrypt_iv_EB0003")));
+    expectListedBooksIntact();
+}
+
+// One damaged record must not block the store: a run rebuilds the list from the library's answer, and a clear
+// removes every book by the codes it can still read and by what is on disk.
+TEST_F(SyncTest, ADamagedListNeitherStopsARunNorAClear)
+{
+    signIn("S-0002");
+    sim->setLoans("S-0002", {"EB0003", "EB0004"});
+    test::await(manager()->startInitialDownload());
+    ASSERT_EQ(listed(), QStringList({"EB0003", "EB0004"}));
+
+    test::LogCapture log;
+    // Readable codes inside records that no longer parse (a year that is not a number).
+    test::await(prefs.setString("downloaded_books_data",
+                                R"([{"content_code":"EB0003","year":"x"},{"content_code":"EB0004"}])"));
+    sim->setLoans("S-0002", {"EB0004", "EB0005"});
+    test::await(manager()->startInitialDownload());
+    EXPECT_TRUE(log.anyContains("DEBUG__Stored downloaded books list is damaged; rebuilding it: "));
+    EXPECT_EQ(listed(), QStringList({"EB0004", "EB0005"}));
+    EXPECT_FALSE(QFile::exists(store::bookFilePath(docs.path(), "EB0003"))) << "the returned book was swept";
+    expectListedBooksIntact();
+
+    for (const char* damaged : {R"([{"content_code":"EB0004","year":"x"}])", "not json at all"}) {
+        SCOPED_TRACE(damaged);
+        test::await(manager()->startInitialDownload());
+        test::await(prefs.setString("downloaded_books_data", QString::fromLatin1(damaged)));
+        test::await(manager()->clearAllBooks());
+        EXPECT_EQ(prefs.getString("downloaded_books_data"), std::nullopt);
+        for (const char* code : {"EB0004", "EB0005"}) {
+            EXPECT_FALSE(QFile::exists(store::bookFilePath(docs.path(), code))) << code;
+            EXPECT_FALSE(QFile::exists(store::coverFilePath(docs.path(), code))) << code;
+            EXPECT_FALSE(test::await(store.containsKey(store::encryptKeyKey(code)))) << code;
+        }
+    }
+}
+
+// A run cut short (the window closed, the network gone) keeps every book it finished on the offline shelf.
+TEST_F(SyncTest, BooksAreListedAsSoonAsTheyAreStored)
+{
+    signIn("S-0002");
+    sim->setLoans("S-0002", {"EB0003", "EB0004"});
+    auto m = manager();
+    startDetached(m->startInitialDownload());
+    // The first book's content has been served; the second one's will not come.
+    ASSERT_TRUE(test::waitUntil([&] { return requestsTo("get-content") == 1; }, 20000));
+    sim->setFault("get-content", "stall");
+    ASSERT_TRUE(test::waitUntil([&] { return requestsTo("get-content") == 2; }, 20000));
+    EXPECT_EQ(listed(), QStringList{"EB0003"});
+    m.reset(); // the run ends unfinished
+    sim->setFault("get-content", "none");
+    EXPECT_EQ(listed(), QStringList{"EB0003"});
     expectListedBooksIntact();
 }
 

@@ -594,8 +594,9 @@ TEST_F(BrowserTest, HostilePagesNeitherReceiveTheListNorPlantTokensNorSignOut)
         SCOPED_TRACE(c.what);
         navigate(c.address);
         ASSERT_TRUE(showing(c.address));
-        if (!c.mustArrive.isEmpty())
+        if (!c.mustArrive.isEmpty()) {
             ASSERT_TRUE(test::waitUntil([&] { return server.count(c.mustArrive) == 1; }));
+        }
         settle();
         EXPECT_EQ(store.values.value("auth_token"), QStringLiteral("tok"));
         EXPECT_EQ(sync->clears, 0);

@@ -259,6 +259,55 @@ TEST_F(HostEndToEnd, ALinkOfAnotherReaderSignsItInWipesTheOldBooksAndSynchronise
         EXPECT_FALSE(app.log.contains(token.section('.', 1))) << app.log.toStdString();
 }
 
+// Links from anyone: a forged token of another reader and crafted contents, handed to the running client as the
+// desktop hands them. None may wipe the reader's books, replace their token or sign them out.
+TEST_F(HostEndToEnd, HostileLinksNeitherWipeNorReplaceTheReaderNorSignOut)
+{
+    const QString reader = sim.tokenFor("12345"); // loans EB0001, EB0002
+    test::await(keychain.write(kAuthToken, reader));
+    Launch& app = launch({});
+    ASSERT_TRUE(logs(app, "Listening for links from other launches"));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return hasBook("EB0001") && hasBook("EB0002") && settingsMention("EB0002"); }, 60000));
+
+    QString forged = sim.tokenFor("S-0002"); // the right shape and user code, another signature
+    forged.chop(4);
+    forged += QStringLiteral("AAAA");
+    const struct {
+        const char* what;
+        QString link;
+        QString opens; // the first address the web view asks for
+    } cases[] = {
+        {"a forged token of another reader", "lorevane://baca?content=EB0003&token=" + forged,
+         "/webapp/public/autoSignin?"},
+        {"a content that climbs to the sign-out", "lorevane://baca?content=x%2Flogout&token=" + reader,
+         "/webapp/public/reader/x%2Flogout/0?"},
+        {"a content that plants a token",
+         "lorevane://baca?content=X%3Ftoken%3D" + forged + "&token=" + reader,
+         "/webapp/public/reader/X%3Ftoken%3D"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.clearRequests();
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        second.start(program, {c.link});
+        ASSERT_TRUE(second.waitForFinished(20000));
+        EXPECT_EQ(second.exitCode(), 0);
+        ASSERT_TRUE(waitForRequest(pathStartsWith(c.opens))) << "the link was not followed";
+        test::waitUntil([] { return false; }, 1500); // time for a wrongly started wipe or sign-out to show
+        EXPECT_EQ(test::await(keychain.read(kAuthToken)), reader);
+        EXPECT_TRUE(hasBook("EB0001") && hasBook("EB0002"));
+        EXPECT_NE(test::await(keychain.read(store::encryptKeyKey("EB0001"))), std::nullopt);
+        for (const QJsonObject& r : sim.requests())
+            EXPECT_FALSE(r.value("path").toString().contains("/logout"))
+                << r.value("path").toString().toStdString();
+    }
+    EXPECT_TRUE(logs(app, "Deep link sign-in refused by the library: "));
+    EXPECT_FALSE(app.log.contains(forged.section('.', 2))) << "no token in the log";
+}
+
 TEST_F(HostEndToEnd, ASecondLaunchHandsItsLinkToTheRunningClientAndEnds)
 {
     const QString reader = sim.tokenFor("S-0002");

@@ -172,8 +172,9 @@ TEST_F(HostProcesses, ALaunchLinkAndALaterLaunchBothReachTheRunningClientOverThe
                     {QStringLiteral("lorevane://baca?content=BK1&token=null")});
         ASSERT_TRUE(firstLogs("Listening for links from other launches")) << firstLog.toStdString();
         // Without a bus there is no keyring either, and a link stops short of any page.
-        if (onBus)
+        if (onBus) {
             ASSERT_TRUE(firstLogs("Deep link opens the sign-in page")) << firstLog.toStdString();
+        }
         EXPECT_EQ(busNameHasOwner(), onBus);
         EXPECT_EQ(firstLog.contains("No session bus"), !onBus);
 

@@ -1,7 +1,7 @@
 // Synchronisation runs killed with SIGKILL at random moments, against the simulator, with the real keyring, a
 // real preferences file and a real documents directory shared by every run. After each kill the store must be
-// consistent as it stands: the list parses, every book that counts as downloaded decrypts to the bytes the
-// library served, every cover is whole. A last run to its end must then bring everything in line with the
+// consistent as it stands: the list parses, every listed book is stored, every book that counts as downloaded
+// decrypts to the bytes the library served, every cover is whole. A last run to its end must then bring everything in line with the
 // loans.
 //
 // LOREVANE_CRASH_POINTS sets the number of kills (default 20); LOREVANE_CRASH_SEED replays a printed seed.
@@ -106,8 +106,12 @@ protected:
     // What must hold at any moment: nothing that counts as downloaded is damaged.
     void expectConsistent(const QString& when)
     {
-        listed(); // must parse
+        const QStringList shelf = listed(); // must parse
         BookService service(*config, store, dirs);
+        // The offline shelf opens every book it lists: none without its file or keys.
+        for (const QString& code : shelf)
+            EXPECT_TRUE(test::await(service.isBookDownloaded(code)))
+                << when.toStdString() << ": " << code.toStdString() << " is listed but not stored";
         for (const QString& code : std::as_const(codes)) {
             const bool downloaded = test::await(service.isBookDownloaded(code));
             if (downloaded) {

@@ -532,7 +532,7 @@ TEST(ApiClientWire, LogShowsTheExchangeWithSecretsMasked)
          {QStringLiteral("--> GET ") + read, QStringLiteral("responseType: json"),
           QStringLiteral("followRedirects: true, maxRedirects: 5"),
           QStringLiteral("connectTimeout: none, sendTimeout: none, receiveTimeout: none"),
-          QStringLiteral(" Authorization: Bearer ***"), QStringLiteral(" uid: 12345"),
+          QStringLiteral(" Authorization: Bearer ***"), QStringLiteral(" uid: ***"),
           QStringLiteral("<-- 200 ") + read, QStringLiteral("statusCode: 200"),
           QStringLiteral("  \"data\": {\"token\": \"***\"}"), QStringLiteral("responseType: stream"),
           QStringLiteral("<-- failed GET ") + server.url("/fail"), QStringLiteral("statusCode: 500")}) {

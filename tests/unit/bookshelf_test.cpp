@@ -4,6 +4,7 @@
 #include "app/shelf/local_pdf_list_page.h"
 #include "app/shell/my_app.h"
 #include "app/shell/my_home_page.h"
+#include "app/ui/page.h"
 #include "app/ui/page_stack.h"
 #include "core/channel/method_channel.h"
 
@@ -15,6 +16,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -326,6 +328,27 @@ TEST_F(BookshelfTest, AnsweringYesEndsTheProcessWithStatusZero)
             stack->requestBack();
             test::waitUntil([] { return openDialog() != nullptr; });
             openDialog()->findChildren<QPushButton*>()[1]->click();
+            test::waitUntil([] { return false; }, 5000);
+            std::_Exit(3); // not reached when "Ya" ended the process
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The reader said "Ya": the page on screen changing meanwhile (a link, a return online) does not take it back.
+TEST_F(BookshelfTest, AYesStillEndsTheProcessWhenThePageWasReplacedMeanwhile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QPointer<LocalPdfListPage> shelf = pushShelf();
+            stack->requestBack();
+            test::waitUntil([] { return openDialog() != nullptr; });
+            QDialog* dialog = openDialog();
+            stack->clearAndPush(new Page); // as a return to online mode does
+            test::waitUntil([&] { return shelf.isNull(); });
+            if (!dialog->isVisible())
+                std::_Exit(4); // the dialog went with the page
+            dialog->findChildren<QPushButton*>()[1]->click();
             test::waitUntil([] { return false; }, 5000);
             std::_Exit(3); // not reached when "Ya" ended the process
         },

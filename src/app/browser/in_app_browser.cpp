@@ -293,8 +293,9 @@ QCoro::Task<> CustomInAppBrowser::_handleBackPress()
     QPointer<CustomInAppBrowser> self(this);
     const QUrl current = addressrules::parseAddress(m_currentUrl);
     if (addressrules::isWebAppHomePath(current)) {
+        // The answer stands even if this screen was replaced while the dialog was open.
         const bool confirmed = co_await _showExitConfirmation();
-        if (confirmed && self)
+        if (confirmed)
             exitProcessNow();
         co_return;
     }

@@ -268,9 +268,10 @@ QCoro::Task<bool> LocalPdfListPage::_showExitConfirmation() { return showExitCon
 
 QCoro::Task<> LocalPdfListPage::_handleBackPress()
 {
-    QPointer<LocalPdfListPage> self(this);
+    // The answer stands even if this page was replaced while the dialog was open (the dialog belongs to the
+    // window): nothing of the page is touched after it.
     const bool confirmed = co_await _showExitConfirmation();
-    if (confirmed && self && isOpen())
+    if (confirmed)
         exitProcessNow();
 }
 

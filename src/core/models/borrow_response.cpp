@@ -168,6 +168,22 @@ QList<BorrowItem> borrowItemsFromJsonText(const QString& text)
     return items;
 }
 
+QStringList contentCodesFromJsonText(const QString& text)
+{
+    const Json parsed = Json::parse(text.toStdString(), nullptr, false);
+    QStringList codes;
+    if (!parsed.is_array())
+        return codes;
+    for (const Json& element : parsed) {
+        if (!element.is_object())
+            continue;
+        const auto code = element.find("content_code");
+        if (code != element.end() && code->is_string())
+            codes << QString::fromStdString(code->get<std::string>());
+    }
+    return codes;
+}
+
 QString borrowItemsToJsonText(const QList<BorrowItem>& items)
 {
     Json array = Json::array();

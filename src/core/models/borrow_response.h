@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -59,6 +60,9 @@ struct BorrowResponse {
 
 // The stored downloaded-books list: a JSON array of BorrowItem objects.
 QList<BorrowItem> borrowItemsFromJsonText(const QString& text);
+// The content codes a stored list names, read as far as it can be: every element that is an object with a text
+// "content_code". A list that is not JSON, or not an array, names none. Never throws: a wipe needs only the codes.
+QStringList contentCodesFromJsonText(const QString& text);
 QString borrowItemsToJsonText(const QList<BorrowItem>& items);
 
 } // namespace lorevane

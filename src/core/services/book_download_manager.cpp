@@ -38,6 +38,14 @@ QList<QPair<QString, BorrowItem>> readStoredMap(const std::optional<QString>& te
     return map;
 }
 
+QString listText(const QList<QPair<QString, BorrowItem>>& map)
+{
+    QList<BorrowItem> list;
+    for (const auto& entry : map)
+        list.append(entry.second);
+    return borrowItemsToJsonText(list);
+}
+
 void setEntry(QList<QPair<QString, BorrowItem>>& map, const BorrowItem& item)
 {
     auto it =
@@ -136,7 +144,15 @@ QCoro::Task<> BookDownloadManager::run()
     } catch (const Error&) {
     }
 
-    auto map = readStoredMap(m_preferences.getString(m_downloadedBooksKey));
+    // A damaged list must not stop every run: the library's answer rebuilds it, and books on disk that it no
+    // longer names are swept below like any unlisted file.
+    QList<QPair<QString, BorrowItem>> map;
+    try {
+        map = readStoredMap(m_preferences.getString(m_downloadedBooksKey));
+    } catch (const FormatException&) {
+        log(QStringLiteral("DEBUG__Stored downloaded books list is damaged; rebuilding it: ") +
+            describeCurrent());
+    }
     log(QStringLiteral("DEBUG__get borrw response"));
     const BorrowResponse response = co_await m_bookService->getBorrowList();
     requireCurrent();
@@ -154,11 +170,15 @@ QCoro::Task<> BookDownloadManager::run()
     }
     oldBooks << unlistedStoredBooks(known);
     if (!oldBooks.isEmpty()) {
-        co_await _removeOldBooks(oldBooks);
-        requireCurrent();
+        // Unlisted first, removed second: a run cut short in between leaves unlisted files, which the next run
+        // sweeps, and never a listed book without its file or keys.
         map.erase(
             std::remove_if(map.begin(), map.end(), [&](const auto& e) { return oldBooks.contains(e.first); }),
             map.end());
+        co_await m_preferences.setString(m_downloadedBooksKey, listText(map));
+        requireCurrent();
+        co_await _removeOldBooks(oldBooks);
+        requireCurrent();
     }
 
     for (const BorrowItem& item : borrowed) {
@@ -188,6 +208,10 @@ QCoro::Task<> BookDownloadManager::run()
             co_await _downloadCoverImage(item.cover, code);
             requireCurrent();
             setEntry(map, item);
+            // Listed as soon as its file and keys are complete: a run that is cut short (the window closed, the
+            // network gone, a kill) keeps every book it finished on the offline shelf.
+            co_await m_preferences.setString(m_downloadedBooksKey, listText(map));
+            requireCurrent();
         } catch (...) {
             requireCurrent(); // a clear or a destroyed manager ends the run instead of going on
             log(QStringLiteral("DEBUG__Error downloading book ") + code + QStringLiteral(": ") +
@@ -195,10 +219,7 @@ QCoro::Task<> BookDownloadManager::run()
         }
     }
 
-    QList<BorrowItem> list;
-    for (const auto& entry : map)
-        list.append(entry.second);
-    co_await m_preferences.setString(m_downloadedBooksKey, borrowItemsToJsonText(list));
+    co_await m_preferences.setString(m_downloadedBooksKey, listText(map));
     touched.clear = true;
 }
 
@@ -221,6 +242,7 @@ QStringList BookDownloadManager::unlistedStoredBooks(const QSet<QString>& known)
         }
     };
     collect(dir, QStringLiteral(".enc"));
+    collect(dir, QStringLiteral(".pdf")); // plaintext copies of earlier versions
     collect(store::coversDirectoryPath(dir), QStringLiteral(".jpg"));
     return codes;
 }
@@ -269,15 +291,24 @@ QCoro::Task<> BookDownloadManager::clearAllBooks()
     ++coordinator->generation; // a run in progress stops at its next step
     AsyncMutex::Lock lock = co_await coordinator->writer.lock();
 
+    // Only the codes are needed, so a list damaged past reading as records still gives what it can; every book
+    // file, cover and plaintext copy on disk goes too, listed or not.
     QStringList codes;
     if (const auto text = m_preferences.getString(m_downloadedBooksKey)) {
-        for (const BorrowItem& item : borrowItemsFromJsonText(*text))
-            codes << item.contentCode;
+        try {
+            borrowItemsFromJsonText(*text);
+        } catch (const FormatException&) {
+            log(QStringLiteral("DEBUG__Stored downloaded books list is damaged; clearing by its codes: ") +
+                describeCurrent());
+        }
+        codes = contentCodesFromJsonText(*text);
+        codes.removeDuplicates();
     }
     // Books a stopped run had begun to store are not in the list yet; they go too.
     for (const QString& code : std::as_const(coordinator->touchedByRun))
         if (!codes.contains(code))
             codes << code;
+    codes << unlistedStoredBooks(QSet<QString>(codes.cbegin(), codes.cend()));
     co_await _removeOldBooks(codes);
     coordinator->touchedByRun.clear();
     co_await m_preferences.remove(m_downloadedBooksKey);

@@ -2,8 +2,10 @@
 
 #include "core/errors.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -93,7 +95,33 @@ BookDecryptor::BookDecryptor(const BookKeys& keys)
 {
 }
 
-BookDecryptor::~BookDecryptor() = default;
+void wipeBuffer(QByteArray& buffer)
+{
+    if (buffer.capacity() == 0)
+        return;
+    buffer.resize(buffer.capacity()); // within the block: no reallocation
+    OPENSSL_cleanse(buffer.data(), size_t(buffer.size()));
+    buffer.resize(0);
+}
+
+void resizeWiping(QByteArray& buffer, qsizetype size)
+{
+    if (size <= buffer.capacity()) {
+        buffer.resize(size);
+        return;
+    }
+    QByteArray bigger(std::max(size, buffer.capacity() * 2), Qt::Uninitialized);
+    std::memcpy(bigger.data(), buffer.constData(), size_t(std::min(buffer.size(), size)));
+    bigger.resize(size);
+    wipeBuffer(buffer);
+    buffer.swap(bigger);
+}
+
+BookDecryptor::~BookDecryptor()
+{
+    wipeBuffer(m_scratch);
+    wipeBuffer(m_held);
+}
 
 void BookDecryptor::update(QByteArrayView fileBytes, QByteArray& out)
 {
@@ -104,7 +132,7 @@ void BookDecryptor::update(QByteArrayView fileBytes, QByteArray& out)
 
     // scratch = held-back bytes, then this piece decrypted; all but its last block can go on to the decoder.
     const qsizetype held = m_held.size();
-    m_scratch.resize(held + fileBytes.size());
+    resizeWiping(m_scratch, held + fileBytes.size());
     std::memcpy(m_scratch.data(), m_held.constData(), size_t(held));
     std::memcpy(m_scratch.data() + held, fileBytes.data(), size_t(fileBytes.size()));
     m_keystream.apply(m_scratch.data() + held, fileBytes.size());
@@ -112,7 +140,8 @@ void BookDecryptor::update(QByteArrayView fileBytes, QByteArray& out)
     const qsizetype keep = m_scratch.size() < kBlock ? m_scratch.size() : kBlock;
     const qsizetype ready = m_scratch.size() - keep;
     decodeInto(m_scratch.constData(), ready, out);
-    m_held = QByteArray(m_scratch.constData() + ready, keep);
+    resizeWiping(m_held, keep);
+    std::memcpy(m_held.data(), m_scratch.constData() + ready, size_t(keep));
 }
 
 void BookDecryptor::finish(QByteArray& out)
@@ -136,9 +165,9 @@ void BookDecryptor::finish(QByteArray& out)
 
     decodeInto(m_held.constData(), kBlock - k, out);
     const qsizetype start = out.size();
-    out.resize(start + 1);
+    resizeWiping(out, start + 1);
     out.resize(start + m_decoder.finish(out.data() + start));
-    m_held.clear();
+    wipeBuffer(m_held);
 }
 
 void BookDecryptor::decodeInto(const char* plain, qsizetype size, QByteArray& out)
@@ -146,7 +175,7 @@ void BookDecryptor::decodeInto(const char* plain, qsizetype size, QByteArray& ou
     if (size == 0)
         return;
     const qsizetype start = out.size();
-    out.resize(start + Utf8LowByteDecoder::maxOutput(size));
+    resizeWiping(out, start + Utf8LowByteDecoder::maxOutput(size));
     out.resize(start + m_decoder.decode(plain, size, out.data() + start));
 }
 

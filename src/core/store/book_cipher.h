@@ -44,7 +44,15 @@ void encryptBookPiece(const BookKeys& keys, qint64 plaintextOffset, QByteArrayVi
 // The file's last 1 to 16 bytes: the encrypted padding of a P of plaintextSize bytes. Any thread.
 QByteArray encryptedPadding(const BookKeys& keys, qint64 plaintextSize);
 
-// Reads the file back a piece at a time. One thread at a time (any thread).
+// Overwrites every byte the buffer has room for (its capacity, not only its size), then empties it, keeping the
+// block. For buffers that held a book in clear.
+void wipeBuffer(QByteArray& buffer);
+// Resizes a buffer that holds book bytes in clear; when it must move to a bigger block, the block it leaves is
+// wiped first, so no copy of the plaintext is left behind in freed memory.
+void resizeWiping(QByteArray& buffer, qsizetype size);
+
+// Reads the file back a piece at a time. One thread at a time (any thread). Its scratch buffers are wiped as they
+// grow and when it is destroyed.
 class BookDecryptor {
 public:
     explicit BookDecryptor(const BookKeys& keys);

@@ -68,11 +68,17 @@ void decryptBookFileTo(const QString& path, const BookKeys& keys,
     openForReading(file);
     BookDecryptor decryptor(keys);
     QByteArray out;
-    decryptPieces(file, decryptor, out, [&] {
-        if (!out.isEmpty())
-            sink(out);
-        out.resize(0); // keeps the buffer for the next piece
-    });
+    try {
+        decryptPieces(file, decryptor, out, [&] {
+            if (!out.isEmpty())
+                sink(out);
+            out.resize(0); // keeps the buffer for the next piece
+        });
+    } catch (...) {
+        wipeBuffer(out);
+        throw;
+    }
+    wipeBuffer(out);
 }
 
 QByteArray decryptBookFileToMemory(const QString& path, const BookKeys& keys)
@@ -85,8 +91,14 @@ QByteArray decryptBookFileToMemory(const QString& path, const BookKeys& keys)
     // the book does not reach are never touched.
     book.reserve(file.size() + 16);
     adviseHugePages(book);
-    decryptPieces(file, decryptor, book, [] {});
-    book.squeeze();
+    try {
+        decryptPieces(file, decryptor, book, [] {});
+    } catch (...) {
+        wipeBuffer(book);
+        throw;
+    }
+    // Not squeezed: that would copy the book and free the old block unwiped. The unused tail of the reservation
+    // (the padding's few bytes) was never touched.
     return book;
 }
 
