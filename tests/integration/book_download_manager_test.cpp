@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -234,6 +235,23 @@ TEST_F(SyncTest, TwoCallsAtOnceMakeOneRun)
     test::await(m->startInitialDownload());
     test::await(std::move(first));
     EXPECT_EQ(requestsTo("borrow-list"), 1);
+}
+
+// A sign-out must not wait behind a download that has stalled: the clear aborts the run's requests.
+TEST_F(SyncTest, AClearDoesNotWaitBehindAStalledRun)
+{
+    signIn("S-0002");
+    sim->setFault("get-content", "stall");
+    auto running = manager();
+    startDetached(running->startInitialDownload());
+    ASSERT_TRUE(test::waitUntil([&] { return requestsTo("get-content") == 1; }, 20000));
+    QElapsedTimer clock;
+    clock.start();
+    test::await(manager()->clearAllBooks()); // inactivity limit: 60 s
+    EXPECT_LT(clock.elapsed(), 10000);
+    sim->setFault("get-content", "none");
+    EXPECT_EQ(prefs.getString("downloaded_books_data"), std::nullopt);
+    EXPECT_FALSE(QFile::exists(store::bookFilePath(docs.path(), "EB0003")));
 }
 
 TEST_F(SyncTest, ClearDuringRunsOfTwoManagersLeavesNothingBehind)

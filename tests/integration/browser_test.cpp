@@ -639,6 +639,21 @@ TEST_F(BrowserTest, SignOutOnALibraryHostRemovesTheTokenAndTheBooks)
     EXPECT_TRUE(showing("/webapp/public/logout")) << "the sign-out page itself loads";
 }
 
+// The keyring refusing to let go of the token (locked, a dismissed prompt) must not leave the books behind.
+TEST_F(BrowserTest, ASignOutWhoseTokenCannotBeRemovedStillWipesTheBooksAndSaysSo)
+{
+    store.values.insert("auth_token", "tok");
+    open("/webapp/public/page-a");
+    ASSERT_TRUE(showing("/webapp/public/page-a"));
+    store.unavailable = true;
+    navigate("/webapp/public/logout");
+    ASSERT_TRUE(test::waitUntil([&] { return sync->clears == 1; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return browser->findChild<QLabel*>(QStringLiteral("notice")) != nullptr; }));
+    auto* notice = browser->findChild<QLabel*>(QStringLiteral("notice"));
+    EXPECT_TRUE(notice->text().startsWith("Token masuk belum dapat dihapus")) << notice->text().toStdString();
+}
+
 TEST_F(BrowserTest, BackWalksHistoryThenFallsBackToTheWebAppAndAsksBeforeLeavingHome)
 {
     open("/webapp/public/page-b");

@@ -5,6 +5,8 @@
 #include "core/config.h"
 #include "core/deep_link_routing.h"
 #include "core/services/deep_link_handler.h"
+#include "core/services/reader_wipe.h"
+#include "platform/settings_preferences.h"
 
 #include "support/fake_book_sync.h"
 #include "support/fake_host_resolver.h"
@@ -14,6 +16,7 @@
 
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -258,7 +261,7 @@ protected:
                 co_return MethodReply::success(initialLink ? QVariant(*initialLink) : QVariant());
             co_return MethodReply::notImplemented();
         });
-        AppContext ctx{config, &store, nullptr, nullptr, nullptr, &resolver};
+        AppContext ctx{config, &store, &prefs, nullptr, nullptr, &resolver};
         ctx.makeBookSync = journal->factory();
         ctx.decodeUserCode = decodeFake;
         // The library accepts the tokens it issued ("tok-" + user code) and refuses forged ones, after a while.
@@ -279,6 +282,16 @@ protected:
         }
         return root;
     }
+    // Starts and lets the start-up (the sweep or the run, and its reads) finish, then forgets what it did.
+    std::unique_ptr<MyApp> startSettled()
+    {
+        auto root = start();
+        test::waitUntil([&] { return !journal->calls.isEmpty(); }, 3000);
+        test::waitUntil([] { return false; }, 50);
+        journal->calls.clear();
+        store.operations = 0;
+        return root;
+    }
     QString open(MyApp& root, const QString& link)
     {
         QString chosen;
@@ -297,9 +310,11 @@ protected:
     std::shared_ptr<test::FakeLibrary> journal = std::make_shared<test::FakeLibrary>();
     QStringList checked;
     int checkDelayMs = 0;
+    QTemporaryDir prefsDir;
+    SettingsPreferences prefs{prefsDir.filePath("prefs.ini")};
 };
 
-TEST_F(RootAppTest, StartUpSynchronisesOnlyWithANonEmptyToken)
+TEST_F(RootAppTest, StartUpSynchronisesWithANonEmptyTokenAndSweepsWithout)
 {
     for (const std::optional<QString>& token :
          {std::optional<QString>(), std::optional<QString>(""), std::optional<QString>("tok-1")}) {
@@ -309,9 +324,23 @@ TEST_F(RootAppTest, StartUpSynchronisesOnlyWithANonEmptyToken)
             store.values["auth_token"] = *token;
         auto root = start();
         test::waitUntil([&] { return !journal->calls.isEmpty(); }, 300);
-        EXPECT_EQ(journal->calls, token && !token->isEmpty() ? QStringList{"start"} : QStringList{});
+        // Without a reader nothing of one may stay: the store is swept instead.
+        EXPECT_EQ(journal->calls, token && !token->isEmpty() ? QStringList{"start"} : QStringList{"clear"});
         EXPECT_EQ(root->homePage()->requestedUrl(), std::nullopt);
     }
+}
+
+// A sign-out cut short (killed, or the keyring refused the token) is finished before anything else runs.
+TEST_F(RootAppTest, ASignOutCutShortIsFinishedAtStart)
+{
+    store.values["auth_token"] = "tok-1";
+    test::await(prefs.setString(readerwipe::pendingKey(), "1"));
+    auto root = start();
+    ASSERT_TRUE(test::waitUntil([&] { return !journal->calls.isEmpty(); }));
+    test::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(journal->calls, QStringList{"clear"}) << "wiped, and no run for the reader who signed out";
+    EXPECT_FALSE(store.values.contains("auth_token"));
+    EXPECT_EQ(prefs.getString(readerwipe::pendingKey()), std::nullopt);
 }
 
 TEST_F(RootAppTest, AnInitialLinkReachesTheRouting)
@@ -324,7 +353,7 @@ TEST_F(RootAppTest, AnInitialLinkReachesTheRouting)
 
 TEST_F(RootAppTest, TheSameSignInLinkTwiceSignsInThenOpensTheReader)
 {
-    auto root = start();
+    auto root = startSettled();
     const QString first = open(*root, "lorevane://baca?content=BK1&token=tok-7");
     const QRegularExpression autoSignin(
         "^https://lib\\.example/webapp/public/"
@@ -346,21 +375,20 @@ TEST_F(RootAppTest, TheSameSignInLinkTwiceSignsInThenOpensTheReader)
 
 TEST_F(RootAppTest, LinksThatAreNotForUsTouchNothing)
 {
-    auto root = start();
-    ASSERT_TRUE(test::waitUntil([&] { return store.operations == 1; })); // the start-up read
+    auto root = startSettled();
     for (const char* link :
          {"lorevane://baca?token=tok-1", "lorevane://lihat?content=A", "https://x/?content=A"})
         test::await(host.invokeMethod("onDeepLink", QString::fromLatin1(link)));
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    EXPECT_EQ(store.operations, 1);
+    EXPECT_EQ(store.operations, 0);
     EXPECT_EQ(root->deepLinkUrl(), std::nullopt);
 }
 
 TEST_F(RootAppTest, AStoredTokenAndALinkWithoutOneOpenTheReaderAndLogOnce)
 {
     store.values["auth_token"] = "tok-1";
-    auto root = start();
+    auto root = startSettled();
     test::LogCapture log;
     const QString chosen = open(*root, "lorevane://baca?content=");
     EXPECT_TRUE(chosen.startsWith("https://lib.example/webapp/public/reader//0?key="))
@@ -392,8 +420,7 @@ TEST_F(RootAppTest, AForgedSignInLinkKeepsTheReaderAndTheirBooks)
 
 TEST_F(RootAppTest, LinksAreHandledOneAtATime)
 {
-    auto root = start();
-    ASSERT_TRUE(test::waitUntil([&] { return store.operations == 1; }));
+    auto root = startSettled();
     checkDelayMs = 100;
     QStringList chosen;
     QObject::connect(root.get(), &MyApp::deepLinkHandled, [&](const QString& a) { chosen << a; });
@@ -409,8 +436,7 @@ TEST_F(RootAppTest, LinksAreHandledOneAtATime)
 
 TEST_F(RootAppTest, AFailedTokenWriteAfterTheWipeStopsTheLink)
 {
-    auto root = start();
-    ASSERT_TRUE(test::waitUntil([&] { return store.operations == 1; }));
+    auto root = startSettled();
     store.failWrites = true;
     test::LogCapture log;
     test::await(host.invokeMethod("onDeepLink", "lorevane://baca?content=A&token=tok-2"));

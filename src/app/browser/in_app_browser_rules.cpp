@@ -2,12 +2,14 @@
 #include "app/browser/in_app_browser.h"
 
 #include "app/browser/browser_web_view.h"
+#include "app/ui/notice.h"
 #include "core/address_rules.h"
 #include "core/async.h"
 #include "core/logging.h"
 #include "core/masking.h"
 #include "core/ports/capture_guard.h"
 #include "core/ports/secure_store.h"
+#include "core/services/reader_wipe.h"
 #include "core/store/store_layout.h"
 
 namespace lorevane {
@@ -126,10 +128,12 @@ QCoro::Task<> CustomInAppBrowser::_handleLogout(QString address)
     if (!addressrules::isSignOutAddress(m_context.config, url))
         co_return;
     QPointer<CustomInAppBrowser> self(this);
-    co_await m_context.store().remove(store::authTokenKey());
-    if (!self)
-        co_return;
-    startDetached(downloadManager().clearAllBooks());
+    const bool tokenGone =
+        co_await readerwipe::signOut(m_context.store(), m_context.preferences, m_context.newBookSync());
+    if (!tokenGone && self)
+        showNotice(this,
+                   tr("Token masuk belum dapat dihapus dari penyimpanan kunci. Semua buku sudah dihapus; "
+                      "token akan dihapus saat aplikasi dibuka lagi."));
 }
 
 } // namespace lorevane

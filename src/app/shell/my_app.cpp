@@ -13,6 +13,7 @@
 #include "core/ports/secure_store.h"
 #include "core/secure_uuid.h"
 #include "core/services/deep_link_handler.h"
+#include "core/services/reader_wipe.h"
 #include "core/store/store_layout.h"
 
 #include <QPointer>
@@ -75,6 +76,13 @@ const std::optional<QString>& MyApp::deepLinkUrl() const { return m_state->deepL
 QCoro::Task<> MyApp::_startDownload()
 {
     QPointer<MyApp> self(this);
+    // Before anything else: a sign-out cut short is finished, and a store without a reader is emptied.
+    if (m_state->context.makeBookSync) {
+        co_await readerwipe::finishAtStart(m_state->context.store(), m_state->context.preferences,
+                                           m_state->context.newBookSync());
+        if (!self)
+            co_return;
+    }
     const auto token = co_await m_state->context.store().read(store::authTokenKey());
     if (!self)
         co_return;

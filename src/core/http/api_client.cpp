@@ -281,6 +281,15 @@ QCoro::Task<HttpResponse> ApiClient::get(QString url, ResponseType type)
     return send(std::move(url), type, ChunkSink());
 }
 
+void ApiClient::abortAll()
+{
+    // Replies are children of the access manager until their request lets go of them.
+    for (QNetworkReply* reply : m_network->findChildren<QNetworkReply*>()) {
+        if (!reply->isFinished())
+            reply->abort();
+    }
+}
+
 QCoro::Task<HttpResponse> ApiClient::getStreamed(QString url, ChunkSink onChunk)
 {
     if (!onChunk)

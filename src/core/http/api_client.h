@@ -60,6 +60,9 @@ public:
 
     const ClientOptions& options() const { return m_options; }
 
+    // Aborts every request in flight; each fails with RequestException (Network). Later requests run as usual.
+    void abortAll();
+
     // GET url; the body decoded by type (see decodeBody). Throws FormatException when a 2xx JSON body does
     // not parse.
     QCoro::Task<HttpResponse> get(QString url, ResponseType type);

@@ -130,10 +130,16 @@ QCoro::Task<> BookDownloadManager::run()
         bool clear = false;
         ~TouchedReset()
         {
+            c->abortRun = nullptr;
             if (clear)
                 c->touchedByRun.clear();
         }
     } touched{coordinator};
+    BookService* service = m_bookService.get();
+    coordinator->abortRun = [service, alive] {
+        if (alive)
+            service->abortRequests();
+    };
 
     // Nothing of this store is being written now: temporary files are what a killed run left. Housekeeping
     // only: a directory that cannot be looked up fails the steps that need it, not this one.
@@ -289,6 +295,8 @@ QCoro::Task<> BookDownloadManager::clearAllBooks()
 {
     const auto coordinator = m_coordinator;
     ++coordinator->generation; // a run in progress stops at its next step
+    if (coordinator->abortRun)
+        coordinator->abortRun(); // and its step in flight ends now
     AsyncMutex::Lock lock = co_await coordinator->writer.lock();
 
     // Only the codes are needed, so a list damaged past reading as records still gives what it can; every book

@@ -9,6 +9,7 @@
 
 #include <QSet>
 
+#include <functional>
 #include <memory>
 
 namespace lorevane {
@@ -25,6 +26,8 @@ struct BookStoreCoordinator {
     AsyncMutex writer;
     quint64 generation = 0;
     QSet<QString> touchedByRun; // content codes a run has started to store, until its list is written
+    // Set by the run in progress: aborts its requests, so a clear never waits behind a stalled download.
+    std::function<void()> abortRun;
 };
 
 // Keeps the local book store in step with the reader's loans: one synchronisation run fetches the borrow list,

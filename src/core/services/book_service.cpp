@@ -83,6 +83,13 @@ void BookService::applyIdentity(http::ApiClient& client, const QString& token)
     client.setBaseHeader("uid", userCode);
 }
 
+void BookService::abortRequests()
+{
+    m_client->abortAll();
+    if (m_anonymousClient)
+        m_anonymousClient->abortAll();
+}
+
 QCoro::Task<> BookService::checkToken(QString token)
 {
     // A client of its own: the service's client keeps the stored reader's identity, and a 401 here says

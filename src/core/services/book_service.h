@@ -71,6 +71,8 @@ public:
     // Exception("Encryption keys not found for file: " + code) when the key or IV is missing.
     QCoro::Task<QByteArray> decryptPdf(QString contentCode);
     const http::ApiClient& client() const { return *m_client; }
+    // Aborts this service's requests in flight (a sign-out does not wait behind a stalled download).
+    void abortRequests();
 
 private:
     // Reads "auth_token"; when there is one, sets "Authorization" ("Bearer " + token), a fresh "uuid", then
