@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -27,6 +28,7 @@
 
 #include <csignal>
 #include <iostream>
+#include <vector>
 
 using namespace lorevane;
 
@@ -197,6 +199,41 @@ TEST_F(SyncCrashTest, KilledRunsNeverLeaveADamagedBookAndALastRunRepairsEverythi
         for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
             EXPECT_FALSE(store::isTemporaryFileName(name)) << "left behind: " << name.toStdString();
     }
+}
+
+// A hung first instance and a second launch, or two launches at once, on one store: while one process's run
+// holds the store another skips its run, and a lock left by a killed process is taken over.
+TEST_F(SyncCrashTest, OneProcessWritesTheStoreAtATimeAndACrashedOnesLockIsTakenOver)
+{
+    const auto borrowLists = [&] {
+        int n = 0;
+        for (const QJsonObject& r : sim->requests())
+            n += r.value(QStringLiteral("route")).toString() == u"borrow-list";
+        return n;
+    };
+    sim->setFault(QStringLiteral("get-content"), QStringLiteral("stall"));
+    QProcess first;
+    first.setProgram(QStringLiteral(LOREVANE_SYNC_CRASH_CHILD));
+    first.setArguments({config->libraryOrigin(), docs.path(), prefsFile(), service});
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start();
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(test::waitUntil([&] { return borrowLists() == 1; }, 30000)) << "the first run never started";
+
+    // The second run finds the store held and writes nothing: it does not even ask for the borrow list.
+    ASSERT_FALSE(runChild(-1));
+    EXPECT_EQ(borrowLists(), 1);
+
+    // The first process dies holding the lock; the next run takes the store over and completes.
+    ::kill(pid_t(first.processId()), SIGKILL);
+    ASSERT_TRUE(first.waitForFinished(10000));
+    sim->setFault(QStringLiteral("get-content"), QStringLiteral("none"));
+    ASSERT_FALSE(runChild(-1));
+    EXPECT_EQ(borrowLists(), 2);
+    QStringList list = listed();
+    list.sort();
+    EXPECT_EQ(list, codes);
+    expectConsistent(QStringLiteral("after the takeover"));
 }
 
 } // namespace

@@ -12,6 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
+
+#include <qcoro/qcorotimer.h>
 
 namespace lorevane {
 
@@ -36,6 +39,19 @@ QList<QPair<QString, BorrowItem>> readStoredMap(const std::optional<QString>& te
             map.append({item.contentCode, item});
     }
     return map;
+}
+
+// One writer per store across processes too: a hung first instance or two launches at once share the same files
+// and keys. The lock names its holder's process, so one left by a crash is taken over at once; it is not taken
+// over by age, since a run may rightly hold it for minutes.
+std::unique_ptr<QLockFile> tryLockStore(const QString& dir)
+{
+    QDir().mkpath(dir);
+    auto lock = std::make_unique<QLockFile>(dir + QStringLiteral("/.store.lock"));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return nullptr;
+    return lock;
 }
 
 QString listText(const QList<QPair<QString, BorrowItem>>& map)
@@ -140,6 +156,17 @@ QCoro::Task<> BookDownloadManager::run()
         if (alive)
             service->abortRequests();
     };
+
+    std::unique_ptr<QLockFile> storeLock;
+    try {
+        storeLock = tryLockStore(_getStorageDirectory());
+        if (!storeLock) {
+            log(QStringLiteral("DEBUG__Another process is writing the book store; this run is skipped"));
+            co_return;
+        }
+    } catch (const Error&) {
+        // No directory to lock: the steps that need it report that.
+    }
 
     // Nothing of this store is being written now: temporary files are what a killed run left. Housekeeping
     // only: a directory that cannot be looked up fails the steps that need it, not this one.
@@ -298,6 +325,19 @@ QCoro::Task<> BookDownloadManager::clearAllBooks()
     if (coordinator->abortRun)
         coordinator->abortRun(); // and its step in flight ends now
     AsyncMutex::Lock lock = co_await coordinator->writer.lock();
+
+    // Another process's run ends at its next step only in that process: wait for its lock a while, then clear all
+    // the same, since a wipe must not be left undone.
+    std::unique_ptr<QLockFile> storeLock;
+    try {
+        const QString dir = _getStorageDirectory();
+        for (int tries = 0; !(storeLock = tryLockStore(dir)) && tries < 100; ++tries)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        if (!storeLock)
+            log(QStringLiteral(
+                "DEBUG__Another process still holds the book store; clearing it all the same"));
+    } catch (const Error&) {
+    }
 
     // Only the codes are needed, so a list damaged past reading as records still gives what it can; every book
     // file, cover and plaintext copy on disk goes too, listed or not.
