@@ -1,5 +1,7 @@
 #include "core/http/api_client.h"
 
+#include <QDeadlineTimer>
+
 #include "core/errors.h"
 #include "core/http/http_errors.h"
 #include "core/http/redirect_policy.h"
@@ -165,8 +167,15 @@ QString typeName(ResponseType type)
     return {};
 }
 
+RequestException tooLarge(qint64 limit, const QUrl& url)
+{
+    return RequestException(Reason::TooLarge, QStringLiteral("The answer is larger than %1 bytes").arg(limit),
+                            url);
+}
+
 QCoro::Task<Hop> fetchOnce(QNetworkAccessManager* network, QNetworkRequest request,
-                           std::chrono::milliseconds limit, const ChunkSink* sink, Lifetime alive)
+                           std::chrono::milliseconds limit, const ChunkSink* sink, Lifetime alive,
+                           qint64 maxBody, QDeadlineTimer deadline, std::chrono::milliseconds deadlineLength)
 {
     const QUrl url = request.url();
     QPointer<QNetworkReply> reply = network->get(request);
@@ -206,7 +215,15 @@ QCoro::Task<Hop> fetchOnce(QNetworkAccessManager* network, QNetworkRequest reque
                                    QStringLiteral("No data received for %1 ms").arg(qlonglong(limit.count())),
                                    url);
         }
+        if (deadline.hasExpired()) {
+            throw RequestException(
+                Reason::Timeout,
+                QStringLiteral("The request did not end within %1 ms").arg(qlonglong(deadlineLength.count())),
+                url);
+        }
         readStatus();
+        if (maxBody >= 0 && statusKnown && hop.declaredLength > maxBody && !(sink && isSuccess(hop.status)))
+            throw tooLarge(maxBody, url);
         while (reply->bytesAvailable() > 0) {
             QByteArray chunk = reply->read(kChunkBytes);
             hop.received += chunk.size();
@@ -220,6 +237,8 @@ QCoro::Task<Hop> fetchOnce(QNetworkAccessManager* network, QNetworkRequest reque
                 // A redirect's own body is never used.
             } else if (!sink || hop.body.size() < kErrorBodyLimit) {
                 hop.body += chunk;
+                if (maxBody >= 0 && hop.body.size() > maxBody)
+                    throw tooLarge(maxBody, url);
             }
         }
         if (reply->isFinished())
@@ -276,9 +295,9 @@ void ApiClient::setBaseHeader(const QByteArray& name, const QByteArray& value)
 
 void ApiClient::addLogSecret(const QString& value) { m_logger.addSecret(value); }
 
-QCoro::Task<HttpResponse> ApiClient::get(QString url, ResponseType type)
+QCoro::Task<HttpResponse> ApiClient::get(QString url, ResponseType type, qint64 maxBodyBytes)
 {
-    return send(std::move(url), type, ChunkSink());
+    return send(std::move(url), type, ChunkSink(), maxBodyBytes);
 }
 
 void ApiClient::abortAll()
@@ -294,13 +313,17 @@ QCoro::Task<HttpResponse> ApiClient::getStreamed(QString url, ChunkSink onChunk)
 {
     if (!onChunk)
         onChunk = [](QByteArray) -> QCoro::Task<> { co_return; };
-    return send(std::move(url), ResponseType::Bytes, std::move(onChunk));
+    return send(std::move(url), ResponseType::Bytes, std::move(onChunk), -1);
 }
 
-QCoro::Task<HttpResponse> ApiClient::send(QString urlText, ResponseType type, ChunkSink onChunk)
+QCoro::Task<HttpResponse> ApiClient::send(QString urlText, ResponseType type, ChunkSink onChunk,
+                                          qint64 maxBodyBytes)
 {
     const Lifetime alive = m_alive.lifetime();
     const bool streamed = bool(onChunk);
+    const std::chrono::milliseconds deadlineLength = streamed ? m_options.streamDeadline : m_options.deadline;
+    const QDeadlineTimer deadline =
+        deadlineLength.count() > 0 ? QDeadlineTimer(deadlineLength) : QDeadlineTimer(QDeadlineTimer::Forever);
     const QString method = QStringLiteral("GET");
     const QUrl first(urlText, QUrl::TolerantMode);
     m_logger.request({method, first, streamed ? QStringLiteral("stream") : typeName(type),
@@ -324,7 +347,8 @@ QCoro::Task<HttpResponse> ApiClient::send(QString urlText, ResponseType type, Ch
                     request.setRawHeader(name, value);
             }
             Hop hop = co_await fetchOnce(m_network.get(), request, m_options.inactivityLimit,
-                                         streamed ? &onChunk : nullptr, alive);
+                                         streamed ? &onChunk : nullptr, alive, maxBodyBytes, deadline,
+                                         deadlineLength);
 
             if (isRedirectStatus(hop.status) && !hop.location.isEmpty()) {
                 const QUrl next = current.resolved(QUrl(QString::fromUtf8(hop.location), QUrl::TolerantMode));

@@ -22,6 +22,11 @@ struct ClientOptions {
     // A transfer that receives nothing for this long fails; zero means no limit. Without one, a single
     // stalled connection would hold a synchronisation run open for ever.
     std::chrono::milliseconds inactivityLimit{60000};
+    // A request, its redirects included, that has not ended after this long fails (Timeout); zero means none.
+    // Besides the inactivity limit: a body fed a byte at a time is never inactive. Streamed bodies (books) get
+    // the longer one.
+    std::chrono::milliseconds deadline{120000};
+    std::chrono::milliseconds streamDeadline{3600000};
     // JSON bodies of this many bytes or more are parsed off the UI thread.
     qint64 offThreadJsonBytes = kOffThreadJsonBytes;
 };
@@ -64,8 +69,10 @@ public:
     void abortAll();
 
     // GET url; the body decoded by type (see decodeBody). Throws FormatException when a 2xx JSON body does
-    // not parse.
-    QCoro::Task<HttpResponse> get(QString url, ResponseType type);
+    // not parse. maxBodyBytes (when not negative) bounds the body, error bodies included: a larger declared
+    // length is refused before the body is read, and a body that grows past it is cut off; both fail with
+    // RequestException (TooLarge).
+    QCoro::Task<HttpResponse> get(QString url, ResponseType type, qint64 maxBodyBytes = -1);
 
     // GET url, handing a 2xx body to onChunk as it arrives; nothing of it is kept, the response carries only
     // its size (bodySize) and no body. The body of a non-2xx answer is not streamed: it is kept, up to 1 MiB,
@@ -73,7 +80,7 @@ public:
     QCoro::Task<HttpResponse> getStreamed(QString url, ChunkSink onChunk);
 
 private:
-    QCoro::Task<HttpResponse> send(QString url, ResponseType type, ChunkSink onChunk);
+    QCoro::Task<HttpResponse> send(QString url, ResponseType type, ChunkSink onChunk, qint64 maxBodyBytes);
 
     ClientOptions m_options;
     std::unique_ptr<QNetworkAccessManager> m_network;

@@ -21,7 +21,15 @@ private:
 // redirect beyond the limit or one that would lower the transport's security.
 class RequestException : public Error {
 public:
-    enum class Reason { InvalidUrl, Network, Timeout, TooManyRedirects, RefusedRedirect, Cancelled };
+    enum class Reason {
+        InvalidUrl,
+        Network,
+        Timeout,
+        TooManyRedirects,
+        RefusedRedirect,
+        Cancelled,
+        TooLarge
+    };
 
     RequestException(Reason reason, const QString& message, const QUrl& url);
     Reason reason() const { return m_reason; }

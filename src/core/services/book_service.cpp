@@ -36,6 +36,11 @@ const Json& requireJsonObject(const http::HttpResponse& response, const char* wh
     return *json;
 }
 
+// What an answer of each kind may weigh at most: far above any real one, far below what would hurt.
+constexpr qint64 kBorrowListMaxBytes = 16 * 1024 * 1024;
+constexpr qint64 kReadTokenMaxBytes = 1024 * 1024;
+constexpr qint64 kCoverMaxBytes = 8 * 1024 * 1024;
+
 } // namespace
 
 BookService::BookService(const Config& config, SecureStore& storage, http::ClientOptions options)
@@ -96,8 +101,8 @@ QCoro::Task<> BookService::checkToken(QString token)
     // nothing about the stored token.
     auto client = std::make_unique<http::ApiClient>(m_client->options());
     applyIdentity(*client, token);
-    const http::HttpResponse response =
-        co_await client->get(m_apiBaseUrl + QStringLiteral("api/borrow-list"), http::ResponseType::Json);
+    const http::HttpResponse response = co_await client->get(m_apiBaseUrl + QStringLiteral("api/borrow-list"),
+                                                             http::ResponseType::Json, kBorrowListMaxBytes);
     requireJsonObject(response, "The borrow list");
 }
 
@@ -107,7 +112,7 @@ QCoro::Task<BorrowResponse> BookService::getBorrowList()
     try {
         co_await _setAuthToken();
         const http::HttpResponse response = co_await m_client->get(
-            m_apiBaseUrl + QStringLiteral("api/borrow-list"), http::ResponseType::Json);
+            m_apiBaseUrl + QStringLiteral("api/borrow-list"), http::ResponseType::Json, kBorrowListMaxBytes);
         co_return BorrowResponse::fromJson(requireJsonObject(response, "The borrow list"));
     } catch (const http::BadResponseException& e) {
         // A 401 from another origin (after a redirect) comes from a server that never saw the token, so it
@@ -126,7 +131,7 @@ QCoro::Task<QString> BookService::getReadToken(QString contentCode)
     co_await _setAuthToken();
     const http::HttpResponse response = co_await m_client->get(
         m_apiBaseUrl + QStringLiteral("api/read-content/") + formquery::encodePathSegment(contentCode),
-        http::ResponseType::Json);
+        http::ResponseType::Json, kReadTokenMaxBytes);
     const Json& body = requireJsonObject(response, "The read-token answer");
     const auto data = body.find("data");
     if (data == body.end() || !data->is_object())
@@ -158,11 +163,12 @@ QCoro::Task<QByteArray> BookService::downloadFile(QString url)
     if (!http::sameOrigin(address, api)) {
         if (!m_anonymousClient)
             m_anonymousClient = std::make_unique<http::ApiClient>(m_client->options());
-        http::HttpResponse response = co_await m_anonymousClient->get(url, http::ResponseType::Bytes);
+        http::HttpResponse response =
+            co_await m_anonymousClient->get(url, http::ResponseType::Bytes, kCoverMaxBytes);
         co_return std::get<QByteArray>(std::move(response.body));
     }
     co_await _setAuthToken();
-    http::HttpResponse response = co_await m_client->get(url, http::ResponseType::Bytes);
+    http::HttpResponse response = co_await m_client->get(url, http::ResponseType::Bytes, kCoverMaxBytes);
     co_return std::get<QByteArray>(std::move(response.body));
 }
 
