@@ -9,6 +9,11 @@ namespace lorevane {
 // Lifetime from it before its first suspension and tests it after every one.
 class Lifetime {
 public:
+    // Not tied to any guard: always alive.
+    Lifetime()
+        : m_alive(std::make_shared<const bool>(true))
+    {
+    }
     explicit operator bool() const { return *m_alive; }
 
 private:

@@ -128,8 +128,8 @@ QCoro::Task<> CustomInAppBrowser::_handleLogout(QString address)
     if (!addressrules::isSignOutAddress(m_context.config, url))
         co_return;
     QPointer<CustomInAppBrowser> self(this);
-    const bool tokenGone =
-        co_await readerwipe::signOut(m_context.store(), m_context.preferences, m_context.newBookSync());
+    const bool tokenGone = co_await readerwipe::signOut(m_context.store(), m_context.preferences,
+                                                        m_context.newBookSync(), m_context.servicesAlive);
     if (!tokenGone && self)
         showNotice(this,
                    tr("Token masuk belum dapat dihapus dari penyimpanan kunci. Semua buku sudah dihapus; "

@@ -4,6 +4,7 @@
 #include "core/config.h"
 #include "core/deep_link_routing.h"
 #include "core/errors.h"
+#include "core/lifetime_guard.h"
 #include "core/services/book_sync.h"
 
 namespace lorevane {
@@ -39,6 +40,9 @@ struct LOREVANE_APP_EXPORT AppContext {
     // Asks the library whether it accepts a sign-in token that is not stored; fails when it does not (or
     // cannot be asked). Nothing is stored.
     TokenCheck checkToken = {};
+    // Ends when the root application goes, which is before the services above: a task that may outlive its
+    // screen (a sign-out wipe) checks it after each wait before it touches them again.
+    Lifetime servicesAlive = {};
 
     template <typename T>
     static T& require(T* service, const char* name)

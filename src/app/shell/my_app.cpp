@@ -41,6 +41,7 @@ struct MyAppState {
     std::shared_ptr<AsyncMutex> linkTurn = std::make_shared<AsyncMutex>();
     PageStack* stack = nullptr;
     QPointer<MyHomePage> home;
+    LifetimeGuard alive; // last: ends first
 };
 
 MyApp::MyApp(AppContext context, MethodChannel& deepLinkChannel, QWidget* parent)
@@ -49,6 +50,7 @@ MyApp::MyApp(AppContext context, MethodChannel& deepLinkChannel, QWidget* parent
 {
     setObjectName(QStringLiteral("myApp"));
     MyAppState& s = *m_state;
+    s.context.servicesAlive = s.alive.lifetime();
     s.storage = s.context.secureStore;
     if (s.context.makeBookSync)
         s.downloadManager = s.context.makeBookSync();
@@ -79,7 +81,7 @@ QCoro::Task<> MyApp::_startDownload()
     // Before anything else: a sign-out cut short is finished, and a store without a reader is emptied.
     if (m_state->context.makeBookSync) {
         co_await readerwipe::finishAtStart(m_state->context.store(), m_state->context.preferences,
-                                           m_state->context.newBookSync());
+                                           m_state->context.newBookSync(), m_state->context.servicesAlive);
         if (!self)
             co_return;
     }

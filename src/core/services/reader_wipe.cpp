@@ -31,25 +31,35 @@ QCoro::Task<bool> removeToken(SecureStore& store)
 
 QString pendingKey() { return QStringLiteral("wipe_pending"); }
 
-QCoro::Task<bool> signOut(SecureStore& store, Preferences* preferences, std::unique_ptr<BookSync> books)
+QCoro::Task<bool> signOut(SecureStore& store, Preferences* preferences, std::unique_ptr<BookSync> books,
+                          Lifetime alive)
 {
     if (preferences)
         co_await preferences->setString(pendingKey(), QStringLiteral("1"));
+    if (!alive)
+        co_return false;
     const bool tokenGone = co_await removeToken(store);
+    if (!alive)
+        co_return false;
     co_await books->clearAllBooks();
+    if (!alive)
+        co_return false;
     if (preferences && tokenGone)
         co_await preferences->remove(pendingKey());
     co_return tokenGone;
 }
 
-QCoro::Task<> finishAtStart(SecureStore& store, Preferences* preferences, std::unique_ptr<BookSync> books)
+QCoro::Task<> finishAtStart(SecureStore& store, Preferences* preferences, std::unique_ptr<BookSync> books,
+                            Lifetime alive)
 {
     if (preferences && preferences->getString(pendingKey())) {
         log(QStringLiteral("Finishing a sign-out that was cut short"));
-        co_await signOut(store, preferences, std::move(books));
+        co_await signOut(store, preferences, std::move(books), alive);
         co_return;
     }
     const std::optional<QString> token = co_await store.read(store::authTokenKey());
+    if (!alive)
+        co_return;
     if (!token || token->isEmpty())
         co_await books->clearAllBooks();
 }

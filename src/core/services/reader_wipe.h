@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/lifetime_guard.h"
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -24,11 +26,14 @@ QString pendingKey();
 // false then (the mark stays, so the next start tries again), so the caller can tell the reader. Other failures
 // end the wipe with the mark still in place. The wipe has a manager of its own, so it finishes whatever
 // happens to the screen that asked for it; without a preferences store there is no mark.
-QCoro::Task<bool> signOut(SecureStore& store, Preferences* preferences, std::unique_ptr<BookSync> books);
+// alive: the services' lifetime; when it ends the wipe stops (its mark stays for the next start).
+QCoro::Task<bool> signOut(SecureStore& store, Preferences* preferences, std::unique_ptr<BookSync> books,
+                          Lifetime alive = {});
 
 // At start, before anything else: a wipe that was cut short (the mark is present) is finished, token included;
 // and with no sign-in token stored, nothing of a reader may stay: every book, cover and key is cleared.
-QCoro::Task<> finishAtStart(SecureStore& store, Preferences* preferences, std::unique_ptr<BookSync> books);
+QCoro::Task<> finishAtStart(SecureStore& store, Preferences* preferences, std::unique_ptr<BookSync> books,
+                            Lifetime alive = {});
 
 } // namespace readerwipe
 } // namespace lorevane
