@@ -349,57 +349,69 @@ TEST(ApiClientWire, AStalledTransferFailsAfterTheInactivityLimit)
     }
 }
 
-// Hostile sizes: a body that claims 4 GiB, one that never ends, one fed a byte at a time.
+// Hostile sizes: a body that claims 4 GiB, one that never ends, one fed a byte at a time. Each has a server of its
+// own: a server thread still feeding an abandoned answer must not hold up the next case.
 TEST(ApiClientWire, HostileBodiesEndWithinTheirCapAndDeadline)
 {
-    HttpTestServer server([](httplib::Server& s, HttpTestServer& self) {
-        s.Get("/huge", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(qint64(4) << 30, "application/json",
-                                     [](size_t, size_t, httplib::DataSink& sink) {
-                                         return sink.write(std::string(65536, ' ').data(), 65536);
-                                     });
-        });
-        s.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
-            // Without a declared length and unchunked: the server compresses chunked bodies for a client that
-            // accepts it, and its compressor would hold back what it is fed.
-            res.set_content_provider("image/jpeg", [](size_t, httplib::DataSink& sink) {
-                static const std::string noise = [] {
-                    std::string bytes(65536, '\0');
-                    quint32 x = 2463534242u;
-                    for (char& c : bytes) {
-                        x ^= x << 13;
-                        x ^= x >> 17;
-                        x ^= x << 5;
-                        c = char(x & 0xFF);
-                    }
-                    return bytes;
-                }();
-                return sink.write(noise.data(), noise.size());
-            });
-        });
-        s.Get("/drip", [&self](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider("application/json", [&self](size_t, httplib::DataSink& sink) {
-                return !self.waitForRelease(std::chrono::milliseconds(100)) && sink.write(" ", 1);
-            });
-        });
-    });
+    using Provider = std::function<void(httplib::Response&, HttpTestServer&)>;
+    const auto noise = [] {
+        std::string bytes(65536, '\0');
+        quint32 x = 2463534242u;
+        for (char& c : bytes) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = char(x & 0xFF);
+        }
+        return bytes;
+    }();
+    const struct {
+        const char* what;
+        Provider answer;
+        Reason reason;
+    } cases[] = {
+        {"4 GiB declared",
+         [&](httplib::Response& res, HttpTestServer&) {
+             res.set_content_provider(qint64(4) << 30, "application/json",
+                                      [&](size_t, size_t, httplib::DataSink& sink) {
+                                          return sink.write(noise.data(), noise.size());
+                                      });
+         },
+         Reason::TooLarge},
+        // Unchunked and without a length: the server compresses chunked bodies for a client that accepts it, and
+        // its compressor would hold back what it is fed. 64 MiB stands for endless and lets the thread end.
+        {"endless",
+         [&](httplib::Response& res, HttpTestServer&) {
+             res.set_content_provider("image/jpeg", [&](size_t offset, httplib::DataSink& sink) {
+                 return offset < (size_t(64) << 20) && sink.write(noise.data(), noise.size());
+             });
+         },
+         Reason::TooLarge},
+        {"drip-fed",
+         [](httplib::Response& res, HttpTestServer& self) {
+             res.set_content_provider("application/json", [&self](size_t offset, httplib::DataSink& sink) {
+                 return offset < 600 && !self.waitForRelease(std::chrono::milliseconds(100)) &&
+                        sink.write(" ", 1);
+             });
+         },
+         Reason::Timeout},
+    };
     ClientOptions options = withLimit(5000ms);
     options.deadline = 1500ms;
-    ApiClient client(options);
-    const struct {
-        const char* path;
-        Reason reason;
-    } cases[] = {{"/endless", Reason::TooLarge}, {"/huge", Reason::TooLarge}, {"/drip", Reason::Timeout}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
+        SCOPED_TRACE(c.what);
+        HttpTestServer server([&](httplib::Server& s, HttpTestServer& self) {
+            s.Get("/body", [&](const httplib::Request&, httplib::Response& res) { c.answer(res, self); });
+        });
+        ApiClient client(options);
         QElapsedTimer clock;
         clock.start();
         const auto error = expectFailure<RequestException>(
-            client.get(server.url(QString::fromLatin1(c.path)), ResponseType::Bytes, 1024 * 1024));
+            client.get(server.url(QStringLiteral("/body")), ResponseType::Bytes, 1024 * 1024));
         EXPECT_EQ(error.reason(), c.reason) << error.description().toStdString();
         EXPECT_LT(clock.elapsed(), 4500) << "ended by the cap or the deadline, not the inactivity limit";
+        server.release();
     }
-    server.release();
 }
 
 std::string pattern(std::size_t size)
