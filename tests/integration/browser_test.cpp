@@ -7,6 +7,7 @@
 #include "app/ui/page_stack.h"
 #include "core/errors.h"
 #include "core/ports/capture_guard.h"
+#include "core/services/book_runs.h"
 #include "platform/web_engine_platform.h"
 
 #include "support/dialog_helpers.h"
@@ -136,6 +137,7 @@ protected:
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         window.resize(900, 700);
+        context.bookRuns = &runs;
     }
 
     ~BrowserTest() override
@@ -197,6 +199,7 @@ protected:
     test::FakeHostResolver resolver;
     RecordingCaptureGuard guard;
     std::shared_ptr<test::FakeLibrary> sync = std::make_shared<test::FakeLibrary>();
+    BookRuns runs{sync->factory()};
     AppContext context{Config(server.origin(), QStringLiteral("http://alt.invalid/web/public/reader/"),
                               QStringLiteral("probe.test")),
                        &store,
@@ -280,7 +283,7 @@ TEST_F(BrowserTest, SignInStoresTheTokenThenStartsTheSynchronisation)
     ASSERT_TRUE(showing("/webapp/public/?token=T0k3n.sig&x=1"));
     EXPECT_EQ(store.values.value("auth_token"), QStringLiteral("T0k3n.sig"));
     EXPECT_EQ(sync->starts, 1);
-    EXPECT_EQ(sync->made, 1) << "the screen's own manager";
+    EXPECT_EQ(sync->made, 1) << "the application's manager";
     EXPECT_TRUE(openDialogs(kLoadError).isEmpty()) << "a 302 is no load error";
 
     // The logged address hides the token, and no line shows it at all.
@@ -327,6 +330,24 @@ TEST_F(BrowserTest, OnlyAHistoryUpdateWithIsBorrowOneStartsASynchronisation)
     EXPECT_FALSE(
         log.anyContains(QStringLiteral("handle url: ") + server.url("/webapp/public/book/9?is_borrow")));
     EXPECT_EQ(server.requests().filter("/webapp/public/book/9").size(), 1);
+}
+
+TEST_F(BrowserTest, ARunGoesOnWhenTheScreenThatStartedItIsGone)
+{
+    sync->runMs = 400;
+    open("/webapp/public/book/9");
+    ASSERT_TRUE(showing("/webapp/public/book/9"));
+    script("history.pushState(null, '', '/webapp/public/book/9?is_borrow=1')");
+    ASSERT_TRUE(test::waitUntil([&] { return sync->starts == 1; }));
+    // A second request during the run is one more run after it, not a second run at once.
+    script("history.pushState(null, '', '/webapp/public/book/9?is_borrow=1&again')");
+    settle(100);
+    EXPECT_EQ(sync->starts, 1);
+
+    delete browser.data();
+    EXPECT_TRUE(test::waitUntil([&] { return sync->finishes == 2; }, 3000)) << sync->finishes;
+    EXPECT_EQ(sync->starts, 2);
+    EXPECT_EQ(sync->made, 1);
 }
 
 TEST_F(BrowserTest, BookshelfIsLoadedAgainWithTheDownloadedBooks)

@@ -42,10 +42,12 @@ struct FakeLibrary {
     bool failList = false;
     QList<int> listDelays; // ms for the next list reads, in order; then 0
     std::function<void()> onListRead;
+    int runMs = 0; // how long a run takes
 
     QStringList calls; // in order: "start", "list", "cover:<code>", "clear"
     int made = 0;
     int starts = 0;
+    int finishes = 0; // runs that ended with their manager still there
     int lists = 0;
     int coverLookups = 0;
     int clears = 0;
@@ -67,7 +69,11 @@ public:
     {
         m_library.calls << QStringLiteral("start");
         ++m_library.starts;
-        co_await laterWhile(m_library.alive.lifetime());
+        // Like the real manager, a run ends at its next step once its manager is gone.
+        const Lifetime manager = m_alive.lifetime();
+        co_await laterWhile(m_library.alive.lifetime(), m_library.runMs);
+        if (manager)
+            ++m_library.finishes;
     }
 
     QCoro::Task<QList<BorrowItem>> getDownloadedBooks() override
@@ -109,6 +115,7 @@ public:
 
 private:
     FakeLibrary& m_library;
+    LifetimeGuard m_alive; // last
 };
 
 inline BookSyncFactory FakeLibrary::factory()

@@ -279,13 +279,6 @@ void CustomInAppBrowser::resizeEvent(QResizeEvent* event)
     layoutProgressBar();
 }
 
-BookSync& CustomInAppBrowser::downloadManager()
-{
-    if (!m_downloadManager)
-        m_downloadManager = m_context.newBookSync();
-    return *m_downloadManager;
-}
-
 // --- Back, exit and the load-error dialog ---
 
 QCoro::Task<> CustomInAppBrowser::_handleBackPress()

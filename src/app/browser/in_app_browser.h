@@ -69,7 +69,6 @@ private:
     void showWebView();
     void removeWebView();
     void layoutProgressBar();
-    BookSync& downloadManager();
 
     // Address rules (in_app_browser_rules.cpp).
     // libraryPage: the address is a library page in a trusted frame; elsewhere the bookshelf is left alone.
@@ -89,7 +88,6 @@ private:
 
     const AppContext& m_context;
     QString m_startUrl;
-    std::unique_ptr<BookSync> m_downloadManager; // made on first use
     QString m_currentUrl;
     double m_progress = 0.0;
     bool m_retryRequested = false;

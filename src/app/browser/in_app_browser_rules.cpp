@@ -9,6 +9,7 @@
 #include "core/masking.h"
 #include "core/ports/capture_guard.h"
 #include "core/ports/secure_store.h"
+#include "core/services/book_runs.h"
 #include "core/services/reader_wipe.h"
 #include "core/store/store_layout.h"
 
@@ -80,7 +81,7 @@ QCoro::Task<> CustomInAppBrowser::_handleToken(QString address)
     }
     if (!self)
         co_return;
-    startDetached(downloadManager().startInitialDownload());
+    m_context.runs().start();
 }
 
 QCoro::Task<> CustomInAppBrowser::_handleBorrowBook(QString address)
@@ -89,7 +90,7 @@ QCoro::Task<> CustomInAppBrowser::_handleBorrowBook(QString address)
     if (!addressrules::isBorrowAddress(url))
         co_return;
     log(QStringLiteral("Starting initial download due to is_borrow parameter"));
-    startDetached(downloadManager().startInitialDownload());
+    m_context.runs().start();
 }
 
 QCoro::Task<> CustomInAppBrowser::_handleScreenshotPrevention(QString address)

@@ -17,6 +17,7 @@ class HostResolver;
 class WebViewPlatform;
 class PdfViewerPlatform;
 class UrlLauncher;
+class BookRuns;
 
 using TokenCheck = std::function<QCoro::Task<>(QString token)>;
 
@@ -43,6 +44,8 @@ struct LOREVANE_APP_EXPORT AppContext {
     // Ends when the root application goes, which is before the services above: a task that may outlive its
     // screen (a sign-out wipe) checks it after each wait before it touches them again.
     Lifetime servicesAlive = {};
+    // The application's synchronisation runs (owned by the root application): screens start and watch them.
+    BookRuns* bookRuns = nullptr;
 
     template <typename T>
     static T& require(T* service, const char* name)
@@ -58,6 +61,7 @@ struct LOREVANE_APP_EXPORT AppContext {
     AppDirectories& dirs() const { return require(directories, "the application directories"); }
     CaptureGuard& capture() const { return require(captureGuard, "screen-capture prevention"); }
     HostResolver& hostResolver() const { return require(resolver, "name resolution"); }
+    BookRuns& runs() const { return require(bookRuns, "the book runs"); }
     std::unique_ptr<BookSync> newBookSync() const
     {
         if (!makeBookSync)

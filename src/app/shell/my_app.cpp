@@ -12,6 +12,7 @@
 #include "core/masking.h"
 #include "core/ports/secure_store.h"
 #include "core/secure_uuid.h"
+#include "core/services/book_runs.h"
 #include "core/services/deep_link_handler.h"
 #include "core/services/reader_wipe.h"
 #include "core/store/store_layout.h"
@@ -33,7 +34,7 @@ struct MyAppState {
     {
     }
     AppContext context;
-    std::unique_ptr<BookSync> downloadManager;
+    std::unique_ptr<BookRuns> runs;
     SecureStore* storage = nullptr;
     std::unique_ptr<DeepLinkHandler> deepLinkHandler;
     std::optional<QString> deepLinkUrl;
@@ -52,8 +53,9 @@ MyApp::MyApp(AppContext context, MethodChannel& deepLinkChannel, QWidget* parent
     MyAppState& s = *m_state;
     s.context.servicesAlive = s.alive.lifetime();
     s.storage = s.context.secureStore;
-    if (s.context.makeBookSync)
-        s.downloadManager = s.context.makeBookSync();
+    // Runs belong to the application, not to the screen that asks for one: every screen gets this one.
+    s.runs = std::make_unique<BookRuns>(s.context.makeBookSync);
+    s.context.bookRuns = s.runs.get();
     s.deepLinkHandler = std::make_unique<DeepLinkHandler>(deepLinkChannel);
 
     // initState: neither is waited for; the subscription is in place before any channel reply can arrive.
@@ -88,8 +90,8 @@ QCoro::Task<> MyApp::_startDownload()
     const auto token = co_await m_state->context.store().read(store::authTokenKey());
     if (!self)
         co_return;
-    if (token && !token->isEmpty() && m_state->downloadManager)
-        startDetached(m_state->downloadManager->startInitialDownload());
+    if (token && !token->isEmpty() && m_state->context.makeBookSync)
+        m_state->runs->start();
 }
 
 void MyApp::_initDeepLinkHandling()
@@ -149,15 +151,15 @@ QCoro::Task<> MyApp::_handleDeepLink(QUrl address)
                 showNotice(page, tr("Tautan masuk tidak diterima oleh perpustakaan. Buku di perangkat ini "
                                     "tidak diubah."));
         } else {
-            if (s.downloadManager)
-                co_await s.downloadManager->clearAllBooks();
+            if (s.context.makeBookSync)
+                co_await s.context.newBookSync()->clearAllBooks();
             if (!self)
                 co_return;
             co_await s.context.store().write(store::authTokenKey(), token);
             if (!self)
                 co_return;
-            if (s.downloadManager)
-                startDetached(s.downloadManager->startInitialDownload());
+            if (s.context.makeBookSync)
+                s.runs->start();
         }
     }
     setDeepLinkUrl(address2);

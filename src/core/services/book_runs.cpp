@@ -1,0 +1,53 @@
+#include "core/services/book_runs.h"
+
+#include "core/async.h"
+#include "core/errors.h"
+
+namespace lorevane {
+
+BookRuns::BookRuns(BookSyncFactory makeManager, QObject* parent)
+    : QObject(parent)
+    , m_makeManager(std::move(makeManager))
+{
+}
+
+BookRuns::~BookRuns() = default;
+
+void BookRuns::start()
+{
+    if (m_running) {
+        m_again = true;
+        return;
+    }
+    m_running = true; // before any wait: a second call meanwhile only asks for one more run
+    startDetached(runWhileAsked());
+}
+
+QCoro::Task<> BookRuns::runWhileAsked()
+{
+    const Lifetime alive = m_alive.lifetime();
+    do {
+        m_again = false;
+        emit runStarted();
+        try {
+            if (!m_manager) {
+                if (!m_makeManager)
+                    throw PlatformException(QStringLiteral("channel-error"),
+                                            QStringLiteral("No book store available"));
+                m_manager = m_makeManager();
+            }
+            co_await m_manager->startInitialDownload();
+        } catch (...) {
+            // The manager logs its own failures; this is a manager that could not be made.
+            if (alive)
+                reportUncaughtAsyncError(std::current_exception());
+        }
+        if (!alive)
+            co_return;
+        emit runFinished();
+    } while (m_again && alive);
+    if (alive)
+        m_running = false;
+}
+
+} // namespace lorevane

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/lifetime_guard.h"
+#include "core/services/book_sync.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace lorevane {
+
+// The application's one place for synchronisation runs. Screens ask for a run and watch it; the run belongs to
+// this object, so it goes on when the screen that asked is replaced or destroyed.
+class BookRuns : public QObject {
+    Q_OBJECT
+public:
+    explicit BookRuns(BookSyncFactory makeManager, QObject* parent = nullptr);
+    ~BookRuns() override;
+
+    // Starts a run, or when one is going, one more after it: a book borrowed during a run is fetched by the
+    // next, not dropped.
+    void start();
+    bool isRunning() const { return m_running; }
+
+signals:
+    void runStarted();
+    void runFinished();
+
+private:
+    QCoro::Task<> runWhileAsked();
+
+    BookSyncFactory m_makeManager;
+    std::unique_ptr<BookSync> m_manager; // made on the first run
+    bool m_running = false;
+    bool m_again = false;
+    LifetimeGuard m_alive; // last: ends first
+};
+
+} // namespace lorevane
