@@ -78,6 +78,7 @@ struct Run {
     QString store;
     QString prefs;
     QString service;
+    http::ClientOptions client;
 };
 
 QCoro::Task<> sync(Run run, int& status)
@@ -89,7 +90,7 @@ QCoro::Task<> sync(Run run, int& status)
     const Config config(run.origin, run.origin + QStringLiteral("/web/public/reader/"),
                         QStringLiteral("localhost"));
     BookDownloadManager manager(config, secureStore, preferences, directories,
-                                std::make_shared<BookStoreCoordinator>());
+                                std::make_shared<BookStoreCoordinator>(), run.client);
 
     qInstallMessageHandler(countingHandler);
     StallMeter meter;
@@ -122,6 +123,14 @@ int runSync(const QStringList& words)
     run.prefs =
         args.value(QStringLiteral("--prefs")).value_or(run.store + QStringLiteral("/preferences.ini"));
     run.service = args.value(QStringLiteral("--keyring-service")).value_or(QStringLiteral("lorevane-bench"));
+    // A shorter overall deadline per request, for runs against a library that drip-feeds its answers.
+    if (const auto deadline = args.value(QStringLiteral("--deadline-ms"))) {
+        bool ok = false;
+        const int ms = deadline->toInt(&ok);
+        if (!ok || ms <= 0)
+            throw std::invalid_argument("--deadline-ms must be a positive number of milliseconds");
+        run.client.deadline = std::chrono::milliseconds(ms);
+    }
     if (!QDir().mkpath(run.store))
         throw std::invalid_argument("cannot create the --store directory");
     // Debug lines are how requests are counted: make sure none is filtered out.

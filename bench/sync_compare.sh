@@ -84,3 +84,33 @@ for run in $(seq "$runs"); do
   echo "run $run first wall / curl wall: $(echo "scale=2; $first_wall / $curl_wall" | bc)"
   rm -rf "$store"
 done
+kill "$sim_pid" 2>/dev/null || true
+sim_pid=
+
+# Hostile answers, each against a library of its own with the same books: every run must end, the books the
+# fault spares must sync, and memory must stay flat (peak RSS). A short overall deadline stands in for the
+# client's two minutes, so that a drip-fed borrow list ends the run in seconds.
+hostile() {
+  local name=$1 faults=() f
+  shift
+  for f in "$@"; do faults+=(--fault "$f"); done
+  "$sim" --port 0 --books "$books" --book-bytes "$book_bytes" "${faults[@]}" >"$work/hostile.out" 2>"$work/hostile.err" &
+  sim_pid=$!
+  for _ in $(seq 600); do grep -q '^control secret: ' "$work/hostile.out" && break; sleep 0.1; done
+  local hurl hsecret htoken
+  hurl=$(head -n1 "$work/hostile.out")
+  hsecret=$(sed -n 's/^control secret: //p' "$work/hostile.out")
+  htoken=$(curl -sf -H "X-Sim-Secret: $hsecret" "$hurl/__sim/readers" |
+    python3 -c 'import json,sys; print(next(r["token"] for r in json.load(sys.stdin)["readers"] if r["code"]=="bench"))')
+  # Failures are the point here: the bench's exit status (1 when an error was logged) is not.
+  "$bench" sync --origin "$hurl" --token "$htoken" --store "$work/hostile-$name" --deadline-ms 10000 \
+    2>"$work/hostile-$name.err" | grep -E '^(wall s|peak RSS MiB|books listed|errors logged):' |
+    sed "s/^/hostile $name /" || true
+  kill "$sim_pid" 2>/dev/null || true
+  sim_pid=
+  rm -rf "$work/hostile-$name"
+}
+hostile endless-covers 'route=cover&kind=endless&count=3'
+hostile huge-cover-images 'route=cover&kind=huge-image'
+hostile declared-4GiB 'route=get-content&kind=huge-length&count=2' 'route=cover&kind=huge-length&count=2'
+hostile drip-fed-list 'route=borrow-list&kind=drip'

@@ -26,6 +26,14 @@ using namespace lorevane;
 
 namespace {
 
+// The store's directory on a disk that reports a fixed amount of free space (unknown by default).
+class SizedDirectories : public FixedAppDirectories {
+public:
+    using FixedAppDirectories::FixedAppDirectories;
+    qint64 availableBytes(const QString&) override { return available; }
+    qint64 available = -1;
+};
+
 class SyncTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -73,7 +81,7 @@ protected:
     std::unique_ptr<Config> config;
     KeychainSecureStore store{"lorevane-sync-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces)};
     SettingsPreferences prefs{prefsDir.filePath("prefs.ini")};
-    FixedAppDirectories dirs{docs.path()};
+    SizedDirectories dirs{docs.path()};
     std::shared_ptr<BookStoreCoordinator> coordinator = std::make_shared<BookStoreCoordinator>();
     http::ClientOptions clientOptions;
 };
@@ -300,6 +308,7 @@ void PrintTo(const FaultCase& c, std::ostream* os)
 }
 
 constexpr int kShortInactivityMs = 1500;
+constexpr int kShortDeadlineMs = 5000;
 
 class SyncFaultTest : public SyncTest, public ::testing::WithParamInterface<FaultCase> {
 protected:
@@ -307,6 +316,9 @@ protected:
     {
         SyncTest::SetUp();
         clientOptions.inactivityLimit = std::chrono::milliseconds(kShortInactivityMs);
+        clientOptions.deadline = std::chrono::milliseconds(kShortDeadlineMs);
+        // A disk with room for the margin and the test's books, never for 4 GiB.
+        dirs.available = store::kFreeSpaceMargin + (qint64(256) << 20);
     }
     // No leftovers of a failed transfer: no temporary file, no partial cover.
     void expectNoTemporaryFiles()
@@ -384,6 +396,8 @@ TEST_P(SyncFaultTest, IsLoggedAndLeavesTheStoreConsistent)
 #define STALLED "RequestException: No data received for 1500 ms"
 #define TOO_MANY "RequestException: More than 5 redirects"
 #define STATUS(n) "BadResponseException: The request returned status " #n
+#define TOO_LARGE(n) "RequestException: The answer is larger than " #n " bytes"
+#define TOO_LONG "RequestException: The request did not end within 5000 ms"
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, SyncFaultTest,
@@ -400,6 +414,9 @@ INSTANTIATE_TEST_SUITE_P(
         // blame.
         FaultCase{"borrow-list", "cross-origin-redirect", 0, Outcome::RunEnds, RUN_FAILS STATUS(401)},
         FaultCase{"outage", "", 0, Outcome::RunEnds, RUN_FAILS STATUS(503)},
+        FaultCase{"borrow-list", "endless", 0, Outcome::RunEnds, RUN_FAILS TOO_LARGE(16777216)},
+        FaultCase{"borrow-list", "huge-length", 0, Outcome::RunEnds, RUN_FAILS TOO_LARGE(16777216)},
+        FaultCase{"borrow-list", "drip", 0, Outcome::RunEnds, RUN_FAILS TOO_LONG},
 
         FaultCase{"read-content", "status", 401, Outcome::BookFails, BOOK_FAILS STATUS(401)},
         FaultCase{"read-content", "status", 404, Outcome::BookFails, BOOK_FAILS STATUS(404)},
@@ -411,6 +428,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"read-content", "stall", 0, Outcome::BookFails, BOOK_FAILS STALLED},
         FaultCase{"read-content", "redirect-6", 0, Outcome::BookFails, BOOK_FAILS TOO_MANY},
         FaultCase{"read-content", "cross-origin-redirect", 0, Outcome::BookFails, BOOK_FAILS STATUS(401)},
+        FaultCase{"read-content", "endless", 0, Outcome::BookFails, BOOK_FAILS TOO_LARGE(1048576)},
+        FaultCase{"read-content", "drip", 0, Outcome::BookFails, BOOK_FAILS TOO_LONG},
 
         FaultCase{"get-content", "status", 401, Outcome::BookFails, BOOK_FAILS STATUS(401)},
         FaultCase{"get-content", "status", 404, Outcome::BookFails, BOOK_FAILS STATUS(404)},
@@ -423,11 +442,19 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"get-content", "redirect-6", 0, Outcome::BookFails, BOOK_FAILS TOO_MANY},
         FaultCase{"get-content", "cross-origin-redirect", 0, Outcome::AllDownloaded,
                   "book downloaded: false"},
+        // Refused on its declared length before a byte is stored: the disk has 256 MiB beyond the margin.
+        FaultCase{"get-content", "huge-length", 0, Outcome::BookFails,
+                  BOOK_FAILS "FileSystemException: Not enough free space for the book: 8256.0 MiB needed"},
 
         FaultCase{"cover", "status", 500, Outcome::CoverFails, COVER_FAILS STATUS(500)},
         FaultCase{"cover", "truncated", 0, Outcome::CoverFails, COVER_FAILS "RequestException: "},
         FaultCase{"cover", "stall", 0, Outcome::CoverFails, COVER_FAILS STALLED},
-        FaultCase{"cover", "redirect-6", 0, Outcome::CoverFails, COVER_FAILS TOO_MANY}),
+        FaultCase{"cover", "redirect-6", 0, Outcome::CoverFails, COVER_FAILS TOO_MANY},
+        FaultCase{"cover", "endless", 0, Outcome::CoverFails, COVER_FAILS TOO_LARGE(8388608)},
+        FaultCase{"cover", "huge-length", 0, Outcome::CoverFails, COVER_FAILS TOO_LARGE(8388608)},
+        FaultCase{"cover", "drip", 0, Outcome::CoverFails, COVER_FAILS TOO_LONG},
+        // Stored as it came (a few bytes): the shelf refuses to decode it.
+        FaultCase{"cover", "huge-image", 0, Outcome::AllDownloaded, "book downloaded: false"}),
     [](const ::testing::TestParamInfo<FaultCase>& info) {
         std::string name = std::string(info.param.route) + (*info.param.kind ? "_" : "") + info.param.kind +
                            (info.param.status ? "_" + std::to_string(info.param.status) : std::string());

@@ -1,6 +1,7 @@
 // The offline bookshelf: what its body shows, opening a book, returning to online mode and the exit question.
 #include "app/reader/pdf_viewer_page.h"
 #include "app/shelf/book_grid_view.h"
+#include "app/shelf/cover_image_cache.h"
 #include "app/shelf/local_pdf_list_page.h"
 #include "app/shell/my_app.h"
 #include "app/shell/my_home_page.h"
@@ -14,10 +15,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -356,3 +360,46 @@ TEST_F(BookshelfTest, AYesStillEndsTheProcessWhenThePageWasReplacedMeanwhile)
 }
 
 } // namespace
+
+// A cover is decoded only when its header claims a size a cover could have: some formats decode whole before
+// scaling, and a few bytes of PNG header can claim 30 GB of pixels.
+TEST(CoverImages, OversizedCoversAreRefusedBeforeDecoding)
+{
+    QTemporaryDir dir;
+    const auto saved = [&dir](const char* name, QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        const QString path = dir.filePath(QLatin1String(name));
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    };
+    const QString claims = dir.filePath("claims.jpg");
+    {
+        // IHDR of 100000 x 100000 RGB pixels, an IDAT of no data, IEND: a valid header and nothing to decode.
+        static const char kHeader[] =
+            "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x01\x86\xa0\x00\x01\x86\xa0"
+            "\x08\x02\x00\x00\x00\x27\x30\x9c\x9f\x00\x00\x00\x08\x49\x44\x41\x54\x78\x9c\x03\x00\x00\x00"
+            "\x00\x01\x48\x06\x89\xd2\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+        QFile file(claims);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kHeader, sizeof kHeader - 1);
+    }
+    struct {
+        QString path;
+        bool shown;
+        const char* logged;
+    } cases[] = {
+        {saved("ordinary.jpg", {600, 900}), true, nullptr},
+        {saved("wide.jpg", {9000, 40}), false, "(9000 x 40 pixels)"},
+        {claims, false, "(100000 x 100000 pixels)"},
+    };
+    for (const auto& c : cases) {
+        test::LogCapture log;
+        const QImage cover = CoverImageCache::decode(c.path, QSize(120, 180));
+        EXPECT_EQ(!cover.isNull(), c.shown) << c.path.toStdString();
+        if (c.logged)
+            EXPECT_TRUE(log.anyContains(QStringLiteral("DEBUG__Cover image too large to show ") +
+                                        QLatin1String(c.logged)))
+                << log.lines().join('\n').toStdString();
+    }
+}

@@ -22,6 +22,38 @@ using namespace http;
 
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::size_t kOversizePadding = 60 * 1024; // pushes any JSON answer over the 51200-byte line
+constexpr std::uint64_t kHugeLength = 4ull << 30;   // a declared length no answer of the library comes near
+constexpr auto kDripInterval = std::chrono::milliseconds(300);
+
+std::uint32_t crc32(const std::string& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string bigEndian(std::uint32_t value)
+{
+    return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+}
+
+std::string pngChunk(const std::string& type, const std::string& data)
+{
+    return bigEndian(std::uint32_t(data.size())) + type + data + bigEndian(crc32(type + data));
+}
+
+// A small PNG whose header claims 100000 x 100000 pixels (30 GB to decode), followed by an empty image stream.
+std::string hugePng()
+{
+    const std::string header = bigEndian(100000) + bigEndian(100000) + std::string{8, 2, 0, 0, 0};
+    const std::string emptyStream("\x78\x9c\x03\x00\x00\x00\x00\x01", 8); // zlib of no bytes
+    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", emptyStream) +
+           pngChunk("IEND", {});
+}
 
 // The request target as logged: read tokens in the content path and sign-in tokens and the control secret in
 // the query become fingerprints, so the log can be compared with known tokens without holding them.
@@ -285,6 +317,11 @@ void SimServer::serve(const std::string& route, const Request& req, Response& re
             a.text = body.dump();
         }
     }
+    if (fault && fault->kind == "huge-image") {
+        a.contentType = "image/png";
+        a.text = hugePng();
+        a.book = nullptr;
+    }
     send(res, std::move(a), route, fault ? &*fault : nullptr);
 }
 
@@ -335,6 +372,48 @@ void SimServer::send(Response& res, Answer a, const std::string& route, const Fa
                        m_state.waitWhileStalled(route, epoch, std::chrono::milliseconds(200))) {
                 }
                 return false;
+            });
+        return;
+    }
+    if (fault && fault->kind == "endless") {
+        // No declared length, and a body that never ends: noise until the client hangs up, the route's fault
+        // changes or the server stops. Sent unchunked and incompressible: httplib compresses chunked bodies for
+        // clients that accept it, and its compressor holds back what it is fed.
+        const std::uint64_t epoch = m_state.stallEpoch(route);
+        res.set_content_provider(a.contentType, [this, route, epoch](std::size_t, httplib::DataSink& sink) {
+            static const std::string noise = [] {
+                std::string bytes(kChunk, '\0');
+                std::uint32_t x = 2463534242u;
+                for (char& c : bytes) {
+                    x ^= x << 13;
+                    x ^= x >> 17;
+                    x ^= x << 5;
+                    c = char(x & 0xFF);
+                }
+                return bytes;
+            }();
+            return m_state.waitWhileStalled(route, epoch, std::chrono::milliseconds(0)) &&
+                   sink.write(noise.data(), noise.size());
+        });
+        return;
+    }
+    if (fault && fault->kind == "drip") {
+        // The real length, then one byte at a time: never idle long enough to look stalled, never done.
+        const std::uint64_t epoch = m_state.stallEpoch(route);
+        res.set_content_provider(
+            std::max<std::uint64_t>(length, 1), a.contentType,
+            [this, route, epoch, writeChunk](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                return m_state.waitWhileStalled(route, epoch, kDripInterval) && writeChunk(offset, 1, sink);
+            });
+        return;
+    }
+    if (fault && fault->kind == "huge-length") {
+        // A length of 4 GiB declared, the real body sent, then the connection closes.
+        res.set_content_provider(
+            kHugeLength, a.contentType,
+            [writeChunk, length](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                return offset < length &&
+                       writeChunk(offset, std::min<std::uint64_t>(kChunk, length - offset), sink);
             });
         return;
     }

@@ -54,7 +54,8 @@ bool SimState::isFaultKind(const std::string& kind)
 {
     return kind == "status" || kind == "wrong-content-type" || kind == "oversize-json" ||
            kind == "truncated" || kind == "stall" || kind == "cross-origin-redirect" ||
-           kind == "foreign-covers" || redirectHops(kind) > 0;
+           kind == "foreign-covers" || kind == "endless" || kind == "drip" || kind == "huge-length" ||
+           kind == "huge-image" || redirectHops(kind) > 0;
 }
 
 std::vector<Loan> SimState::loans(const std::string& reader) const
@@ -201,7 +202,7 @@ std::string SimState::configureFault(const std::map<std::string, std::string>& v
     if (!isFaultKind(kind))
         return "unknown fault kind \"" + kind +
                "\" (status, wrong-content-type, oversize-json, truncated, stall, redirect-N, "
-               "cross-origin-redirect, foreign-covers or none)";
+               "cross-origin-redirect, foreign-covers, endless, drip, huge-length, huge-image or none)";
     Fault fault{kind, 0, -1};
     if (kind == "status" &&
         (!number(value("status"), fault.status) || fault.status < 400 || fault.status > 599))
@@ -210,6 +211,8 @@ std::string SimState::configureFault(const std::map<std::string, std::string>& v
         return "oversize-json applies only to the JSON routes borrow-list, read-content and borrow";
     if (kind == "foreign-covers" && route != "borrow-list")
         return "foreign-covers applies only to the route borrow-list";
+    if (kind == "huge-image" && route != "cover")
+        return "huge-image applies only to the route cover";
     if (!value("count").empty() &&
         (!number(value("count"), fault.remaining) || (fault.remaining < 1 && fault.remaining != -1)))
         return "count must be a positive number of answers, or -1 for a fault that stays";

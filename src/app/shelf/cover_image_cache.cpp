@@ -1,6 +1,7 @@
 #include "app/shelf/cover_image_cache.h"
 
 #include "core/async.h"
+#include "core/logging.h"
 
 #include <QImageReader>
 #include <QPainter>
@@ -15,6 +16,11 @@ namespace lorevane {
 namespace {
 // About a hundred and fifty covers at a typical cell size.
 constexpr int kCacheKilobytes = 48 * 1024;
+// The largest cover decoded: far above any real cover, far below what a hostile header can claim (a PNG may
+// declare 100000 x 100000 pixels in a few bytes, and some formats decode whole before scaling).
+constexpr int kMaxCoverSide = 8192;
+constexpr qint64 kMaxCoverPixels = qint64(40) << 20;
+constexpr int kDecodeAllocationMiB = 256;
 } // namespace
 
 CoverImageCache::CoverImageCache(qreal devicePixelRatio, qreal topCornerRadius, QObject* parent)
@@ -73,9 +79,19 @@ QImage CoverImageCache::decode(const QString& path, QSize size, qreal topCornerR
     QImageReader reader(path);
     // Covers are named ".jpg" whatever their format.
     reader.setDecideFormatFromContent(true);
+    reader.setAllocationLimit(kDecodeAllocationMiB);
     const QSize original = reader.size();
     if (original.isEmpty() || size.isEmpty())
         return {};
+    if (original.width() > kMaxCoverSide || original.height() > kMaxCoverSide ||
+        qint64(original.width()) * original.height() > kMaxCoverPixels) {
+        qCDebug(lcViewer).noquote() << QStringLiteral(
+                                           "DEBUG__Cover image too large to show (%1 x %2 pixels): %3")
+                                           .arg(original.width())
+                                           .arg(original.height())
+                                           .arg(path);
+        return {};
+    }
     // Decode straight at the size that fills the target (JPEG decodes scaled for far less work), then cut the
     // overhanging sides or top and bottom away evenly.
     const QSize filled = original.scaled(size, Qt::KeepAspectRatioByExpanding);

@@ -174,8 +174,9 @@ RequestException tooLarge(qint64 limit, const QUrl& url)
 }
 
 QCoro::Task<Hop> fetchOnce(QNetworkAccessManager* network, QNetworkRequest request,
-                           std::chrono::milliseconds limit, const ChunkSink* sink, Lifetime alive,
-                           qint64 maxBody, QDeadlineTimer deadline, std::chrono::milliseconds deadlineLength)
+                           std::chrono::milliseconds limit, const ChunkSink* sink, const StreamStart* start,
+                           Lifetime alive, qint64 maxBody, QDeadlineTimer deadline,
+                           std::chrono::milliseconds deadlineLength)
 {
     const QUrl url = request.url();
     QPointer<QNetworkReply> reply = network->get(request);
@@ -192,6 +193,7 @@ QCoro::Task<Hop> fetchOnce(QNetworkAccessManager* network, QNetworkRequest reque
 
     Hop hop;
     bool statusKnown = false;
+    bool started = false;
     const auto readStatus = [&] {
         if (statusKnown)
             return;
@@ -224,6 +226,10 @@ QCoro::Task<Hop> fetchOnce(QNetworkAccessManager* network, QNetworkRequest reque
         readStatus();
         if (maxBody >= 0 && statusKnown && hop.declaredLength > maxBody && !(sink && isSuccess(hop.status)))
             throw tooLarge(maxBody, url);
+        if (sink && start && *start && statusKnown && isSuccess(hop.status) && !started) {
+            started = true;
+            (*start)(hop.declaredLength);
+        }
         while (reply->bytesAvailable() > 0) {
             QByteArray chunk = reply->read(kChunkBytes);
             hop.received += chunk.size();
@@ -309,15 +315,15 @@ void ApiClient::abortAll()
     }
 }
 
-QCoro::Task<HttpResponse> ApiClient::getStreamed(QString url, ChunkSink onChunk)
+QCoro::Task<HttpResponse> ApiClient::getStreamed(QString url, ChunkSink onChunk, StreamStart onStart)
 {
     if (!onChunk)
         onChunk = [](QByteArray) -> QCoro::Task<> { co_return; };
-    return send(std::move(url), ResponseType::Bytes, std::move(onChunk), -1);
+    return send(std::move(url), ResponseType::Bytes, std::move(onChunk), -1, std::move(onStart));
 }
 
 QCoro::Task<HttpResponse> ApiClient::send(QString urlText, ResponseType type, ChunkSink onChunk,
-                                          qint64 maxBodyBytes)
+                                          qint64 maxBodyBytes, StreamStart onStart)
 {
     const Lifetime alive = m_alive.lifetime();
     const bool streamed = bool(onChunk);
@@ -347,8 +353,8 @@ QCoro::Task<HttpResponse> ApiClient::send(QString urlText, ResponseType type, Ch
                     request.setRawHeader(name, value);
             }
             Hop hop = co_await fetchOnce(m_network.get(), request, m_options.inactivityLimit,
-                                         streamed ? &onChunk : nullptr, alive, maxBodyBytes, deadline,
-                                         deadlineLength);
+                                         streamed ? &onChunk : nullptr, &onStart, alive, maxBodyBytes,
+                                         deadline, deadlineLength);
 
             if (isRedirectStatus(hop.status) && !hop.location.isEmpty()) {
                 const QUrl next = current.resolved(QUrl(QString::fromUtf8(hop.location), QUrl::TolerantMode));

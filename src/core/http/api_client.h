@@ -35,6 +35,9 @@ struct ClientOptions {
 // consumer holds the transfer back instead of letting it pile up in memory. An exception it throws aborts the
 // transfer and fails the request with that exception.
 using ChunkSink = std::function<QCoro::Task<>(QByteArray chunk)>;
+// Told once, before the first chunk of a successful streamed answer, the length the server declared (-1: none).
+// An exception it throws refuses the answer before any of its body is consumed.
+using StreamStart = std::function<void(qint64 declaredLength)>;
 
 // HTTP client for the library's API on its own QNetworkAccessManager. GET only, every request names its full
 // address; no connect, send or receive time-out, only the inactivity limit; connections are kept for reuse.
@@ -77,10 +80,11 @@ public:
     // GET url, handing a 2xx body to onChunk as it arrives; nothing of it is kept, the response carries only
     // its size (bodySize) and no body. The body of a non-2xx answer is not streamed: it is kept, up to 1 MiB,
     // as text in the BadResponseException.
-    QCoro::Task<HttpResponse> getStreamed(QString url, ChunkSink onChunk);
+    QCoro::Task<HttpResponse> getStreamed(QString url, ChunkSink onChunk, StreamStart onStart = {});
 
 private:
-    QCoro::Task<HttpResponse> send(QString url, ResponseType type, ChunkSink onChunk, qint64 maxBodyBytes);
+    QCoro::Task<HttpResponse> send(QString url, ResponseType type, ChunkSink onChunk, qint64 maxBodyBytes,
+                                   StreamStart onStart = {});
 
     ClientOptions m_options;
     std::unique_ptr<QNetworkAccessManager> m_network;

@@ -11,6 +11,8 @@ class AppDirectories : public PlatformService {
 public:
     // The application's documents directory; throws PlatformException when the platform reports none.
     virtual QString documentsDirectory() = 0;
+    // Bytes this user may still write on the disk that holds `path`; -1 when the system does not say.
+    virtual qint64 availableBytes(const QString& path);
 };
 
 } // namespace lorevane

@@ -22,6 +22,9 @@ namespace lorevane {
 
 namespace {
 
+// How often a growing book is checked against the disk's free space.
+constexpr qint64 kRoomCheckBytes = qint64(32) << 20;
+
 void ensureAlive(const Lifetime& alive)
 {
     if (!alive)
@@ -179,11 +182,12 @@ QCoro::Task<qint64> BookService::streamContent(QString readToken, http::ChunkSin
     co_return response.bodySize;
 }
 
-QCoro::Task<http::HttpResponse> BookService::_requestContent(QString readToken, http::ChunkSink onChunk)
+QCoro::Task<http::HttpResponse> BookService::_requestContent(QString readToken, http::ChunkSink onChunk,
+                                                             http::StreamStart onStart)
 {
     m_client->addLogSecret(readToken);
     return m_client->getStreamed(m_apiBaseUrl + QStringLiteral("api/get-content/") + readToken,
-                                 std::move(onChunk));
+                                 std::move(onChunk), std::move(onStart));
 }
 
 QCoro::Task<bool> BookService::isBookDownloaded(QString contentCode)
@@ -213,10 +217,15 @@ QCoro::Task<> BookService::downloadAndEncryptPdf(QString readToken, QString cont
     co_await _setAuthToken();
     requireAlive();
 
+    // A disk without even the margin free gets no new keys and no request.
+    const QString documents = documentsDirectory();
+    AppDirectories* directories = m_directories;
+    store::requireRoom(documents, 0, directories->availableBytes(documents));
+
     // The path is checked, and an old file removed, before a new key pair is written: a crash after the
     // write must not leave an old file that would count as downloaded under keys that do not open it.
     // The deletion is synced to disk first, or a power loss could bring the old file back under the new keys.
-    const QString target = store::bookFilePath(documentsDirectory(), contentCode);
+    const QString target = store::bookFilePath(documents, contentCode);
     if (QFile::exists(target)) {
         // Named first: GCC 12 destroys a capturing lambda made inside a co_await expression twice.
         QCoro::Task<> removing = runInBackground([target] { store::removeFileDurably(target); });
@@ -234,12 +243,26 @@ QCoro::Task<> BookService::downloadAndEncryptPdf(QString readToken, QString cont
     std::exception_ptr failure;
     try {
         // Named first: GCC 12 destroys a capturing lambda made inside a co_await expression twice.
-        http::ChunkSink sink = [writer, cancelled](QByteArray chunk) -> QCoro::Task<> {
+        // The declared length is checked against the disk before any byte is stored; a body without one (or
+        // longer than it said) is checked again as it grows.
+        auto received = std::make_shared<qint64>(0);
+        http::StreamStart start = [documents, directories](qint64 declared) {
+            if (declared >= 0)
+                store::requireRoom(documents, store::storedSizeBound(declared),
+                                   directories->availableBytes(documents));
+        };
+        http::ChunkSink sink = [writer, cancelled, received, documents,
+                                directories](QByteArray chunk) -> QCoro::Task<> {
             if (cancelled && cancelled())
                 throw Exception(QStringLiteral("the download was cancelled"));
+            const qint64 before = *received;
+            *received += chunk.size();
+            if (before / kRoomCheckBytes != *received / kRoomCheckBytes)
+                store::requireRoom(documents, store::storedSizeBound(kRoomCheckBytes),
+                                   directories->availableBytes(documents));
             co_await writer->write(std::move(chunk));
         };
-        co_await _requestContent(readToken, std::move(sink));
+        co_await _requestContent(readToken, std::move(sink), std::move(start));
         if (cancelled && cancelled())
             throw Exception(QStringLiteral("the download was cancelled"));
         co_await writer->finish();

@@ -64,7 +64,9 @@ public:
     // Downloads the book and stores it encrypted under a new key and IV, unless it is present already. The body
     // streams through the cipher into a temporary file that replaces the book file atomically at the end; an
     // old book file is removed before the new key pair is written, so no old file ever sits under a new key.
-    // cancelled, when given, is asked between pieces; answering true aborts the download.
+    // cancelled, when given, is asked between pieces; answering true aborts the download. A book that would
+    // not leave the free-space margin on the disk (by its declared length, or as it grows) is refused with
+    // FileSystemException.
     QCoro::Task<> downloadAndEncryptPdf(QString readToken, QString contentCode,
                                         std::function<bool()> cancelled = {});
     // The book's PDF bytes, decrypted in memory off the UI thread; nothing is written in clear. Fails with
@@ -82,7 +84,8 @@ private:
     static void applyIdentity(http::ApiClient& client, const QString& token);
 
     // GET apiBaseUrl + "api/get-content/" + readToken, streamed; no _setAuthToken of its own.
-    QCoro::Task<http::HttpResponse> _requestContent(QString readToken, http::ChunkSink onChunk);
+    QCoro::Task<http::HttpResponse> _requestContent(QString readToken, http::ChunkSink onChunk,
+                                                    http::StreamStart onStart = {});
 
     std::unique_ptr<http::ApiClient> m_client;
     std::unique_ptr<http::ApiClient> m_anonymousClient; // covers on other origins

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace lorevane::store {
 
 QString authTokenKey() { return QStringLiteral("auth_token"); }
@@ -81,6 +83,23 @@ QString legacyDecryptedCopyPath(const QString& documentsDir, const QString& cont
 {
     requireFileNameSafe(contentCode);
     return documentsDir + QLatin1Char('/') + contentCode + QStringLiteral(".pdf");
+}
+
+qint64 storedSizeBound(qint64 pdfBytes) { return 2 * std::max<qint64>(pdfBytes, 0) + 16; }
+
+void requireRoom(const QString& documentsDir, qint64 bytesToCome, qint64 availableBytes)
+{
+    if (availableBytes < 0)
+        return;
+    const qint64 needed = std::max<qint64>(bytesToCome, 0) + kFreeSpaceMargin;
+    if (availableBytes < needed) {
+        constexpr double kMiB = 1024.0 * 1024.0;
+        throw FileSystemException(QStringLiteral("Not enough free space for the book: %1 MiB needed with the "
+                                                 "margin, %2 MiB free")
+                                      .arg(double(needed) / kMiB, 0, 'f', 1)
+                                      .arg(double(availableBytes) / kMiB, 0, 'f', 1),
+                                  documentsDir);
+    }
 }
 
 } // namespace lorevane::store

@@ -37,4 +37,12 @@ QString coverFilePath(const QString& documentsDir, const QString& contentCode);
 // any more; it is named here so that pruning and clearing can delete it. Throws like requireFileNameSafe.
 QString legacyDecryptedCopyPath(const QString& documentsDir, const QString& contentCode);
 
+// Room left free beyond a book: the reader's system and other programs need the disk too.
+inline constexpr qint64 kFreeSpaceMargin = qint64(64) << 20;
+// The most bytes the stored form of a PDF of this size takes: a byte of 0x80 or more becomes two, plus padding.
+qint64 storedSizeBound(qint64 pdfBytes);
+// Throws FileSystemException ("Not enough free space ...") unless `bytesToCome` and the margin fit in
+// `availableBytes` (-1: unknown, which passes).
+void requireRoom(const QString& documentsDir, qint64 bytesToCome, qint64 availableBytes);
+
 } // namespace lorevane::store
