@@ -26,7 +26,8 @@ const Subcommand subcommands[] = {
      "crypto encrypt --in BOOK --out ENC [--key B64 --iv B64]\n"
      "  crypto decrypt --in ENC --key B64 --iv B64 (--out BOOK | --in-memory [--out BOOK])",
      lorevane::bench::runCrypto},
-    {"sync", "sync --origin URL --token JWT --store DIR [--prefs FILE] [--keyring-service NAME] [--deadline-ms N]",
+    {"sync",
+     "sync --origin URL --token JWT --store DIR [--prefs FILE] [--keyring-service NAME] [--deadline-ms N]",
      lorevane::bench::runSync},
 };
 
