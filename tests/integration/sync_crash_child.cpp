@@ -1,9 +1,11 @@
-// Helper of sync_crash_tests: one synchronisation run against a library, in a process that the test kills at
-// a random moment. Everything is real: the keyring, the preferences file and the documents directory.
-//   sync_crash_child ORIGIN DOCUMENTS_DIR PREFERENCES_FILE KEYRING_SERVICE
-// Exit status 0 when the run ended, 2 for bad arguments.
+// Helper of sync_crash_tests: one synchronisation run against a library (or a sign-out wipe, or what a start
+// does before anything else), in a process that the test kills at a random moment. Everything is real: the
+// keyring, the preferences file and the documents directory.
+//   sync_crash_child ORIGIN DOCUMENTS_DIR PREFERENCES_FILE KEYRING_SERVICE [run|sign-out|start]
+// Exit status 0 when the task ended, 2 for bad arguments.
 #include "core/config.h"
 #include "core/services/book_download_manager.h"
+#include "core/services/reader_wipe.h"
 #include "platform/fixed_app_directories.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/settings_preferences.h"
@@ -22,15 +24,28 @@ QCoro::Task<> runOnce(BookDownloadManager& manager)
     QCoreApplication::exit(0);
 }
 
+QCoro::Task<> signOut(SecureStore& store, Preferences& preferences, std::unique_ptr<BookSync> books)
+{
+    co_await readerwipe::signOut(store, &preferences, std::move(books));
+    QCoreApplication::exit(0);
+}
+
+QCoro::Task<> start(SecureStore& store, Preferences& preferences, std::unique_ptr<BookSync> books)
+{
+    co_await readerwipe::finishAtStart(store, &preferences, std::move(books));
+    QCoreApplication::exit(0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.size() != 4) {
-        std::fprintf(stderr,
-                     "usage: sync_crash_child ORIGIN DOCUMENTS_DIR PREFERENCES_FILE KEYRING_SERVICE\n");
+    const QString task = args.value(4, QStringLiteral("run"));
+    if (args.size() < 4 || args.size() > 5 || (task != u"run" && task != u"sign-out" && task != u"start")) {
+        std::fprintf(stderr, "usage: sync_crash_child ORIGIN DOCUMENTS_DIR PREFERENCES_FILE KEYRING_SERVICE "
+                             "[run|sign-out|start]\n");
         return 2;
     }
     const Config config(args[0], args[0] + QStringLiteral("/web/public/reader/"),
@@ -38,8 +53,13 @@ int main(int argc, char** argv)
     KeychainSecureStore store(args[3]);
     SettingsPreferences preferences(args[2]);
     FixedAppDirectories directories(args[1]);
-    BookDownloadManager manager(config, store, preferences, directories,
-                                std::make_shared<BookStoreCoordinator>());
-    auto run = runOnce(manager);
+    const auto coordinator = std::make_shared<BookStoreCoordinator>();
+    auto makeManager = [&] {
+        return std::make_unique<BookDownloadManager>(config, store, preferences, directories, coordinator);
+    };
+    const std::unique_ptr<BookDownloadManager> manager = makeManager();
+    QCoro::Task<> work = task == u"run"        ? runOnce(*manager)
+                         : task == u"sign-out" ? signOut(store, preferences, makeManager())
+                                               : start(store, preferences, makeManager());
     return QCoreApplication::exec();
 }

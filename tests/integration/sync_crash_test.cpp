@@ -6,6 +6,7 @@
 //
 // LOREVANE_CRASH_POINTS sets the number of kills (default 20); LOREVANE_CRASH_SEED replays a printed seed.
 #include "core/services/book_service.h"
+#include "core/services/reader_wipe.h"
 #include "core/store/atomic_file.h"
 #include "core/store/store_layout.h"
 #include "platform/fixed_app_directories.h"
@@ -63,11 +64,11 @@ protected:
 
     // Starts one run in a child process; with killAfterMs >= 0 kills it then. Answers true when it was killed
     // before it ended by itself.
-    bool runChild(int killAfterMs, qint64* elapsedMs = nullptr)
+    bool runChild(int killAfterMs, qint64* elapsedMs = nullptr, const QString& task = QStringLiteral("run"))
     {
         QProcess child;
         child.setProgram(QStringLiteral(LOREVANE_SYNC_CRASH_CHILD));
-        child.setArguments({config->libraryOrigin(), docs.path(), prefsFile(), service});
+        child.setArguments({config->libraryOrigin(), docs.path(), prefsFile(), service, task});
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         QElapsedTimer timer;
         timer.start();
@@ -198,6 +199,78 @@ TEST_F(SyncCrashTest, KilledRunsNeverLeaveADamagedBookAndALastRunRepairsEverythi
     for (const QString& dir : {docs.path(), store::coversDirectoryPath(docs.path())}) {
         for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
             EXPECT_FALSE(store::isTemporaryFileName(name)) << "left behind: " << name.toStdString();
+    }
+}
+
+// Sign-outs killed at random moments on a shared computer: the next start finishes the wipe, so no book file,
+// cover, plaintext copy or key of the reader stays. A kill before the wipe began leaves the reader signed in
+// with every book intact instead.
+TEST_F(SyncCrashTest, ASignOutCutShortIsFinishedAtTheNextStart)
+{
+    const int points = envInt("LOREVANE_WIPE_CRASH_POINTS", 6);
+    const quint32 seed =
+        quint32(envInt("LOREVANE_CRASH_SEED", int(QRandomGenerator::system()->bounded(1 << 30))));
+    std::cout << "wipe crash points: " << points << ", seed: " << seed << std::endl;
+    QRandomGenerator random(seed);
+    const QStringList keys = [&] {
+        QStringList all{store::authTokenKey()};
+        for (const QString& code : std::as_const(codes))
+            all << store::encryptKeyKey(code) << store::encryptIvKey(code);
+        return all;
+    }();
+    const auto filesLeft = [&] {
+        QStringList left;
+        for (const QString& dir : {docs.path(), store::coversDirectoryPath(docs.path())})
+            for (const QString& name : QDir(dir).entryList({"*.enc", "*.pdf", "*.jpg"}, QDir::Files))
+                left << name;
+        return left;
+    };
+
+    qint64 wipeMs = 0;
+    for (int point = 0; point <= points; ++point) {
+        test::await(store.write(store::authTokenKey(), sim->tokenFor(QStringLiteral("bench"))));
+        ASSERT_FALSE(runChild(-1));
+        // What older versions and cut-short runs leave: a plaintext copy and an unlisted book with its keys.
+        QFile legacy(store::legacyDecryptedCopyPath(docs.path(), codes[0]));
+        ASSERT_TRUE(legacy.open(QIODevice::WriteOnly));
+        legacy.write("%PDF-1.4 in clear");
+        legacy.close();
+        ASSERT_TRUE(QFile::copy(store::bookFilePath(docs.path(), codes[1]),
+                                store::bookFilePath(docs.path(), QStringLiteral("STRAY0001"))));
+        test::await(store.write(store::encryptKeyKey(QStringLiteral("STRAY0001")), QStringLiteral("a2V5")));
+
+        // The first sign-out runs to its end and tells how long one takes; the others are killed within that.
+        const int delay = point == 0 ? -1 : int(random.bounded(int(qMax<qint64>(wipeMs, 50))));
+        const bool killed = runChild(delay, point == 0 ? &wipeMs : nullptr, QStringLiteral("sign-out"));
+        ASSERT_FALSE(runChild(-1, nullptr, QStringLiteral("start")));
+        const QString when = QStringLiteral("point %1 (%2 ms, %3)")
+                                 .arg(point)
+                                 .arg(delay)
+                                 .arg(QLatin1String(killed ? "killed" : "ended"));
+
+        if (test::await(store.read(store::authTokenKey()))) {
+            // The kill came before the wipe's mark: nothing was touched, the reader is still signed in.
+            EXPECT_TRUE(killed) << when.toStdString();
+            expectConsistent(when);
+            EXPECT_EQ(listed().size(), codes.size()) << when.toStdString();
+            test::await(store.remove(store::encryptKeyKey(QStringLiteral("STRAY0001"))));
+            QFile::remove(store::bookFilePath(docs.path(), QStringLiteral("STRAY0001")));
+            QFile::remove(store::legacyDecryptedCopyPath(docs.path(), codes[0]));
+            continue;
+        }
+        EXPECT_EQ(filesLeft(), QStringList()) << when.toStdString();
+        for (const QString& key : keys)
+            EXPECT_FALSE(test::await(store.read(key)).has_value())
+                << when.toStdString() << ": " << key.toStdString();
+        EXPECT_FALSE(test::await(store.read(store::encryptKeyKey(QStringLiteral("STRAY0001")))).has_value())
+            << when.toStdString();
+        EXPECT_TRUE(listed().isEmpty()) << when.toStdString();
+        EXPECT_FALSE(SettingsPreferences(prefsFile()).getString(readerwipe::pendingKey()).has_value())
+            << when.toStdString() << ": the wipe is finished";
+        if (HasFailure())
+            return;
+        if (killed)
+            std::cout << "wipe " << when.toStdString() << std::endl;
     }
 }
 
