@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace lorevane::test {
 
@@ -43,6 +44,10 @@ struct FakeLibrary {
     QList<int> listDelays; // ms for the next list reads, in order; then 0
     std::function<void()> onListRead;
     int runMs = 0; // how long a run takes
+    // Books a run fetches, one after another (runMs each), reporting as the real manager does; those in
+    // `failing` fail, the others join `books`.
+    QList<BorrowItem> toFetch;
+    QStringList failing;
 
     QStringList calls; // in order: "start", "list", "cover:<code>", "clear"
     int made = 0;
@@ -71,10 +76,29 @@ public:
         ++m_library.starts;
         // Like the real manager, a run ends at its next step once its manager is gone.
         const Lifetime manager = m_alive.lifetime();
-        co_await laterWhile(m_library.alive.lifetime(), m_library.runMs);
+        const Lifetime library = m_library.alive.lifetime();
+        const QList<BorrowItem> fetch = std::exchange(m_library.toFetch, {});
+        for (int i = 0; i < fetch.size(); ++i) {
+            if (m_events.fetching)
+                m_events.fetching(i + 1, int(fetch.size()));
+            co_await laterWhile(library, m_library.runMs);
+            if (!manager)
+                co_return;
+            if (m_library.failing.contains(fetch[i].contentCode)) {
+                if (m_events.failed)
+                    m_events.failed(fetch[i]);
+            } else {
+                m_library.books << fetch[i];
+                if (m_events.stored)
+                    m_events.stored(fetch[i]);
+            }
+        }
+        co_await laterWhile(library, fetch.isEmpty() ? m_library.runMs : 0);
         if (manager)
             ++m_library.finishes;
     }
+
+    void setRunEvents(RunEvents events) override { m_events = std::move(events); }
 
     QCoro::Task<QList<BorrowItem>> getDownloadedBooks() override
     {
@@ -115,6 +139,7 @@ public:
 
 private:
     FakeLibrary& m_library;
+    RunEvents m_events;
     LifetimeGuard m_alive; // last
 };
 

@@ -8,6 +8,7 @@
 #include "app/ui/page.h"
 #include "app/ui/page_stack.h"
 #include "core/channel/method_channel.h"
+#include "core/services/book_runs.h"
 
 #include "offline_fakes.h"
 #include "support/log_capture.h"
@@ -106,6 +107,37 @@ TEST_F(BookshelfTest, TitleBarHasNoBackControlAndTheReturnToOnlineButton)
     EXPECT_EQ(shelf->returnOnlineButton()->toolTip(),
               QStringLiteral("Klik disini untuk kembali mode Online"));
     EXPECT_TRUE(shelf->returnOnlineButton()->isEnabled());
+}
+
+// A run going on while the shelf is open: the title bar says which book it fetches, and each book it stores
+// joins the shelf without the spinner coming back.
+TEST_F(BookshelfTest, ARunShowsItsProgressAndItsBooksJoinTheOpenShelf)
+{
+    BookRuns runs(services.shelf.factory());
+    services.context.bookRuns = &runs;
+    services.shelf.books = {test::book("A")};
+    LocalPdfListPage* shelf = pushShelf();
+    ASSERT_TRUE(waitForBody(shelf, Body::Grid));
+    auto* indicator = shelf->findChild<QLabel*>(QStringLiteral("downloadIndicator"));
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_FALSE(indicator->isVisible());
+
+    services.shelf.runMs = 200;
+    services.shelf.toFetch = {test::book("B"), test::book("C"), test::book("D")};
+    services.shelf.failing = {QStringLiteral("C")};
+    QStringList failed;
+    QObject::connect(&runs, &BookRuns::bookFailed, [&](const QString& title) { failed << title; });
+    QList<Body> bodies;
+    QObject::connect(shelf, &LocalPdfListPage::bodyChanged, [&](Body body) { bodies << body; });
+    runs.start();
+    ASSERT_TRUE(test::waitUntil([&] { return indicator->isVisible(); }));
+    EXPECT_EQ(indicator->text(), QStringLiteral("Mengunduh 1 dari 3 buku"));
+    ASSERT_TRUE(test::waitUntil([&] { return shelf->findChild<BookGridView*>()->books().size() == 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !runs.isRunning(); }));
+    EXPECT_EQ(shelf->findChild<BookGridView*>()->books().size(), 3) << "B and D joined, C failed";
+    EXPECT_FALSE(indicator->isVisible());
+    EXPECT_EQ(failed, QStringList{"Judul"});
+    EXPECT_FALSE(bodies.contains(Body::Loading)) << "no spinner over the shelf being read";
 }
 
 TEST_F(BookshelfTest, NoListAnEmptyListOrAnUnreadableOneSaysNoBooks)

@@ -330,6 +330,26 @@ TEST_F(RootAppTest, StartUpSynchronisesWithANonEmptyTokenAndSweepsWithout)
     }
 }
 
+// Whatever the reader looks at, a book the run could not store is named; the books it stored are not.
+TEST_F(RootAppTest, ABookARunCouldNotStoreIsNamedInANotice)
+{
+    store.values["auth_token"] = "tok-1";
+    const auto loan = [](const char* code, const char* title) {
+        BorrowItem item;
+        item.contentCode = QLatin1String(code);
+        item.title = QLatin1String(title);
+        return item;
+    };
+    journal->toFetch = {loan("X1", "Buku Satu"), loan("X2", "Buku Dua")};
+    journal->failing = {QStringLiteral("X2")};
+    auto root = start();
+    ASSERT_TRUE(test::waitUntil([&] { return journal->finishes == 1; }));
+    QStringList notices;
+    for (const QLabel* label : root->findChildren<QLabel*>(QStringLiteral("notice")))
+        notices << label->text();
+    EXPECT_EQ(notices, QStringList{"Gagal mengunduh: Buku Dua"});
+}
+
 // A sign-out cut short (killed, or the keyring refused the token) is finished before anything else runs.
 TEST_F(RootAppTest, ASignOutCutShortIsFinishedAtStart)
 {

@@ -4,6 +4,7 @@
 #include "app/browser/browser_web_view.h"
 #include "app/shelf/local_pdf_list_page.h"
 #include "app/ui/dialogs.h"
+#include "app/ui/download_indicator.h"
 #include "app/ui/page_stack.h"
 #include "core/address_rules.h"
 #include "core/async.h"
@@ -12,6 +13,7 @@
 #include "core/masking.h"
 #include "core/ports/capture_guard.h"
 #include "core/ports/web_view_platform.h"
+#include "core/services/book_runs.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -55,6 +57,13 @@ CustomInAppBrowser::CustomInAppBrowser(const AppContext& context, QString startU
     m_progressBar->setValue(0);
     m_progressBar->setTextVisible(false);
     m_progressBar->setFixedHeight(3);
+
+    // The online screen has no title bar: the download indicator sits in a corner over the page.
+    m_downloads = new DownloadIndicator(m_context.bookRuns, this);
+    m_downloads->setAutoFillBackground(true);
+    m_downloads->setMargin(6);
+    if (m_context.bookRuns)
+        connect(m_context.bookRuns, &BookRuns::fetching, this, &CustomInAppBrowser::layoutProgressBar);
 
     rebuild();
 }
@@ -254,6 +263,7 @@ void CustomInAppBrowser::showWebView()
     m_webView = view;
     m_area->addWidget(view);
     m_progressBar->raise();
+    m_downloads->raise();
     // A view made again after the network came back opens the last address seen, not the start address.
     view->load(QUrl(m_currentUrl));
 }
@@ -271,7 +281,12 @@ void CustomInAppBrowser::removeWebView()
     view->deleteLater();
 }
 
-void CustomInAppBrowser::layoutProgressBar() { m_progressBar->setGeometry(0, 0, width(), 3); }
+void CustomInAppBrowser::layoutProgressBar()
+{
+    m_progressBar->setGeometry(0, 0, width(), 3);
+    m_downloads->adjustSize();
+    m_downloads->move(8, height() - m_downloads->height() - 8);
+}
 
 void CustomInAppBrowser::resizeEvent(QResizeEvent* event)
 {

@@ -18,6 +18,8 @@ class QWebEngineView;
 
 namespace lorevane {
 
+class DownloadIndicator;
+
 class BrowserWebView;
 
 // The online screen: the library's web application in an embedded web view that fills the screen, with a thin
@@ -105,6 +107,7 @@ private:
 
     QVBoxLayout* m_area = nullptr;
     QProgressBar* m_progressBar = nullptr;
+    DownloadIndicator* m_downloads = nullptr;
     QLabel* m_unavailable = nullptr;
 };
 

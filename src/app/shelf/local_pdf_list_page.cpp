@@ -7,6 +7,7 @@
 #include "app/shell/my_home_page.h"
 #include "app/ui/busy_indicator.h"
 #include "app/ui/dialogs.h"
+#include "app/ui/download_indicator.h"
 #include "app/ui/notice.h"
 #include "app/ui/page_stack.h"
 #include "app/ui/title_bar.h"
@@ -15,6 +16,7 @@
 #include "core/logging.h"
 #include "core/masking.h"
 #include "core/ports/app_directories.h"
+#include "core/services/book_runs.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -77,7 +79,14 @@ LocalPdfListPage::LocalPdfListPage(const AppContext& context, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* bar = new TitleBar(tr("Buku Pinjaman"), false, this);
+    bar->addStatus(new DownloadIndicator(m_context.bookRuns, bar));
     m_returnOnline = bar->addReturnOnlineAction();
+    // A run that stores a book while the shelf is open shows it: the list is read again, without the spinner.
+    if (m_context.bookRuns)
+        connect(m_context.bookRuns, &BookRuns::bookStored, this, [this] {
+            if (m_built && !m_reading)
+                startDetached(_readList(++m_generation));
+        });
     connect(m_returnOnline, &QToolButton::clicked, this, [this] { startDetached(_returnToOnline()); });
     layout->addWidget(bar);
 

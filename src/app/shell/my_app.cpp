@@ -56,6 +56,11 @@ MyApp::MyApp(AppContext context, MethodChannel& deepLinkChannel, QWidget* parent
     // Runs belong to the application, not to the screen that asks for one: every screen gets this one.
     s.runs = std::make_unique<BookRuns>(s.context.makeBookSync);
     s.context.bookRuns = s.runs.get();
+    // Whatever the reader is looking at, a book that could not be stored is named.
+    connect(s.runs.get(), &BookRuns::bookFailed, this, [this](const QString& title) {
+        if (Page* page = m_state->stack ? m_state->stack->top() : nullptr)
+            showNotice(page, tr("Gagal mengunduh: ") + title);
+    });
     s.deepLinkHandler = std::make_unique<DeepLinkHandler>(deepLinkChannel);
 
     // initState: neither is waited for; the subscription is in place before any channel reply can arrive.

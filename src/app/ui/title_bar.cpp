@@ -57,4 +57,6 @@ QToolButton* TitleBar::addAction(const QIcon& icon, const QString& toolTip, cons
 
 QString TitleBar::title() const { return m_title->text(); }
 
+void TitleBar::addStatus(QWidget* status) { m_layout->insertWidget(m_layout->indexOf(m_title) + 1, status); }
+
 } // namespace lorevane

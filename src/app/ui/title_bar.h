@@ -21,6 +21,8 @@ public:
     // The Wi-Fi button of the offline pages, which asks to return to online mode.
     QToolButton* addReturnOnlineAction();
     QString title() const;
+    // A status beside the title (the download indicator), before the actions.
+    void addStatus(QWidget* status);
 
 Q_SIGNALS:
     void backClicked();

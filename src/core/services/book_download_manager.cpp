@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <algorithm>
 
 #include <qcoro/qcorotimer.h>
 
@@ -214,6 +215,25 @@ QCoro::Task<> BookDownloadManager::run()
         requireCurrent();
     }
 
+    // How many books this run is likely to fetch, for the download indicator: those not listed with their file
+    // and cover in place (a listed book whose keys are gone is found below and counted then).
+    int toFetch = 0;
+    int fetching = 0;
+    try {
+        const QString dir = _getStorageDirectory();
+        for (const BorrowItem& item : borrowed) {
+            const QString& code = item.contentCode;
+            const bool listed =
+                std::any_of(map.cbegin(), map.cend(), [&](const auto& e) { return e.first == code; });
+            if (!listed || !QFile::exists(store::bookFilePath(dir, code)) ||
+                !QFile::exists(store::coverFilePath(dir, code)))
+                ++toFetch;
+        }
+    } catch (const Error&) {
+        // A code that is no file name, or no directory: the loop below reports it per book.
+    }
+    const RunEvents events = m_events;
+
     for (const BorrowItem& item : borrowed) {
         const QString& code = item.contentCode;
         try {
@@ -229,6 +249,9 @@ QCoro::Task<> BookDownloadManager::run()
                 setEntry(map, item);
                 continue;
             }
+            ++fetching;
+            if (events.fetching)
+                events.fetching(fetching, std::max(toFetch, fetching));
             const QString readToken = co_await m_bookService->getReadToken(code);
             requireCurrent();
             coordinator->touchedByRun.insert(code);
@@ -245,10 +268,14 @@ QCoro::Task<> BookDownloadManager::run()
             // network gone, a kill) keeps every book it finished on the offline shelf.
             co_await m_preferences.setString(m_downloadedBooksKey, listText(map));
             requireCurrent();
+            if (events.stored)
+                events.stored(item);
         } catch (...) {
             requireCurrent(); // a clear or a destroyed manager ends the run instead of going on
             log(QStringLiteral("DEBUG__Error downloading book ") + code + QStringLiteral(": ") +
                 describeCurrent());
+            if (events.failed)
+                events.failed(item);
         }
     }
 

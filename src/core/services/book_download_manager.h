@@ -45,6 +45,7 @@ public:
     QCoro::Task<QList<BorrowItem>> getDownloadedBooks() override;
     QCoro::Task<std::optional<QString>> getLocalCoverFile(QString contentCode) override;
     QCoro::Task<> clearAllBooks() override;
+    void setRunEvents(RunEvents events) override { m_events = std::move(events); }
 
     bool isDownloading() const { return m_isDownloading; }
     BookService& bookService() { return *m_bookService; }
@@ -66,6 +67,7 @@ private:
     std::shared_ptr<BookStoreCoordinator> m_coordinator;
     const QString m_downloadedBooksKey;
     bool m_isDownloading = false;
+    RunEvents m_events;
     LifetimeGuard m_alive; // last: ends before any other member goes
 };
 

@@ -35,6 +35,15 @@ QCoro::Task<> BookRuns::runWhileAsked()
                     throw PlatformException(QStringLiteral("channel-error"),
                                             QStringLiteral("No book store available"));
                 m_manager = m_makeManager();
+                RunEvents events;
+                events.fetching = [this](int current, int total) {
+                    m_current = current;
+                    m_total = total;
+                    emit fetching(current, total);
+                };
+                events.stored = [this](const BorrowItem& book) { emit bookStored(book.contentCode); };
+                events.failed = [this](const BorrowItem& book) { emit bookFailed(book.title); };
+                m_manager->setRunEvents(std::move(events));
             }
             co_await m_manager->startInitialDownload();
         } catch (...) {
@@ -44,6 +53,8 @@ QCoro::Task<> BookRuns::runWhileAsked()
         }
         if (!alive)
             co_return;
+        m_current = 0;
+        m_total = 0;
         emit runFinished();
     } while (m_again && alive);
     if (alive)

@@ -21,10 +21,17 @@ public:
     // next, not dropped.
     void start();
     bool isRunning() const { return m_running; }
+    // The book the run is fetching now and how many it has to fetch; 0 and 0 when it fetches none.
+    int fetchingNow() const { return m_current; }
+    int fetchingTotal() const { return m_total; }
 
 signals:
     void runStarted();
     void runFinished();
+    void fetching(int current, int total);
+    // A book the run stored (the list now names it), and one it could not store.
+    void bookStored(const QString& contentCode);
+    void bookFailed(const QString& title);
 
 private:
     QCoro::Task<> runWhileAsked();
@@ -33,6 +40,8 @@ private:
     std::unique_ptr<BookSync> m_manager; // made on the first run
     bool m_running = false;
     bool m_again = false;
+    int m_current = 0;
+    int m_total = 0;
     LifetimeGuard m_alive; // last: ends first
 };
 

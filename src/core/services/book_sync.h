@@ -12,11 +12,21 @@
 
 namespace lorevane {
 
+// What a run tells while it goes: the book it starts to fetch (the current'th of those it has to fetch), each
+// book it stored (now on the list) and each that failed. Called on the manager's thread; any may be empty.
+struct RunEvents {
+    std::function<void(int current, int total)> fetching;
+    std::function<void(const BorrowItem& book)> stored;
+    std::function<void(const BorrowItem& book)> failed;
+};
+
 // What screens need of a synchronisation manager (BookDownloadManager): start a run, list and clear the store.
 // Screens own their manager and make it through a factory, so tests can hand in a fake.
 class BookSync {
 public:
     virtual ~BookSync() = default;
+    // Where this manager's runs report; a manager that reports nothing may ignore it.
+    virtual void setRunEvents(RunEvents events) { (void)events; }
     // One synchronisation run; returns at once when this manager's run is in progress or nobody is signed in.
     // Failures inside the run are logged, never thrown.
     virtual QCoro::Task<> startInitialDownload() = 0;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/app_export.h"
+
+#include <QLabel>
+#include <QPointer>
+
+namespace lorevane {
+
+class BookRuns;
+
+// A quiet line that says which book a run is fetching ("Mengunduh N dari M buku"); hidden when no run fetches.
+class LOREVANE_APP_EXPORT DownloadIndicator : public QLabel {
+    Q_OBJECT
+public:
+    // runs may be absent (a screen made without the application's runs): the indicator then stays hidden.
+    explicit DownloadIndicator(BookRuns* runs, QWidget* parent = nullptr);
+
+private:
+    void show(int current, int total);
+
+    QPointer<BookRuns> m_runs;
+};
+
+} // namespace lorevane
