@@ -1,5 +1,6 @@
 // The offline bookshelf: what its body shows, opening a book, returning to online mode and the exit question.
 #include "app/reader/pdf_viewer_page.h"
+#include "app/shelf/book_grid_layout.h"
 #include "app/shelf/book_grid_view.h"
 #include "app/shelf/cover_image_cache.h"
 #include "app/shelf/local_pdf_list_page.h"
@@ -26,6 +27,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace lorevane;
 using Body = LocalPdfListPage::Body;
@@ -392,6 +395,69 @@ TEST_F(BookshelfTest, AYesStillEndsTheProcessWhenThePageWasReplacedMeanwhile)
 }
 
 } // namespace
+
+double luminance(QRgb rgb)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Each cell's caption as painted: its lines of text are the bands of rows that differ from the cell's
+// background, and each line's strongest pixel must stand out by at least 4.5:1.
+TEST(BookGrid, CaptionsShowTheDueDateAndEveryTextIsLegible)
+{
+    BorrowItem due = test::book("A");
+    due.returningDateFormatted = QStringLiteral("24 Desember 2026");
+    const struct {
+        int width;
+        int lines[2]; // of the book with a due date, and of the one without
+    } cases[] = {
+        {1300, {3, 2}}, // title, author, due date; title, author
+        {420, {4, 2}},  // too narrow for the due date on one line: it takes two
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        BookGridView grid;
+        grid.resize(c.width, 500);
+        grid.setBooks({due, test::book("B")}, true);
+        grid.show();
+        QImage image(grid.viewport()->size(), QImage::Format_RGB32);
+        grid.viewport()->render(&image);
+        for (int index = 0; index < 2; ++index) {
+            SCOPED_TRACE(index);
+            const QRect caption = BookGridLayout::captionRect(grid.cellRect(index), grid.captionHeight())
+                                      .toAlignedRect()
+                                      .adjusted(3, 2, -3, -6);
+            const QRgb background = image.pixel(caption.right(), caption.center().y());
+            QList<double> lines; // the strongest contrast of each band of text rows
+            bool inLine = false;
+            for (int y = caption.top(); y <= caption.bottom(); ++y) {
+                double strongest = 1;
+                for (int x = caption.left(); x <= caption.right(); ++x)
+                    strongest = std::max(strongest, contrast(image.pixel(x, y), background));
+                if (strongest > 1.3) {
+                    if (!inLine)
+                        lines << 1;
+                    lines.last() = std::max(lines.last(), strongest);
+                }
+                inLine = strongest > 1.3;
+            }
+            ASSERT_EQ(lines.size(), c.lines[index]);
+            for (double line : lines)
+                EXPECT_GE(line, 4.5);
+        }
+    }
+}
 
 // A cover is decoded only when its header claims a size a cover could have: some formats decode whole before
 // scaling, and a few bytes of PNG header can claim 30 GB of pixels.

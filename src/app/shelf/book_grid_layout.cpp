@@ -74,14 +74,14 @@ std::pair<int, int> BookGridLayout::cellsBetween(qreal top, qreal bottom) const
     return {firstRow * m_columns, std::min(m_itemCount - 1, (lastRow + 1) * m_columns - 1)};
 }
 
-QRectF BookGridLayout::coverRect(const QRectF& cell)
+QRectF BookGridLayout::coverRect(const QRectF& cell, qreal captionHeight)
 {
-    return cell.adjusted(0, 0, 0, -std::min(kCaptionHeight, cell.height()));
+    return cell.adjusted(0, 0, 0, -std::min(captionHeight, cell.height()));
 }
 
-QRectF BookGridLayout::captionRect(const QRectF& cell)
+QRectF BookGridLayout::captionRect(const QRectF& cell, qreal captionHeight)
 {
-    const qreal height = std::min(kCaptionHeight, cell.height());
+    const qreal height = std::min(captionHeight, cell.height());
     return {cell.left(), cell.bottom() - height, cell.width(), height};
 }
 

@@ -18,6 +18,8 @@ public:
     static constexpr qreal kGap = 8;
     static constexpr qreal kWidthToHeight = 0.65;
     static constexpr qreal kCaptionHeight = 60;
+    // Each line of a loan's due date under the author adds this much to the caption.
+    static constexpr qreal kDueDateLineHeight = 14;
 
     // Columns for a body width in logical pixels; every bound is exclusive (400 gives 2, 401 gives 3).
     static int columnsForWidth(qreal width);
@@ -37,8 +39,8 @@ public:
     // The first and last cell that intersect the band [top, bottom]; first > last when none does.
     std::pair<int, int> cellsBetween(qreal top, qreal bottom) const;
 
-    static QRectF coverRect(const QRectF& cell);
-    static QRectF captionRect(const QRectF& cell);
+    static QRectF coverRect(const QRectF& cell, qreal captionHeight = kCaptionHeight);
+    static QRectF captionRect(const QRectF& cell, qreal captionHeight = kCaptionHeight);
 
 private:
     int rows() const;

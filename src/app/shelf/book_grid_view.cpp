@@ -3,6 +3,7 @@
 #include "app/shelf/cover_image_cache.h"
 #include "core/async.h"
 
+#include <QCoreApplication>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,7 +26,9 @@ constexpr int kSymbolSize = 40;
 constexpr qreal kCaptionSideInset = 8;
 constexpr qreal kCaptionTopInset = 4;
 constexpr qreal kAuthorGap = 2;
-const QColor kAuthorGrey(0x9E, 0x9E, 0x9E);
+// The small caption texts (author, due date): about 8:1 on the cell's background, where the lighter grey they
+// once had gave 2.3:1.
+const QColor kSecondaryText(0x49, 0x45, 0x4F);
 
 QFont titleFont(const QFont& base)
 {
@@ -41,6 +44,15 @@ QFont authorFont(const QFont& base)
     font.setPixelSize(10);
     return font;
 }
+
+QString dueDateText(const BorrowItem& book)
+{
+    return QCoreApplication::translate("lorevane::BookGridView", "Batas kembali: ") +
+           book.returningDateFormatted;
+}
+
+// The width of a caption's text in a cell of this width.
+qreal captionTextWidth(qreal cellWidth) { return cellWidth - 2 * kCaptionSideInset; }
 
 QStaticText staticText(const QString& text, const QFont& font)
 {
@@ -74,6 +86,7 @@ void BookGridView::setBooks(QList<BorrowItem> books, bool interactive)
 {
     m_books = std::move(books);
     m_interactive = interactive;
+
     viewport()->setCursor(interactive ? Qt::PointingHandCursor : Qt::ArrowCursor);
     ++m_generation;
     m_covers.clear();
@@ -103,7 +116,19 @@ void BookGridView::relayout()
     m_captions.clear();
     m_titleFont = titleFont(font());
     m_authorFont = authorFont(font());
-    const QRectF cover = BookGridLayout::coverRect(QRectF(QPointF(0, 0), m_layout.cellSize()));
+    // Room for the due date under the author in every cell as soon as one book has one (two lines where the
+    // cells are too narrow for one), so that covers line up.
+    qreal widestDueDate = -1;
+    const QFontMetricsF small(m_authorFont);
+    for (const BorrowItem& book : std::as_const(m_books))
+        if (!book.returningDateFormatted.isEmpty())
+            widestDueDate = std::max(widestDueDate, small.horizontalAdvance(dueDateText(book)));
+    const int dueLines = widestDueDate < 0                                                ? 0
+                         : widestDueDate <= captionTextWidth(m_layout.cellSize().width()) ? 1
+                                                                                          : 2;
+    m_captionHeight = BookGridLayout::kCaptionHeight + dueLines * BookGridLayout::kDueDateLineHeight;
+    const QRectF cover =
+        BookGridLayout::coverRect(QRectF(QPointF(0, 0), m_layout.cellSize()), m_captionHeight);
     m_coverShape = QPainterPath();
     m_coverShape.setFillRule(Qt::WindingFill);
     m_coverShape.addRoundedRect(cover, kCornerRadius, kCornerRadius);
@@ -128,7 +153,8 @@ QRect BookGridView::cellRect(int index) const
 QSize BookGridView::coverPixelSize() const
 {
     const QSizeF size =
-        BookGridLayout::coverRect(QRectF(QPointF(0, 0), m_layout.cellSize())).size() * devicePixelRatioF();
+        BookGridLayout::coverRect(QRectF(QPointF(0, 0), m_layout.cellSize()), m_captionHeight).size() *
+        devicePixelRatioF();
     return {qRound(size.width()), qRound(size.height())};
 }
 
@@ -243,6 +269,9 @@ const BookGridView::Caption& BookGridView::captionOf(int index, qreal width)
             caption.title << staticText(line, m_titleFont);
         caption.author = staticText(
             QFontMetricsF(m_authorFont).elidedText(book.author, Qt::ElideRight, width), m_authorFont);
+        if (!book.returningDateFormatted.isEmpty())
+            for (const QString& line : titleLines(dueDateText(book), m_authorFont, width))
+                caption.dueDate << staticText(line, m_authorFont);
         it = m_captions.insert(index, std::move(caption));
     }
     return *it;
@@ -256,7 +285,7 @@ void BookGridView::paintCell(QPainter& painter, int index, const QRectF& cell)
     painter.setBrush(palette().color(QPalette::AlternateBase));
     painter.drawRoundedRect(cell, kCornerRadius, kCornerRadius);
 
-    const QRectF coverArea = BookGridLayout::coverRect(cell);
+    const QRectF coverArea = BookGridLayout::coverRect(cell, m_captionHeight);
     const auto it = m_covers.constFind(index);
     const QImage* image = (it != m_covers.cend() && it->state == Cover::State::Found)
                               ? m_images->find(it->path, coverPixelSize())
@@ -272,8 +301,9 @@ void BookGridView::paintCell(QPainter& painter, int index, const QRectF& cell)
                            m_symbol);
     }
 
-    const QRectF text = BookGridLayout::captionRect(cell).adjusted(kCaptionSideInset, kCaptionTopInset,
-                                                                   -kCaptionSideInset, -kCaptionTopInset);
+    const QRectF text =
+        BookGridLayout::captionRect(cell, m_captionHeight)
+            .adjusted(kCaptionSideInset, kCaptionTopInset, -kCaptionSideInset, -kCaptionTopInset);
     const Caption& caption = captionOf(index, text.width());
     const qreal titleHeight = QFontMetricsF(m_titleFont).height();
     painter.setFont(m_titleFont);
@@ -284,8 +314,13 @@ void BookGridView::paintCell(QPainter& painter, int index, const QRectF& cell)
         y += titleHeight;
     }
     painter.setFont(m_authorFont);
-    painter.setPen(kAuthorGrey);
+    painter.setPen(kSecondaryText);
     painter.drawStaticText(QPointF(text.left(), y + kAuthorGap), caption.author);
+    y += kAuthorGap + QFontMetricsF(m_authorFont).height();
+    for (const QStaticText& line : caption.dueDate) {
+        painter.drawStaticText(QPointF(text.left(), y), line);
+        y += QFontMetricsF(m_authorFont).height();
+    }
 }
 
 void BookGridView::resizeEvent(QResizeEvent* event)

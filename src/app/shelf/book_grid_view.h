@@ -47,6 +47,8 @@ public:
     // A cell's rectangle in viewport coordinates.
     QRect cellRect(int index) const;
     CoverState coverState(int index) const;
+    // The caption's height in every cell: taller when due dates are shown under the authors.
+    qreal captionHeight() const { return m_captionHeight; }
     // Lookups started since the last setBooks.
     int coverLookups() const { return m_lookupsStarted; }
 
@@ -68,6 +70,7 @@ private:
     struct Caption {
         QList<QStaticText> title;
         QStaticText author;
+        QList<QStaticText> dueDate; // none when the record has no due date
     };
     struct Cover {
         enum class State { Looking, Absent, Found } state = State::Looking;
@@ -94,6 +97,7 @@ private:
     QHash<int, Caption> m_captions;
     QFont m_titleFont;
     QFont m_authorFont;
+    qreal m_captionHeight = BookGridLayout::kCaptionHeight;
     QPainterPath m_coverShape;
     QPixmap m_symbol;
     quint64 m_generation = 0;
