@@ -15,10 +15,13 @@
 #include "support/log_capture.h"
 #include "support/task_helpers.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -110,6 +113,9 @@ TEST_F(BookshelfTest, TitleBarHasNoBackControlAndTheReturnToOnlineButton)
     EXPECT_EQ(shelf->returnOnlineButton()->toolTip(),
               QStringLiteral("Klik disini untuk kembali mode Online"));
     EXPECT_TRUE(shelf->returnOnlineButton()->isEnabled());
+    // Screen readers name every control by its hover tip.
+    for (QToolButton* button : shelf->findChildren<QToolButton*>())
+        EXPECT_EQ(button->accessibleName(), button->toolTip()) << button->objectName().toStdString();
 }
 
 // A run going on while the shelf is open: the title bar says which book it fetches, and each book it stores
@@ -457,6 +463,67 @@ TEST(BookGrid, CaptionsShowTheDueDateAndEveryTextIsLegible)
                 EXPECT_GE(line, 4.5);
         }
     }
+}
+
+// The shelf without a mouse: arrows, Home/End and Page Up/Down move a visible focus (brought into view), Enter
+// opens the book, and a screen reader hears each cell as a list item named by its title, author and due date.
+TEST(BookGrid, TheKeyboardMovesAVisibleFocusThatScreenReadersFollow)
+{
+    QWidget window;
+    window.resize(420, 450);
+    auto* grid = new BookGridView(&window);
+    grid->resize(window.size());
+    QList<BorrowItem> books;
+    for (int i = 0; i < 10; ++i)
+        books << test::book(QStringLiteral("B%1").arg(i), QStringLiteral("Buku %1").arg(i));
+    books[0].returningDateFormatted = QStringLiteral("24 Desember 2026");
+    grid->setBooks(books, true);
+    QList<int> opened;
+    QObject::connect(grid, &BookGridView::bookActivated, [&](int index) { opened << index; });
+    window.show();
+    window.activateWindow();
+    grid->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return grid->hasFocus(); }));
+    ASSERT_EQ(grid->gridLayout().columns(), 3);
+    EXPECT_EQ(grid->currentIndex(), 0);
+
+    // Ten books in three columns: the last row holds book 9 alone; the view shows two whole rows.
+    const struct {
+        Qt::Key key;
+        int current;
+    } steps[] = {{Qt::Key_Right, 1},    {Qt::Key_Down, 4}, {Qt::Key_Down, 7},  {Qt::Key_Down, 9},
+                 {Qt::Key_Down, 9},     {Qt::Key_Up, 6},   {Qt::Key_Home, 0},  {Qt::Key_Left, 0},
+                 {Qt::Key_PageDown, 6}, {Qt::Key_End, 9},  {Qt::Key_PageUp, 3}};
+    for (const auto& step : steps) {
+        QKeyEvent press(QEvent::KeyPress, step.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid, &press);
+        EXPECT_EQ(grid->currentIndex(), step.current) << QKeySequence(step.key).toString().toStdString();
+        EXPECT_TRUE(grid->viewport()->rect().contains(grid->cellRect(step.current)))
+            << "the focused book is in view";
+    }
+    QImage image(grid->viewport()->size(), QImage::Format_RGB32);
+    grid->viewport()->render(&image);
+    const QRect focused = grid->cellRect(3);
+    EXPECT_EQ(QColor(image.pixel(focused.left() + 1, focused.center().y())),
+              grid->palette().color(QPalette::Highlight))
+        << "a ring in the accent colour marks the focused book";
+
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid, &enter);
+    EXPECT_EQ(opened, QList<int>{3});
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(grid);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Buku Pinjaman"));
+    ASSERT_EQ(list->childCount(), 10);
+    QAccessibleInterface* first = list->child(0);
+    EXPECT_EQ(first->role(), QAccessible::ListItem);
+    EXPECT_EQ(first->text(QAccessible::Name),
+              QStringLiteral("Buku 0, Penulis, Batas kembali: 24 Desember 2026"));
+    EXPECT_EQ(list->focusChild(), list->child(3));
+    EXPECT_TRUE(list->child(3)->state().focused);
+    EXPECT_EQ(list->indexOfChild(list->child(3)), 3);
 }
 
 // A cover is decoded only when its header claims a size a cover could have: some formats decode whole before

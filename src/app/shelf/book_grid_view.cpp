@@ -1,10 +1,13 @@
 #include "app/shelf/book_grid_view.h"
 
+#include "app/shelf/book_grid_accessible.h"
 #include "app/shelf/cover_image_cache.h"
 #include "core/async.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -26,6 +29,7 @@ constexpr int kSymbolSize = 40;
 constexpr qreal kCaptionSideInset = 8;
 constexpr qreal kCaptionTopInset = 4;
 constexpr qreal kAuthorGap = 2;
+constexpr qreal kFocusRingWidth = 3;
 // The small caption texts (author, due date): about 8:1 on the cell's background, where the lighter grey they
 // once had gave 2.3:1.
 const QColor kSecondaryText(0x49, 0x45, 0x4F);
@@ -80,6 +84,13 @@ BookGridView::BookGridView(QWidget* parent)
     viewport()->setBackgroundRole(QPalette::Window);
     viewport()->setAutoFillBackground(true);
     connect(m_images, &CoverImageCache::decoded, this, &BookGridView::coverDecoded);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(tr("Buku Pinjaman"));
+    static const bool accessible = [] {
+        QAccessible::installFactory(&bookGridAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
 }
 
 void BookGridView::setBooks(QList<BorrowItem> books, bool interactive)
@@ -93,6 +104,8 @@ void BookGridView::setBooks(QList<BorrowItem> books, bool interactive)
     m_captions.clear();
     m_lookupsStarted = 0;
     m_pressedIndex = -1;
+    if (m_current >= m_books.size())
+        m_current = int(m_books.size()) - 1;
     // The scroll position survives a new build (the list is read again after every book that was opened), so
     // a reader on a long shelf comes back to where they were.
     relayout();
@@ -321,6 +334,16 @@ void BookGridView::paintCell(QPainter& painter, int index, const QRectF& cell)
         painter.drawStaticText(QPointF(text.left(), y), line);
         y += QFontMetricsF(m_authorFont).height();
     }
+    if (index == m_current && hasFocus()) {
+        // The keyboard's place: a ring in the accent colour around the card, over the cover.
+        QPen ring(palette().color(QPalette::Highlight), kFocusRingWidth);
+        painter.save();
+        painter.setPen(ring);
+        painter.setBrush(Qt::NoBrush);
+        const qreal half = kFocusRingWidth / 2;
+        painter.drawRoundedRect(cell.adjusted(half, half, -half, -half), kCornerRadius, kCornerRadius);
+        painter.restore();
+    }
 }
 
 void BookGridView::resizeEvent(QResizeEvent* event)
@@ -356,8 +379,117 @@ void BookGridView::mouseReleaseEvent(QMouseEvent* event)
     const bool tapped = event->button() == Qt::LeftButton && index >= 0 && index == m_pressedIndex;
     m_pressedIndex = -1;
     event->accept();
+    if (tapped)
+        m_current = index;
     if (tapped && m_interactive)
         Q_EMIT bookActivated(index);
+}
+
+void BookGridView::setCurrentIndex(int index)
+{
+    if (m_books.isEmpty())
+        return;
+    index = std::clamp(index, 0, int(m_books.size()) - 1);
+    const int previous = m_current;
+    m_current = index;
+    if (previous >= 0 && previous < m_books.size())
+        viewport()->update(cellRect(previous));
+    // Brought into view: the whole card when it fits.
+    QScrollBar* bar = verticalScrollBar();
+    const QRectF cell = m_layout.cellRect(index);
+    const qreal top = bar->value();
+    if (cell.top() - BookGridLayout::kInset < top)
+        bar->setValue(int(std::floor(cell.top() - BookGridLayout::kInset)));
+    else if (cell.bottom() + BookGridLayout::kInset > top + viewport()->height())
+        bar->setValue(int(std::ceil(cell.bottom() + BookGridLayout::kInset - viewport()->height())));
+    viewport()->update(cellRect(index));
+    if (previous != index && hasFocus()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(index);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+void BookGridView::keyPressEvent(QKeyEvent* event)
+{
+    if (m_books.isEmpty()) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const int columns = m_layout.columns();
+    const qreal pitch = m_layout.cellSize().height() + BookGridLayout::kGap;
+    const int pageRows = std::max(1, int(viewport()->height() / pitch));
+    const int current = std::max(m_current, 0);
+    const int last = int(m_books.size()) - 1;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        setCurrentIndex(current - 1);
+        break;
+    case Qt::Key_Right:
+        setCurrentIndex(current + 1);
+        break;
+    case Qt::Key_Up:
+        if (current - columns >= 0)
+            setCurrentIndex(current - columns);
+        break;
+    case Qt::Key_Down:
+        // Down from a row above a shorter last row lands on the last book.
+        if (current / columns < last / columns)
+            setCurrentIndex(std::min(current + columns, last));
+        break;
+    case Qt::Key_PageUp:
+        setCurrentIndex(current - pageRows * columns);
+        break;
+    case Qt::Key_PageDown:
+        setCurrentIndex(std::min(current + pageRows * columns, last));
+        break;
+    case Qt::Key_Home:
+        setCurrentIndex(0);
+        break;
+    case Qt::Key_End:
+        setCurrentIndex(last);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        setCurrentIndex(current);
+        if (m_interactive)
+            Q_EMIT bookActivated(current);
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void BookGridView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    if (m_current < 0 && !m_books.isEmpty())
+        m_current = 0;
+    if (m_current >= 0)
+        setCurrentIndex(m_current);
+}
+
+void BookGridView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    if (m_current >= 0 && m_current < m_books.size())
+        viewport()->update(cellRect(m_current));
+}
+
+QString BookGridView::accessibleTextOf(int index) const
+{
+    if (index < 0 || index >= m_books.size())
+        return {};
+    const BorrowItem& book = m_books[index];
+    QStringList parts{book.title};
+    if (!book.author.isEmpty())
+        parts << book.author;
+    if (!book.returningDateFormatted.isEmpty())
+        parts << dueDateText(book);
+    return parts.join(QStringLiteral(", "));
 }
 
 } // namespace lorevane

@@ -51,6 +51,11 @@ public:
     qreal captionHeight() const { return m_captionHeight; }
     // Lookups started since the last setBooks.
     int coverLookups() const { return m_lookupsStarted; }
+    // The cell the keyboard is on (-1 before the grid first has focus); Enter opens it.
+    int currentIndex() const { return m_current; }
+    void setCurrentIndex(int index);
+    // What a screen reader says for a cell: the title, the author and the due date.
+    QString accessibleTextOf(int index) const;
 
     // The title as drawn: at most two lines of that width, the second cut off with an ellipsis if needed.
     static QStringList titleLines(const QString& title, const QFont& font, qreal width);
@@ -65,6 +70,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     struct Caption {
@@ -104,6 +112,7 @@ private:
     int m_lookupsStarted = 0;
     QTimer* m_realiseTimer;
     int m_pressedIndex = -1;
+    int m_current = -1;
 };
 
 } // namespace lorevane

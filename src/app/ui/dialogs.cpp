@@ -28,6 +28,9 @@ public:
     {
         setObjectName(QStringLiteral("choiceDialog"));
         setWindowTitle(options.title);
+        // Screen readers announce the question with the dialog.
+        setAccessibleName(options.title);
+        setAccessibleDescription(options.text);
         setWindowModality(Qt::WindowModal);
         setAttribute(Qt::WA_DeleteOnClose);
         setMinimumWidth(320);

@@ -24,6 +24,7 @@ TitleBar::TitleBar(const QString& title, bool showBack, QWidget* parent)
         back->setIconSize(QSize(24, 24));
         back->setAutoRaise(true);
         back->setToolTip(tr("Back"));
+        back->setAccessibleName(back->toolTip());
         connect(back, &QToolButton::clicked, this, &TitleBar::backClicked);
         m_layout->addWidget(back);
     } else {
@@ -51,6 +52,7 @@ QToolButton* TitleBar::addAction(const QIcon& icon, const QString& toolTip, cons
     button->setIconSize(QSize(24, 24));
     button->setAutoRaise(true);
     button->setToolTip(toolTip);
+    button->setAccessibleName(toolTip);
     m_layout->addWidget(button);
     return button;
 }
