@@ -1,5 +1,6 @@
 // Synchronisation against the simulator, with the real keyring, real preferences file and a real directory.
 #include "core/async.h"
+#include "core/models/reading_position.h"
 #include "core/services/book_download_manager.h"
 #include "core/services/book_service.h"
 #include "core/store/atomic_file.h"
@@ -130,6 +131,8 @@ TEST_F(SyncTest, ReturnedBooksArePrunedAndNewOnesAppended)
     QFile legacy(docs.filePath("EB0003.pdf")); // a decrypted copy an earlier version left behind
     ASSERT_TRUE(legacy.open(QIODevice::WriteOnly));
     legacy.close();
+    for (const char* code : {"EB0003", "EB0004"})
+        test::await(prefs.setString(readingPositionKey(code), ReadingPosition{7, 0.5, 2}.toText()));
 
     sim->setLoans("S-0002", {"EB0004", "EB0005"});
     test::await(manager()->startInitialDownload());
@@ -138,6 +141,8 @@ TEST_F(SyncTest, ReturnedBooksArePrunedAndNewOnesAppended)
     EXPECT_FALSE(QFile::exists(store::coverFilePath(docs.path(), "EB0003")));
     EXPECT_FALSE(QFile::exists(docs.filePath("EB0003.pdf")));
     EXPECT_FALSE(test::await(store.containsKey("encrypt_key_EB0003")));
+    EXPECT_EQ(prefs.getString(readingPositionKey("EB0003")), std::nullopt) << "where the reader was goes too";
+    EXPECT_TRUE(prefs.getString(readingPositionKey("EB0004")).has_value()) << "a kept book keeps its place";
     EXPECT_FALSE(test::await(store.containsKey("encrypt_iv_EB0003")));
     expectListedBooksIntact();
 }

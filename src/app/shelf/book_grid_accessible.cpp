@@ -79,8 +79,8 @@ public:
             return nullptr;
         auto it = m_cells.constFind(index);
         if (it == m_cells.cend())
-            it = m_cells.insert(index, QAccessible::registerAccessibleInterface(
-                                           new BookCellAccessible(grid(), index)));
+            it = m_cells.insert(
+                index, QAccessible::registerAccessibleInterface(new BookCellAccessible(grid(), index)));
         return QAccessible::accessibleInterface(*it);
     }
     int indexOfChild(const QAccessibleInterface* child) const override

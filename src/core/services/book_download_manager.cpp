@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/logging.h"
 #include "core/masking.h"
+#include "core/models/reading_position.h"
 #include "core/ports/app_directories.h"
 #include "core/ports/preferences.h"
 #include "core/ports/secure_store.h"
@@ -338,6 +339,8 @@ QCoro::Task<> BookDownloadManager::_removeOldBooks(QStringList contentCodes)
             removeFileIfPresent(store::legacyDecryptedCopyPath(dir, code));
             co_await m_storage.remove(store::encryptKeyKey(code));
             co_await m_storage.remove(store::encryptIvKey(code));
+            // Where the reader was in it goes too: nothing of a returned book, or of a reader who signed out.
+            co_await m_preferences.remove(readingPositionKey(code));
         } catch (...) {
             log(QStringLiteral("DEBUG__Error removing book ") + code + QStringLiteral(": ") +
                 describeCurrent());

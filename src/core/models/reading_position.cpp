@@ -1,0 +1,45 @@
+#include "core/models/reading_position.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+
+namespace lorevane {
+
+QString ReadingPosition::toText() const
+{
+    const QJsonObject object{{QStringLiteral("page"), page},
+                             {QStringLiteral("offset"), offset},
+                             {QStringLiteral("zoom"), zoom}};
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+std::optional<ReadingPosition> ReadingPosition::fromText(const QString& text)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    const auto number = [&object](const char* name) -> std::optional<double> {
+        const QJsonValue value = object.value(QLatin1String(name));
+        if (!value.isDouble() || !std::isfinite(value.toDouble()))
+            return std::nullopt;
+        return value.toDouble();
+    };
+    const auto page = number("page");
+    const auto offset = number("offset");
+    const auto zoom = number("zoom");
+    if (!page || !offset || !zoom)
+        return std::nullopt;
+    ReadingPosition position;
+    position.page = int(std::clamp(*page, 0.0, 1e9));
+    position.offset = std::clamp(*offset, 0.0, 1.0);
+    position.zoom = std::clamp(*zoom, 1.0, 3.0);
+    return position;
+}
+
+QString readingPositionKey(const QString& contentCode) { return QStringLiteral("reading_position_") + contentCode; }
+
+} // namespace lorevane
