@@ -473,8 +473,19 @@ TEST_F(Journey, OfflineReadingAfterTheLibraryGoesDown)
     ASSERT_TRUE(test::waitUntil([&] { return grid->coverState(1) == BookGridView::CoverState::Image; }));
     screenshot("07-offline-bookshelf");
 
-    // Open the second book.
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(1).center());
+    // The loans' due dates are under the authors.
+    EXPECT_FALSE(grid->books()[1].returningDateFormatted.isEmpty());
+    EXPECT_TRUE(grid->accessibleTextOf(1).endsWith(QStringLiteral("Batas kembali: ") +
+                                                    grid->books()[1].returningDateFormatted));
+
+    // Open the second book from the keyboard: the focus starts on the first book, Right moves it, Enter opens.
+    grid->window()->activateWindow();
+    grid->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return grid->hasFocus(); }));
+    QTest::keyClick(grid, Qt::Key_Right);
+    ASSERT_EQ(grid->currentIndex(), 1);
+    screenshot("11-shelf-keyboard-focus");
+    QTest::keyClick(grid, Qt::Key_Return);
     PDFViewerPage* viewer = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         viewer = qobject_cast<PDFViewerPage*>(stack()->top());
