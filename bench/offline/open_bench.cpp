@@ -1,20 +1,26 @@
 // lorevane-open-bench: opening one encrypted book the way the viewer does, to its first rendered page.
 //   lorevane-open-bench --in ENC --key B64 --iv B64 [--runs N]
 // Per run: the file decrypted in memory on a worker thread, loaded by QPdfDocument from a QBuffer, shown in the
-// reader view (1280×800) until page 1 is rendered. Prints "name: value" lines: "PDF MiB", then for each run
-// "run N decrypt ms", "run N first page ms" (decrypt, load and render together), and "peak RSS MiB" at the end.
+// reader view (1280×800) until page 1 is rendered and painted. Prints "name: value" lines: "PDF MiB", then for
+// each run "run N decrypt ms", "run N first page ms" (decrypt, load, render and paint together), "run N max UI
+// stall ms" (the longest gap between turns of the UI thread over that time) and "run N max UI stall while
+// scrolling ms" (the scroll bar dragged from the first page to the last in steps of 16 ms, as a hand would), and
+// "peak RSS MiB" at the end.
 #include "app/reader/pdf_reader_view.h"
 #include "core/async.h"
 #include "core/errors.h"
 #include "core/store/book_file_reader.h"
+#include "ui_stall_meter.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QPdfDocument>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include <sys/resource.h>
 
@@ -66,11 +72,25 @@ void report(const QString& name, double value)
     std::fflush(stdout);
 }
 
+// Drags the scroll bar's handle from the top to the bottom in steps, letting the event loop run between them.
+QCoro::Task<> dragToTheEnd(QScrollBar* bar)
+{
+    constexpr int kSteps = 200;
+    bar->setSliderDown(true);
+    for (int step = 1; step <= kSteps; ++step) {
+        bar->setSliderPosition(int(qint64(bar->maximum()) * step / kSteps));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(16));
+    }
+    bar->setSliderDown(false);
+}
+
 QCoro::Task<int> runAll(Options options)
 {
+    bench::UiStallMeter meter;
     for (int run = 1; run <= options.runs; ++run) {
         QElapsedTimer timer;
         timer.start();
+        meter.start();
         auto decrypting = store::decryptBookFile(options.in, options.key, options.iv);
         QByteArray pdf = co_await decrypting;
         const double decryptMs = double(timer.nsecsElapsed()) / 1e6;
@@ -87,7 +107,10 @@ QCoro::Task<int> runAll(Options options)
         view.setDocument(&document);
         view.show();
         const int page = co_await std::move(rendered);
+        view.viewport()->repaint();
         const double firstPageMs = double(timer.nsecsElapsed()) / 1e6;
+        meter.stop();
+        const double openStallMs = meter.maxStallMs();
         if (document.status() != QPdfDocument::Status::Ready || page != 0) {
             std::fprintf(stderr, "error: the book did not open (document status %d)\n",
                          int(document.status()));
@@ -95,6 +118,11 @@ QCoro::Task<int> runAll(Options options)
         }
         report(QStringLiteral("run %1 decrypt ms").arg(run), decryptMs);
         report(QStringLiteral("run %1 first page ms").arg(run), firstPageMs);
+        report(QStringLiteral("run %1 max UI stall ms").arg(run), openStallMs);
+        meter.start();
+        co_await dragToTheEnd(view.verticalScrollBar());
+        meter.stop();
+        report(QStringLiteral("run %1 max UI stall while scrolling ms").arg(run), meter.maxStallMs());
         view.setDocument(nullptr);
     }
     report(QStringLiteral("peak RSS MiB"), peakRssMiB());
