@@ -1,11 +1,12 @@
 // lorevane-open-bench: opening one encrypted book the way the viewer does, to its first rendered page.
 //   lorevane-open-bench --in ENC --key B64 --iv B64 [--runs N]
-// Per run: the file decrypted in memory on a worker thread, loaded by QPdfDocument from a QBuffer, shown in the
-// reader view (1280×800) until page 1 is rendered and painted. Prints "name: value" lines: "PDF MiB", then for
+// Per run: the file decrypted in memory on a worker thread, loaded by QPdfDocument from a QBuffer through the
+// reader view (1280×800), as the viewer does, until page 1 is rendered and painted. Prints "name: value" lines: "PDF MiB", then for
 // each run "run N decrypt ms", "run N first page ms" (decrypt, load, render and paint together), "run N max UI
 // stall ms" (the longest gap between turns of the UI thread over that time) and "run N max UI stall while
-// scrolling ms" (the scroll bar dragged from the first page to the last in steps of 16 ms, as a hand would), and
-// "peak RSS MiB" at the end.
+// scrolling ms" (the scroll bar dragged from the first page to the last in steps of 16 ms, as a hand would),
+// each with "max UI work" beside it (the UI thread's own CPU time in its longest turn), and "peak RSS MiB" at the
+// end.
 #include "app/reader/pdf_reader_view.h"
 #include "core/async.h"
 #include "core/errors.h"
@@ -100,17 +101,17 @@ QCoro::Task<int> runAll(Options options)
         QBuffer buffer(&pdf);
         buffer.open(QIODevice::ReadOnly);
         QPdfDocument document;
-        document.load(&buffer);
         PdfReaderView view;
         view.resize(1280, 800);
         auto rendered = qCoro(&view, &PdfReaderView::pageRendered);
-        view.setDocument(&document);
+        view.openDocument(&document, &buffer);
         view.show();
         const int page = co_await std::move(rendered);
         view.viewport()->repaint();
         const double firstPageMs = double(timer.nsecsElapsed()) / 1e6;
         meter.stop();
         const double openStallMs = meter.maxStallMs();
+        const double openWorkMs = meter.maxWorkMs();
         if (document.status() != QPdfDocument::Status::Ready || page != 0) {
             std::fprintf(stderr, "error: the book did not open (document status %d)\n",
                          int(document.status()));
@@ -119,10 +120,12 @@ QCoro::Task<int> runAll(Options options)
         report(QStringLiteral("run %1 decrypt ms").arg(run), decryptMs);
         report(QStringLiteral("run %1 first page ms").arg(run), firstPageMs);
         report(QStringLiteral("run %1 max UI stall ms").arg(run), openStallMs);
+        report(QStringLiteral("run %1 max UI work ms").arg(run), openWorkMs);
         meter.start();
         co_await dragToTheEnd(view.verticalScrollBar());
         meter.stop();
         report(QStringLiteral("run %1 max UI stall while scrolling ms").arg(run), meter.maxStallMs());
+        report(QStringLiteral("run %1 max UI work while scrolling ms").arg(run), meter.maxWorkMs());
         view.setDocument(nullptr);
     }
     report(QStringLiteral("peak RSS MiB"), peakRssMiB());

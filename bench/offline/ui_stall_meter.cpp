@@ -2,7 +2,20 @@
 
 #include <algorithm>
 
+#include <time.h>
+
 namespace lorevane::bench {
+
+namespace {
+
+qint64 threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+} // namespace
 
 UiStallMeter::UiStallMeter()
 {
@@ -16,6 +29,8 @@ void UiStallMeter::start()
     m_clock.start();
     m_lastNs = 0;
     m_maxGapNs = 0;
+    m_lastCpuNs = threadCpuNs();
+    m_maxWorkNs = 0;
     m_timer.start();
 }
 
@@ -32,6 +47,9 @@ void UiStallMeter::beat()
     const qint64 now = m_clock.nsecsElapsed();
     m_maxGapNs = std::max(m_maxGapNs, now - m_lastNs);
     m_lastNs = now;
+    const qint64 cpu = threadCpuNs();
+    m_maxWorkNs = std::max(m_maxWorkNs, cpu - m_lastCpuNs);
+    m_lastCpuNs = cpu;
 }
 
 } // namespace lorevane::bench

@@ -18,6 +18,9 @@ public:
     // Counts the gap up to now as well, so a stall just before stop() is not lost.
     void stop();
     double maxStallMs() const { return double(m_maxGapNs) / 1e6; }
+    // The most CPU time the UI thread itself used between two turns: the part of a stall that is this process's
+    // own work rather than other processes holding the cores.
+    double maxWorkMs() const { return double(m_maxWorkNs) / 1e6; }
 
 private:
     void beat();
@@ -26,6 +29,8 @@ private:
     QElapsedTimer m_clock;
     qint64 m_lastNs = 0;
     qint64 m_maxGapNs = 0;
+    qint64 m_lastCpuNs = 0;
+    qint64 m_maxWorkNs = 0;
 };
 
 } // namespace lorevane::bench

@@ -124,4 +124,33 @@ TEST(PdfPageLayout, PositionsMapToTheNearestPageAndBack)
     EXPECT_EQ(PdfPageLayout().pageAt(10), -1);
 }
 
+TEST(PdfPageLayout, EstimatedPagesTakeTheirRealSizesAsTheyArrive)
+{
+    PdfPageLayout layout;
+    layout.setViewportWidth(100);
+    layout.setEstimatedPages(4, {100, 100});
+    EXPECT_FALSE(layout.isExact());
+    EXPECT_EQ(layout.pageRect(3), QRectF(4, 316, 100, 100));
+    EXPECT_EQ(layout.nextUnknownPage(0), 0);
+
+    EXPECT_FALSE(layout.setRealPageSizes({{0, {100, 100}}})) << "the estimate was right: nothing moves";
+    EXPECT_TRUE(layout.setRealPageSizes({{2, {200, 50}}, {7, {10, 10}}}))
+        << "a page beyond the end is ignored";
+    EXPECT_EQ(layout.pageRect(3).top(), 266);
+    EXPECT_EQ(layout.contentSize(), QSizeF(208, 370));
+    EXPECT_EQ(layout.nextUnknownPage(2), 3);
+    EXPECT_EQ(layout.nextUnknownPage(4), 1) << "from the start again";
+
+    EXPECT_FALSE(layout.setRealPageSizes({{1, QSizeF()}, {3, {100, 100}}}))
+        << "a size the engine could not read keeps the estimate";
+    EXPECT_TRUE(layout.isExact());
+    EXPECT_EQ(layout.nextUnknownPage(0), -1);
+
+    PdfPageLayout direct;
+    direct.setPageSizes({{100, 100}, {100, 100}, {200, 50}, {100, 100}});
+    direct.setViewportWidth(100);
+    for (int page = 0; page < 4; ++page)
+        EXPECT_EQ(layout.pageRect(page), direct.pageRect(page)) << "page index " << page;
+}
+
 } // namespace

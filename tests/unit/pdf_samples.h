@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSizeF>
 #include <QStringList>
 
 namespace lorevane::test {
@@ -40,6 +41,36 @@ inline QByteArray makeSamplePdf(int pages, int lines)
                 writer.newPage();
             for (int line = 0; line < lines; ++line)
                 painter.drawText(kSampleLeft, kSampleTop + line * kSampleLineStep, sampleLine(page, line));
+        }
+    }
+    return bytes;
+}
+
+// Pages of four sizes in turn (points): A5 portrait, letter landscape, a narrow tall page and A6. Every page after
+// the first whose size differs from the first page's makes a layout estimated from it wrong.
+inline QSizeF mixedPageSize(int page)
+{
+    static const QSizeF sizes[] = {{420, 595}, {792, 612}, {300, 900}, {298, 420}};
+    return sizes[page % 4];
+}
+
+inline QByteArray makeMixedSizePdf(int pages)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setPageSize(QPageSize(mixedPageSize(0), QPageSize::Point));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        for (int page = 0; page < pages; ++page) {
+            if (page > 0) {
+                writer.setPageSize(QPageSize(mixedPageSize(page), QPageSize::Point));
+                writer.newPage();
+            }
+            painter.drawText(kSampleLeft, kSampleTop, sampleLine(page, 0));
         }
     }
     return bytes;

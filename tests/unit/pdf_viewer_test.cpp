@@ -233,7 +233,8 @@ TEST_F(ViewerTest, ADamagedDocumentShowsTheReadersOwnMessage)
     services.pdfs.insert(QStringLiteral("BROKEN"), QByteArray("%PDF-1.7\nthis is not a pdf body"));
     PDFViewerPage* viewer = open(QStringLiteral("BROKEN"));
     ASSERT_TRUE(test::waitUntil([&] { return viewer->body() == Body::Viewer; }));
-    EXPECT_TRUE(viewer->reader()->hasDocumentError());
+    EXPECT_TRUE(test::waitUntil([&] { return viewer->reader()->hasDocumentError(); }))
+        << "loaded on a worker";
     auto* message = viewer->reader()->findChild<QLabel*>(QStringLiteral("pdfErrorText"));
     ASSERT_NE(message, nullptr);
     EXPECT_TRUE(message->isVisible());

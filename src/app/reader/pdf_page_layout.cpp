@@ -7,7 +7,48 @@ namespace lorevane {
 void PdfPageLayout::setPageSizes(QList<QSizeF> pointSizes)
 {
     m_pointSizes = std::move(pointSizes);
+    m_known.assign(m_pointSizes.size(), true);
+    m_knownCount = int(m_pointSizes.size());
     relayout();
+}
+
+void PdfPageLayout::setEstimatedPages(int pageCount, QSizeF estimate)
+{
+    pageCount = std::max(0, pageCount);
+    m_pointSizes = QList<QSizeF>(pageCount, estimate);
+    m_known.assign(pageCount, false);
+    m_knownCount = 0;
+    relayout();
+}
+
+bool PdfPageLayout::setRealPageSizes(const QList<std::pair<int, QSizeF>>& sizes)
+{
+    bool changed = false;
+    for (const auto& [page, size] : sizes) {
+        if (page < 0 || page >= pageCount())
+            continue;
+        if (!m_known[page]) {
+            m_known[page] = true;
+            ++m_knownCount;
+        }
+        if (size.isValid() && !size.isEmpty() && size != m_pointSizes[page]) {
+            m_pointSizes[page] = size;
+            changed = true;
+        }
+    }
+    if (changed)
+        relayout();
+    return changed;
+}
+
+int PdfPageLayout::nextUnknownPage(int from) const
+{
+    if (isExact())
+        return -1;
+    for (int page = std::clamp(from, 0, pageCount()); page < pageCount(); ++page)
+        if (!m_known[page])
+            return page;
+    return from > 0 ? nextUnknownPage(0) : -1;
 }
 
 void PdfPageLayout::setScale(qreal pixelsPerPoint)

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -29,12 +30,26 @@ constexpr int kLineStep = 20; // view pixels per arrow key press or wheel line
 constexpr int kScrollAnimationMs = 160;
 constexpr int kPrefetchPages = 1; // rendered beyond each end of the viewport
 constexpr int kKeptPages = 3;     // images kept beyond each end before they are dropped
+// Engine time of one background job reading page sizes: a visible page's render waits at most this long
+// behind it. At least one page is read per job.
+constexpr qint64 kMeasureSliceNs = 4'000'000;
+constexpr int kMeasureBatch = 256; // pages offered to one background job
+// The first page's size is every page's estimate; a page the engine cannot size takes A4 in its place.
+constexpr QSizeF kFallbackPageSize(595, 842);
+
+QImage renderWithAnnotations(QPdfDocument* document, int page, QSize size)
+{
+    QPdfDocumentRenderOptions options;
+    options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
+    return document->render(page, size, options);
+}
 
 } // namespace
 
 PdfReaderView::PdfReaderView(QWidget* parent)
     : QAbstractScrollArea(parent)
-    , m_render(new QFutureWatcher<QImage>(this))
+    , m_engine(new QFutureWatcher<EngineResult>(this))
+    , m_renderer(renderWithAnnotations)
     , m_errorLabel(new QLabel(tr("Berkas PDF ini rusak dan tidak dapat ditampilkan."), viewport()))
     , m_autoScroll(new QTimer(this))
     , m_scrollAnimation(new QVariantAnimation(this))
@@ -53,7 +68,7 @@ PdfReaderView::PdfReaderView(QWidget* parent)
     auto* layout = new QVBoxLayout(viewport());
     layout->addWidget(m_errorLabel);
 
-    connect(m_render, &QFutureWatcher<QImage>::finished, this, &PdfReaderView::renderFinished);
+    connect(m_engine, &QFutureWatcher<EngineResult>::finished, this, &PdfReaderView::engineJobFinished);
 
     m_autoScroll->setInterval(16);
     connect(m_autoScroll, &QTimer::timeout, this, &PdfReaderView::autoScrollTick);
@@ -66,22 +81,37 @@ PdfReaderView::PdfReaderView(QWidget* parent)
     connect(verticalScrollBar(), &QScrollBar::sliderPressed, m_scrollAnimation, &QVariantAnimation::stop);
 }
 
-PdfReaderView::~PdfReaderView() { waitForRender(); }
+PdfReaderView::~PdfReaderView() { waitForEngine(); }
 
-void PdfReaderView::waitForRender()
+void PdfReaderView::waitForEngine()
 {
     // A worker may be reading the document: it must be done before the document changes or goes away.
-    if (m_render->isRunning())
-        m_render->waitForFinished();
-    m_renderingPage = -1;
+    if (m_engine->isRunning())
+        m_engine->waitForFinished();
+    m_job.reset();
 }
 
-void PdfReaderView::setDocument(QPdfDocument* document)
+void PdfReaderView::openDocument(QPdfDocument* document, QIODevice* device, int startPage)
+{
+    setDocument(nullptr);
+    if (!document || !device)
+        return;
+    m_loading = document;
+    startJob({EngineJob::Kind::Load, startPage, {}, m_generation, 0}, [document, device] {
+        // Nobody is connected to the document yet, so the signals that loading emits on this thread reach no one.
+        document->load(device);
+        return EngineResult{};
+    });
+}
+
+void PdfReaderView::setDocument(QPdfDocument* document, int startPage)
 {
     if (m_document)
         disconnect(m_document, nullptr, this, nullptr);
-    waitForRender();
+    waitForEngine();
+    m_loading = nullptr;
     m_document = document;
+    m_startPage = startPage;
     m_selector.setDocument(document);
     if (document)
         connect(document, &QPdfDocument::statusChanged, this, &PdfReaderView::documentStatusChanged);
@@ -95,25 +125,32 @@ bool PdfReaderView::hasDocumentError() const
 
 void PdfReaderView::documentStatusChanged()
 {
-    waitForRender();
+    waitForEngine();
+    ++m_generation;
     m_pages.clear();
     m_unrenderable.clear();
     m_selection = {};
     m_anchor.reset();
+    m_sizeAnchor.reset();
+    m_measureFrom = 0;
     m_errorLabel->setVisible(hasDocumentError());
 
-    QList<QSizeF> sizes;
-    if (m_document && m_document->status() == QPdfDocument::Status::Ready) {
-        sizes.reserve(m_document->pageCount());
-        for (int i = 0; i < m_document->pageCount(); ++i)
-            sizes << m_document->pagePointSize(i);
-    }
-    m_layout.setPageSizes(sizes);
+    const bool ready = m_document && m_document->status() == QPdfDocument::Status::Ready;
+    const int pageCount = ready ? m_document->pageCount() : 0;
+    // Only the first page is asked for here; the others follow on the worker (startEngineJob).
+    QSizeF first = pageCount > 0 ? m_document->pagePointSize(0) : QSizeF();
+    const bool firstKnown = first.isValid() && !first.isEmpty();
+    m_layout.setEstimatedPages(pageCount, firstKnown ? first : kFallbackPageSize);
+    if (pageCount > 0)
+        m_layout.setRealPageSizes({{0, first}});
     m_pixelsPerPoint = logicalDpiX() / 72.0;
     m_zoom = 1;
     relayout();
     horizontalScrollBar()->setValue(0);
-    verticalScrollBar()->setValue(0);
+    // Page 1 opens with the strip's top gap above it; a later page with its top at the viewport's top edge, so
+    // that it is the current page.
+    const int start = std::clamp(m_startPage, 0, std::max(0, pageCount - 1));
+    verticalScrollBar()->setValue(start > 0 ? int(std::ceil(m_layout.pageRect(start).top())) : 0);
     requestVisiblePages();
     viewport()->update();
     Q_EMIT zoomChanged(m_zoom);
@@ -122,6 +159,7 @@ void PdfReaderView::documentStatusChanged()
 
 void PdfReaderView::relayout(std::optional<PdfPagePoint> keepAtTop)
 {
+    m_sizeAnchor.reset();
     m_layout.setScale(m_zoom * m_pixelsPerPoint);
     m_layout.setViewportWidth(viewport()->width());
     updateScrollBars();
@@ -198,6 +236,25 @@ QSize PdfReaderView::wantedImageSize(int page) const
     return {std::max(1, qRound(size.width())), std::max(1, qRound(size.height()))};
 }
 
+QList<int> PdfReaderView::pagesWanted() const
+{
+    const qreal top = scrollOffset().y();
+    const auto [first, last] = m_layout.pagesBetween(top, top + viewport()->height());
+    QList<int> order;
+    if (first > last)
+        return order;
+    // The visible pages first, then one beyond each end so that scrolling finds them ready.
+    for (int page = first; page <= last; ++page)
+        order << page;
+    for (int step = 1; step <= kPrefetchPages; ++step) {
+        if (last + step < m_layout.pageCount())
+            order << last + step;
+        if (first - step >= 0)
+            order << first - step;
+    }
+    return order;
+}
+
 void PdfReaderView::requestVisiblePages()
 {
     if (!m_document || m_document->status() != QPdfDocument::Status::Ready || m_layout.pageCount() == 0)
@@ -211,58 +268,149 @@ void PdfReaderView::requestVisiblePages()
         else
             ++it;
     }
-    if (!m_render->isRunning())
-        renderNext();
+    startEngineJob();
 }
 
-void PdfReaderView::renderNext()
+void PdfReaderView::startEngineJob()
 {
-    const qreal top = scrollOffset().y();
-    auto [first, last] = m_layout.pagesBetween(top, top + viewport()->height());
-    if (first > last)
+    if (m_job || !m_document || m_document->status() != QPdfDocument::Status::Ready ||
+        m_layout.pageCount() == 0)
         return;
-    // The visible pages first, then one beyond each end so that scrolling finds them ready.
-    QList<int> order;
-    for (int page = first; page <= last; ++page)
-        order << page;
-    for (int step = 1; step <= kPrefetchPages; ++step)
-        order << last + step << first - step;
-    for (int page : order) {
-        if (page < 0 || page >= m_layout.pageCount() || m_unrenderable.contains(page))
+    // Picked now from what the reader sees, never queued: pages scrolled past are not worked on.
+    const QList<int> wanted = pagesWanted();
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        const int page = wanted[i];
+        if (!m_layout.isPageSizeKnown(page)) {
+            // A page is drawn only once its real size is laid out, so no image is ever stretched.
+            QList<int> unknown;
+            for (qsizetype j = i; j < wanted.size(); ++j)
+                if (!m_layout.isPageSizeKnown(wanted[j]))
+                    unknown << wanted[j];
+            startMeasure(unknown, false);
+            return;
+        }
+        if (m_unrenderable.contains(page) || m_pages.value(page).size() == wantedImageSize(page))
             continue;
-        const QSize wanted = wantedImageSize(page);
-        if (m_pages.value(page).size() == wanted)
-            continue;
-        m_renderingPage = page;
-        m_renderingSize = wanted;
-        QPdfDocumentRenderOptions options;
-        options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
-        QPdfDocument* document = m_document;
-        m_render->setFuture(QtConcurrent::run(
-            [document, page, wanted, options] { return document->render(page, wanted, options); }));
+        startRender(page);
         return;
     }
+    const int next = m_layout.nextUnknownPage(m_measureFrom);
+    if (next < 0)
+        return;
+    QList<int> batch;
+    for (int page = next; page < m_layout.pageCount() && batch.size() < kMeasureBatch; ++page)
+        if (!m_layout.isPageSizeKnown(page))
+            batch << page;
+    m_measureFrom = next;
+    startMeasure(batch, true);
 }
 
-void PdfReaderView::renderFinished()
+void PdfReaderView::startJob(EngineJob job, std::function<EngineResult()> work)
 {
-    const int page = m_renderingPage;
-    m_renderingPage = -1;
-    if (page < 0 || m_render->future().resultCount() == 0)
+    job.serial = ++m_jobSerial;
+    m_job = job;
+    m_engine->setFuture(QtConcurrent::run(std::move(work)));
+}
+
+void PdfReaderView::startRender(int page)
+{
+    const QSize size = wantedImageSize(page);
+    QPdfDocument* document = m_document;
+    startJob({EngineJob::Kind::Render, page, size, m_generation, 0},
+             [renderer = m_renderer, document, page, size] {
+                 return EngineResult{renderer(document, page, size), {}};
+             });
+}
+
+void PdfReaderView::startMeasure(QList<int> pages, bool sliced)
+{
+    QPdfDocument* document = m_document;
+    startJob({EngineJob::Kind::Measure, -1, {}, m_generation, 0},
+             [document, pages = std::move(pages), sliced] {
+                 EngineResult result;
+                 QElapsedTimer clock;
+                 clock.start();
+                 for (int page : pages) {
+                     result.sizes.append({page, document->pagePointSize(page)});
+                     if (sliced && clock.nsecsElapsed() >= kMeasureSliceNs)
+                         break;
+                 }
+                 return result;
+             });
+}
+
+void PdfReaderView::engineJobFinished()
+{
+    if (!m_job || m_engine->future().resultCount() == 0)
         return;
-    QImage image = m_render->result();
+    const EngineJob job = *m_job;
+    EngineResult result = m_engine->result();
+    if (job.generation == m_generation && job.kind == EngineJob::Kind::Load) {
+        m_job.reset();
+        setDocument(m_loading, job.page);
+        return;
+    }
+    // The job counts as running until its result is in place, so nothing it causes starts another one early.
+    if (job.generation == m_generation) {
+        if (job.kind == EngineJob::Kind::Render)
+            renderFinished(job.page, job.size, std::move(result.image));
+        else
+            applyPageSizes(result.sizes);
+    }
+    // A slot of pageRendered may have opened another document, whose job is under way now.
+    if (m_job && m_job->serial == job.serial)
+        m_job.reset();
+    startEngineJob();
+}
+
+void PdfReaderView::renderFinished(int page, QSize size, QImage image)
+{
     if (image.isNull()) {
         m_unrenderable.insert(page);
-    } else {
-        image.setDevicePixelRatio(viewport()->devicePixelRatioF());
-        // An image of an earlier zoom is still better than a blank page until the right one arrives.
-        if (m_renderingSize == wantedImageSize(page) || m_pages.value(page).isNull())
-            m_pages.insert(page, image);
-        viewport()->update();
-        if (m_renderingSize == wantedImageSize(page))
-            Q_EMIT pageRendered(page);
+        return;
     }
-    renderNext();
+    // Rendered for a zoom or a page size that no longer holds: never shown, the right one follows.
+    if (size != wantedImageSize(page))
+        return;
+    image.setDevicePixelRatio(viewport()->devicePixelRatioF());
+    m_pages.insert(page, image);
+    viewport()->update();
+    Q_EMIT pageRendered(page);
+}
+
+void PdfReaderView::applyPageSizes(const QList<std::pair<int, QSizeF>>& sizes)
+{
+    const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QPointF centre(viewport()->width() / 2.0, viewport()->height() / 2.0);
+    if (!m_sizeAnchor || m_sizeAnchor->second != scroll)
+        m_sizeAnchor = {pagePointAt(centre), scroll};
+    const QList<QRectF> before = [&] {
+        QList<QRectF> rects;
+        for (const auto& entry : sizes)
+            rects << m_layout.pageRect(entry.first);
+        return rects;
+    }();
+    if (!m_layout.setRealPageSizes(sizes))
+        return;
+    // An image drawn at a page's estimated size would be stretched now.
+    for (qsizetype i = 0; i < sizes.size(); ++i)
+        if (m_layout.pageRect(sizes[i].first).size() != before[i].size())
+            m_pages.remove(sizes[i].first);
+    updateScrollBars();
+    const PdfPagePoint kept = m_sizeAnchor->first;
+    const QPointF strip = m_layout.toStripPoint(kept.page, kept.point) - centre;
+    const QPoint target(qRound(strip.x()), qRound(strip.y()));
+    const int shift = target.y() - verticalScrollBar()->value();
+    horizontalScrollBar()->setValue(target.x());
+    verticalScrollBar()->setValue(target.y());
+    m_sizeAnchor->second = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    // A page key's animation heads for the same content it was heading for.
+    if (m_scrollAnimation->state() == QAbstractAnimation::Running && shift != 0) {
+        m_scrollAnimation->setStartValue(m_scrollAnimation->startValue().toInt() + shift);
+        m_scrollAnimation->setEndValue(m_scrollAnimation->endValue().toInt() + shift);
+    }
+    viewport()->update();
+    Q_EMIT layoutChanged();
 }
 
 void PdfReaderView::paintEvent(QPaintEvent*)

@@ -12,7 +12,9 @@
 #include <QPointer>
 #include <QSet>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QTimer;
@@ -21,10 +23,16 @@ class QVariantAnimation;
 namespace lorevane {
 
 // A PDF document as one continuous vertical strip of pages: zoom from 1 to 3 (Ctrl+wheel, Ctrl+plus/minus,
-// a touchpad pinch), text selection by dragging with Ctrl+C to copy, page keys and smooth scrolling. Pages
-// are rendered on a worker thread, only those in or next to the viewport. Geometry and selection are computed
-// by PdfPageLayout and PdfTextSelector; this class paints their results and turns input into requests to
-// them.
+// a touchpad pinch), text selection by dragging with Ctrl+C to copy, page keys and smooth scrolling. Geometry
+// and selection are computed by PdfPageLayout and PdfTextSelector; this class paints their results and turns
+// input into requests to them.
+//
+// The document is shown as soon as it is loaded: every page is laid out at the first page's size, and the real
+// sizes are read on a worker thread a slice at a time, the layout corrected around the page under the
+// viewport's centre so that what the reader looks at does not move. All engine work (sizes and renders) goes
+// through one worker job at a time, chosen when the previous one ends: the visible pages' sizes and images
+// first, then their neighbours', then the remaining sizes. A scroll through a long book therefore never queues
+// renders for pages that went by, and a render that no longer fits its page when it ends is dropped.
 class LOREVANE_APP_EXPORT PdfReaderView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -34,9 +42,16 @@ public:
     explicit PdfReaderView(QWidget* parent = nullptr);
     ~PdfReaderView() override;
 
+    // Draws one page at the given size in pixels; runs on a worker thread, never two at once for one view.
+    using PageRenderer = std::function<QImage(QPdfDocument* document, int page, QSize size)>;
+
     // The caller keeps the document (and the device it was loaded from) alive while the view shows it.
-    // Opens at page 1, zoom 1, scrolled to the top. A document that failed to load shows a short message.
-    void setDocument(QPdfDocument* document);
+    // Opens at startPage's top (clamped to the document), zoom 1. A document that failed to load shows a short
+    // message.
+    void setDocument(QPdfDocument* document, int startPage = 0);
+    // Loads the document from device on a worker thread (a long book takes the engine a while to read), then
+    // shows it as setDocument does. Until then the view is empty. Nothing else may use the document meanwhile.
+    void openDocument(QPdfDocument* document, QIODevice* device, int startPage = 0);
     QPdfDocument* document() const { return m_document; }
     bool hasDocumentError() const;
 
@@ -48,6 +63,8 @@ public:
     void zoomOut();
 
     const PdfPageLayout& pageLayout() const { return m_layout; }
+    // Every page's real size is known and laid out.
+    bool isLayoutExact() const { return m_layout.isExact(); }
     QPointF scrollOffset() const;
     PdfPagePoint pagePointAt(QPointF viewportPosition) const;
     QPointF viewportPointOf(PdfPagePoint point) const;
@@ -62,11 +79,15 @@ public:
 
     // Page keys and wheel steps animate the scroll position unless this is off.
     void setSmoothScrolling(bool on) { m_smoothScrolling = on; }
+    // Replaces the engine's page rendering (with annotations); the next render uses it.
+    void setPageRenderer(PageRenderer renderer) { m_renderer = std::move(renderer); }
 
 Q_SIGNALS:
     void zoomChanged(qreal zoom);
     void selectionChanged();
     void pageRendered(int page);
+    // Real page sizes arrived that moved or resized pages in the strip (the view kept its centre in place).
+    void layoutChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -81,14 +102,33 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
+    // What one worker job brings back: a page's image, or the real sizes of some pages.
+    struct EngineResult {
+        QImage image;
+        QList<std::pair<int, QSizeF>> sizes;
+    };
+    struct EngineJob {
+        enum class Kind { Load, Measure, Render } kind;
+        int page = -1; // the page rendered, or the page to open at after a load
+        QSize size;
+        quint64 generation = 0;
+        quint64 serial = 0;
+    };
+
     void documentStatusChanged();
     void relayout(std::optional<PdfPagePoint> keepAtTop = std::nullopt);
     void updateScrollBars();
     QSize wantedImageSize(int page) const;
+    QList<int> pagesWanted() const;
     void requestVisiblePages();
-    void renderNext();
-    void renderFinished();
-    void waitForRender();
+    void startEngineJob();
+    void startRender(int page);
+    void startMeasure(QList<int> pages, bool sliced);
+    void startJob(EngineJob job, std::function<EngineResult()> work);
+    void engineJobFinished();
+    void renderFinished(int page, QSize size, QImage image);
+    void applyPageSizes(const QList<std::pair<int, QSizeF>>& sizes);
+    void waitForEngine();
     void scrollBy(QPointF delta);
     void smoothScrollTo(int value);
     void smoothScrollBy(int delta);
@@ -96,11 +136,18 @@ private:
     void autoScrollTick();
 
     QPointer<QPdfDocument> m_document;
-    // One page renders at a time on a worker thread; the next is picked from what is visible when it ends, so
-    // sizes that a burst of zoom steps asked for never pile up.
-    QFutureWatcher<QImage>* m_render;
-    int m_renderingPage = -1;
-    QSize m_renderingSize;
+    int m_startPage = 0;
+    // Bumped when the document changes: a job of an earlier one is dropped when it ends.
+    quint64 m_generation = 0;
+    QFutureWatcher<EngineResult>* m_engine;
+    std::optional<EngineJob> m_job; // in flight until its result has been handled on this thread
+    quint64 m_jobSerial = 0;
+    QPointer<QPdfDocument> m_loading; // the document a Load job reads
+    PageRenderer m_renderer;
+    int m_measureFrom = 0; // where the background reading of sizes goes on
+    // The page point kept under the viewport's centre while sizes arrive, and the scroll position that showed it
+    // there: reused while the reader has not scrolled, so rounding to whole pixels never adds up.
+    std::optional<std::pair<PdfPagePoint, QPoint>> m_sizeAnchor;
     QLabel* m_errorLabel;
     PdfPageLayout m_layout;
     PdfTextSelector m_selector;

@@ -137,8 +137,7 @@ void PDFViewerPage::showDocument(QByteArray pdf)
     m_buffer->open(QIODevice::ReadOnly);
     m_document.reset(m_context.pdfViewer ? m_context.pdfViewer->createDocument(nullptr) : new QPdfDocument);
     // A damaged file leaves the document in its error state; the reader shows its own message for it.
-    m_document->load(m_buffer.get());
-    m_reader->setDocument(m_document.get());
+    m_reader->openDocument(m_document.get(), m_buffer.get());
     showBody(Body::Viewer);
 }
 

@@ -1,0 +1,209 @@
+// The reader view on its own: a long or mixed book laid out progressively around what the reader looks at, and
+// the order, dropping and freshness of page renders.
+#include "app/reader/pdf_reader_view.h"
+
+#include "pdf_samples.h"
+#include "support/task_helpers.h"
+
+#include <QBuffer>
+#include <QMutex>
+#include <QPdfDocument>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QWaitCondition>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace lorevane;
+
+namespace {
+
+// A PDF held in memory as the viewer holds a decrypted book.
+struct LoadedPdf {
+    explicit LoadedPdf(QByteArray pdf)
+        : bytes(std::move(pdf))
+        , buffer(&bytes)
+    {
+        buffer.open(QIODevice::ReadOnly);
+        document.load(&buffer);
+    }
+    QByteArray bytes;
+    QBuffer buffer;
+    QPdfDocument document;
+};
+
+// Stands in for the engine's renderer: records every request and answers it only when the test lets it
+// through, with a plain image of the colour the test has chosen by then.
+class HeldRenderer {
+public:
+    PdfReaderView::PageRenderer function()
+    {
+        return [this](QPdfDocument*, int page, QSize size) {
+            QMutexLocker lock(&m_mutex);
+            m_calls.append({page, size});
+            m_changed.wakeAll();
+            while (m_permits == 0 && !m_open)
+                m_changed.wait(&m_mutex);
+            if (!m_open)
+                --m_permits;
+            QImage image(size, QImage::Format_ARGB32);
+            image.fill(m_colour);
+            return image;
+        };
+    }
+    void release(QColor colour)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_colour = colour;
+        ++m_permits;
+        m_changed.wakeAll();
+    }
+    // Every request from now on is answered at once.
+    void open(QColor colour = Qt::blue)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_colour = colour;
+        m_open = true;
+        m_changed.wakeAll();
+    }
+    QList<std::pair<int, QSize>> calls()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_calls;
+    }
+
+private:
+    QMutex m_mutex;
+    QWaitCondition m_changed;
+    QList<std::pair<int, QSize>> m_calls;
+    int m_permits = 0;
+    bool m_open = false;
+    QColor m_colour = Qt::blue;
+};
+
+bool shows(const QImage& image, QColor colour)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == colour)
+                return true;
+    return false;
+}
+
+TEST(PdfReaderView, RealSizesArriveWithoutMovingThePageUnderTheCentreAndEndInTheExactLayout)
+{
+    const QByteArray pdf = test::makeMixedSizePdf(40);
+    for (const int start : {0, 25}) {
+        SCOPED_TRACE("opened at page index " + std::to_string(start));
+        LoadedPdf book(pdf);
+        ASSERT_EQ(book.document.pageCount(), 40);
+        ASSERT_EQ(book.document.pagePointSize(1), test::mixedPageSize(1)) << "the fixture's sizes are real";
+
+        PdfReaderView view;
+        // Scroll bars that come and go resize the viewport, which keeps its top instead: not what this is about.
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        view.resize(640, 480);
+        view.show();
+        const QPointF centre(view.viewport()->width() / 2.0, view.viewport()->height() / 2.0);
+        PdfPagePoint underCentre;
+        QList<QPointF> heldAt; // where that page point was after each correction
+        QObject::connect(&view, &PdfReaderView::layoutChanged,
+                         [&] { heldAt << view.viewportPointOf(underCentre); });
+        view.setDocument(&book.document, start);
+        underCentre = view.pagePointAt(centre);
+        EXPECT_FALSE(view.isLayoutExact()) << "shown before every size is known";
+        EXPECT_EQ(view.currentPage(), start);
+        EXPECT_DOUBLE_EQ(view.zoom(), 1);
+
+        ASSERT_TRUE(test::waitUntil([&] { return view.isLayoutExact() && view.isPageRendered(start); }));
+        if (start > 0) {
+            EXPECT_FALSE(heldAt.isEmpty()) << "the pages above were laid out at a wrong estimate";
+        }
+        // Vertically; sideways a page that turns out wider than the viewport starts at the strip's left edge.
+        for (const QPointF& at : heldAt)
+            EXPECT_NEAR(at.y(), centre.y(), 1.0);
+
+        PdfPageLayout exact;
+        QList<QSizeF> sizes;
+        for (int page = 0; page < book.document.pageCount(); ++page)
+            sizes << book.document.pagePointSize(page);
+        exact.setPageSizes(sizes);
+        exact.setScale(view.pageLayout().scale());
+        exact.setViewportWidth(view.viewport()->width());
+        for (int page = 0; page < exact.pageCount(); ++page)
+            EXPECT_EQ(view.pageLayout().pageRect(page), exact.pageRect(page)) << "page index " << page;
+        EXPECT_EQ(view.verticalScrollBar()->maximum(),
+                  int(std::ceil(exact.contentSize().height())) - view.viewport()->height())
+            << "the scroll bar ends at the real length";
+        if (start == 0) {
+            EXPECT_EQ(view.verticalScrollBar()->value(), 0) << "a book opened at its start stays at its top";
+        }
+    }
+}
+
+TEST(PdfReaderView, ARenderThatEndsAfterAZoomIsNeverPainted)
+{
+    LoadedPdf book(test::makeSamplePdf(3, 5));
+    HeldRenderer renderer;
+    PdfReaderView view;
+    view.resize(600, 400);
+    view.show();
+    view.setPageRenderer(renderer.function());
+    const auto letGo = qScopeGuard([&] { renderer.open(); });
+    view.setDocument(&book.document);
+    ASSERT_TRUE(test::waitUntil([&] { return renderer.calls().size() == 1; }));
+    const QSize atZoomOne = renderer.calls()[0].second;
+
+    view.setZoom(2);
+    renderer.release(Qt::red); // the zoom-1 image ends now
+    ASSERT_TRUE(test::waitUntil([&] { return renderer.calls().size() == 2; }));
+    EXPECT_EQ(renderer.calls()[1].first, 0);
+    EXPECT_GT(renderer.calls()[1].second.width(), atZoomOne.width()) << "asked again at the new zoom";
+    EXPECT_FALSE(view.isPageRendered(0));
+    EXPECT_FALSE(shows(view.viewport()->grab().toImage(), Qt::red)) << "the stale image is not painted";
+
+    renderer.release(Qt::blue);
+    ASSERT_TRUE(test::waitUntil([&] { return view.isPageRendered(0); }));
+    const QImage shot = view.viewport()->grab().toImage();
+    EXPECT_TRUE(shows(shot, Qt::blue));
+    EXPECT_FALSE(shows(shot, Qt::red));
+}
+
+TEST(PdfReaderView, AFastScrollThroughALongBookRendersOnlyWhereItEndsVisiblePagesFirst)
+{
+    LoadedPdf book(test::makeSamplePdf(300, 1));
+    HeldRenderer renderer;
+    PdfReaderView view;
+    view.resize(600, 400);
+    view.setSmoothScrolling(false);
+    view.show();
+    view.setPageRenderer(renderer.function());
+    const auto letGo = qScopeGuard([&] { renderer.open(); });
+    view.setDocument(&book.document);
+    ASSERT_TRUE(test::waitUntil([&] { return renderer.calls().size() == 1; }));
+    EXPECT_EQ(renderer.calls()[0].first, 0);
+
+    // Through the whole book while the first render is still held.
+    QScrollBar* bar = view.verticalScrollBar();
+    for (int step = 1; step <= 200; ++step) {
+        bar->setValue(int(qint64(bar->maximum()) * step / 200));
+        QCoreApplication::processEvents();
+    }
+    renderer.open();
+    const qreal top = view.scrollOffset().y();
+    const auto [first, last] = view.pageLayout().pagesBetween(top, top + view.viewport()->height());
+    ASSERT_EQ(last, 299);
+    ASSERT_TRUE(test::waitUntil([&, first = first] { return view.isPageRendered(first - 1); }))
+        << "the neighbour above is rendered too";
+
+    const QList<std::pair<int, QSize>> calls = renderer.calls();
+    ASSERT_EQ(calls.size(), 1 + (last - first + 1) + 1) << "the held page, the visible ones, one neighbour";
+    for (int i = 0; i <= last - first; ++i)
+        EXPECT_EQ(calls[1 + i].first, first + i) << "visible pages first, top to bottom";
+    EXPECT_EQ(calls.last().first, first - 1);
+}
+
+} // namespace
