@@ -318,7 +318,11 @@ void PdfReaderView::startRender(int page)
     QPdfDocument* document = m_document;
     startJob({EngineJob::Kind::Render, page, size, m_generation, 0},
              [renderer = m_renderer, document, page, size] {
-                 return EngineResult{renderer(document, page, size), {}};
+                 QImage image = renderer(document, page, size);
+                 // The format painting uses: converted here rather than on the UI thread at every paint.
+                 if (!image.isNull())
+                     image.convertTo(QImage::Format_ARGB32_Premultiplied);
+                 return EngineResult{std::move(image), {}};
              });
 }
 
