@@ -5,8 +5,8 @@
 // each run "run N decrypt ms", "run N first page ms" (decrypt, load, render and paint together), "run N max UI
 // stall ms" (the longest gap between turns of the UI thread over that time) and "run N max UI stall while
 // scrolling ms" (the scroll bar dragged from the first page to the last in steps of 16 ms, as a hand would),
-// each with "max UI work" beside it (the UI thread's own CPU time in its longest turn), and "peak RSS MiB" at the
-// end.
+// each with "max UI work" beside it (the UI thread's own CPU time in its longest turn), "run N layout exact ms"
+// (when every page's real size was in the layout, to the drag's 16 ms steps), and "peak RSS MiB" at the end.
 #include "app/reader/pdf_reader_view.h"
 #include "core/async.h"
 #include "core/errors.h"
@@ -74,13 +74,17 @@ void report(const QString& name, double value)
 }
 
 // Drags the scroll bar's handle from the top to the bottom in steps, letting the event loop run between them.
-QCoro::Task<> dragToTheEnd(QScrollBar* bar)
+// Notes when (on timer) the view first has every page's real size.
+QCoro::Task<> dragToTheEnd(PdfReaderView* view, const QElapsedTimer* timer, double* exactMs)
 {
     constexpr int kSteps = 200;
+    QScrollBar* bar = view->verticalScrollBar();
     bar->setSliderDown(true);
     for (int step = 1; step <= kSteps; ++step) {
         bar->setSliderPosition(int(qint64(bar->maximum()) * step / kSteps));
         co_await QCoro::sleepFor(std::chrono::milliseconds(16));
+        if (*exactMs < 0 && view->isLayoutExact())
+            *exactMs = double(timer->nsecsElapsed()) / 1e6;
     }
     bar->setSliderDown(false);
 }
@@ -122,10 +126,17 @@ QCoro::Task<int> runAll(Options options)
         report(QStringLiteral("run %1 max UI stall ms").arg(run), openStallMs);
         report(QStringLiteral("run %1 max UI work ms").arg(run), openWorkMs);
         meter.start();
-        co_await dragToTheEnd(view.verticalScrollBar());
+        double exactMs = view.isLayoutExact() ? firstPageMs : -1;
+        co_await dragToTheEnd(&view, &timer, &exactMs);
         meter.stop();
         report(QStringLiteral("run %1 max UI stall while scrolling ms").arg(run), meter.maxStallMs());
         report(QStringLiteral("run %1 max UI work while scrolling ms").arg(run), meter.maxWorkMs());
+        while (exactMs < 0) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(16));
+            if (view.isLayoutExact())
+                exactMs = double(timer.nsecsElapsed()) / 1e6;
+        }
+        report(QStringLiteral("run %1 layout exact ms").arg(run), exactMs);
         view.setDocument(nullptr);
     }
     report(QStringLiteral("peak RSS MiB"), peakRssMiB());
