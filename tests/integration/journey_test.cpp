@@ -476,7 +476,7 @@ TEST_F(Journey, OfflineReadingAfterTheLibraryGoesDown)
     // The loans' due dates are under the authors.
     EXPECT_FALSE(grid->books()[1].returningDateFormatted.isEmpty());
     EXPECT_TRUE(grid->accessibleTextOf(1).endsWith(QStringLiteral("Batas kembali: ") +
-                                                    grid->books()[1].returningDateFormatted));
+                                                   grid->books()[1].returningDateFormatted));
 
     // Open the second book from the keyboard: the focus starts on the first book, Right moves it, Enter opens.
     grid->window()->activateWindow();

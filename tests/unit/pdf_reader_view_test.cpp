@@ -207,3 +207,55 @@ TEST(PdfReaderView, AFastScrollThroughALongBookRendersOnlyWhereItEndsVisiblePage
 }
 
 } // namespace
+
+// Where the reader left a book: the view opens with that place at its top and that zoom, says which page is
+// under its centre as it moves, goes to a page on request, and inverts the pages for night reading.
+TEST(PdfReaderView, OpensWhereTheReaderLeftItFollowsTheCentrePageAndReadsAtNight)
+{
+    LoadedPdf book(test::makeSamplePdf(30, 5));
+    ASSERT_EQ(book.document.pageCount(), 30);
+    PdfReaderView view;
+    view.setSmoothScrolling(false);
+    view.resize(640, 480);
+    HeldRenderer renderer;
+    renderer.open(Qt::white);
+    view.setPageRenderer(renderer.function());
+    view.show();
+    QList<int> centres;
+    QObject::connect(&view, &PdfReaderView::centrePageChanged, [&](int page) { centres << page; });
+
+    view.setDocument(&book.document, 12, 0.5, 2);
+    EXPECT_EQ(view.currentPage(), 12);
+    EXPECT_NEAR(view.currentPageOffset(), 0.5, 0.01);
+    EXPECT_DOUBLE_EQ(view.zoom(), 2);
+    EXPECT_EQ(centres, QList<int>{view.centrePage()});
+    ASSERT_TRUE(test::waitUntil([&] { return view.isPageRendered(12); }));
+    EXPECT_TRUE(renderer.calls().size() > 0 && renderer.calls().first().first == 12)
+        << "page 1 was never drawn";
+
+    view.goToPage(20);
+    EXPECT_EQ(view.currentPage(), 20);
+    EXPECT_NEAR(view.currentPageOffset(), 0, 0.01);
+    EXPECT_EQ(centres.last(), view.centrePage());
+    EXPECT_EQ(view.centrePage(), 20);
+
+    // A page drawn white comes out black at night, and white again by day.
+    ASSERT_TRUE(test::waitUntil([&] { return view.isPageRendered(20); }));
+    const QPoint inside = view.viewportPointOf({20, QPointF(20, 20)}).toPoint();
+    const auto colourAt = [&] {
+        QImage image(view.viewport()->size(), QImage::Format_RGB32);
+        view.viewport()->render(&image);
+        return image.pixelColor(inside);
+    };
+    EXPECT_EQ(colourAt(), QColor(Qt::white));
+    view.setNightMode(true);
+    EXPECT_EQ(colourAt(), QColor(Qt::black));
+    view.setNightMode(false);
+    EXPECT_EQ(colourAt(), QColor(Qt::white));
+
+    // A first opening keeps its defaults: page 1, zoom 1, the top.
+    view.setDocument(&book.document);
+    EXPECT_EQ(view.currentPage(), 0);
+    EXPECT_EQ(view.verticalScrollBar()->value(), 0);
+    EXPECT_DOUBLE_EQ(view.zoom(), 1);
+}

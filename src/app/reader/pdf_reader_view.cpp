@@ -91,12 +91,15 @@ void PdfReaderView::waitForEngine()
     m_job.reset();
 }
 
-void PdfReaderView::openDocument(QPdfDocument* document, QIODevice* device, int startPage)
+void PdfReaderView::openDocument(QPdfDocument* document, QIODevice* device, int startPage, qreal startOffset,
+                                 qreal startZoom)
 {
     setDocument(nullptr);
     if (!document || !device)
         return;
     m_loading = document;
+    m_startOffset = startOffset;
+    m_startZoom = startZoom;
     startJob({EngineJob::Kind::Load, startPage, {}, m_generation, 0}, [document, device] {
         // Nobody is connected to the document yet, so the signals that loading emits on this thread reach no one.
         document->load(device);
@@ -104,7 +107,7 @@ void PdfReaderView::openDocument(QPdfDocument* document, QIODevice* device, int 
     });
 }
 
-void PdfReaderView::setDocument(QPdfDocument* document, int startPage)
+void PdfReaderView::setDocument(QPdfDocument* document, int startPage, qreal startOffset, qreal startZoom)
 {
     if (m_document)
         disconnect(m_document, nullptr, this, nullptr);
@@ -112,6 +115,10 @@ void PdfReaderView::setDocument(QPdfDocument* document, int startPage)
     m_loading = nullptr;
     m_document = document;
     m_startPage = startPage;
+    if (document) {
+        m_startOffset = startOffset;
+        m_startZoom = startZoom;
+    }
     m_selector.setDocument(document);
     if (document)
         connect(document, &QPdfDocument::statusChanged, this, &PdfReaderView::documentStatusChanged);
@@ -144,13 +151,19 @@ void PdfReaderView::documentStatusChanged()
     if (pageCount > 0)
         m_layout.setRealPageSizes({{0, first}});
     m_pixelsPerPoint = logicalDpiX() / 72.0;
-    m_zoom = 1;
+    m_zoom = std::clamp(m_startZoom, kMinZoom, kMaxZoom);
     relayout();
     horizontalScrollBar()->setValue(0);
-    // Page 1 opens with the strip's top gap above it; a later page with its top at the viewport's top edge, so
-    // that it is the current page.
+    // Page 1 opens with the strip's top gap above it; a later page (or a place down a page) with that place at
+    // the viewport's top edge, so that it is the current page.
     const int start = std::clamp(m_startPage, 0, std::max(0, pageCount - 1));
-    verticalScrollBar()->setValue(start > 0 ? int(std::ceil(m_layout.pageRect(start).top())) : 0);
+    const qreal offset = std::clamp(m_startOffset, qreal(0), qreal(1));
+    const QRectF startRect = m_layout.pageRect(start);
+    verticalScrollBar()->setValue(
+        start > 0 || offset > 0 ? int(std::ceil(startRect.top() + offset * startRect.height())) : 0);
+    m_startOffset = 0;
+    m_startZoom = 1;
+    updateCentrePage();
     requestVisiblePages();
     viewport()->update();
     Q_EMIT zoomChanged(m_zoom);
@@ -203,6 +216,49 @@ QPointF PdfReaderView::viewportPointOf(PdfPagePoint point) const
 
 int PdfReaderView::currentPage() const { return m_layout.pageAt(scrollOffset().y()); }
 
+qreal PdfReaderView::currentPageOffset() const
+{
+    const int page = currentPage();
+    if (page < 0)
+        return 0;
+    const QRectF rect = m_layout.pageRect(page);
+    return rect.height() > 0 ? std::clamp((scrollOffset().y() - rect.top()) / rect.height(), 0.0, 1.0) : 0;
+}
+
+int PdfReaderView::centrePage() const
+{
+    if (m_layout.pageCount() == 0)
+        return -1;
+    return m_layout.pageAt(scrollOffset().y() + viewport()->height() / 2.0);
+}
+
+void PdfReaderView::goToPage(int page)
+{
+    if (m_layout.pageCount() == 0)
+        return;
+    page = std::clamp(page, 0, m_layout.pageCount() - 1);
+    m_scrollAnimation->stop();
+    verticalScrollBar()->setValue(int(std::ceil(m_layout.pageRect(page).top())));
+    requestVisiblePages();
+}
+
+void PdfReaderView::setNightMode(bool on)
+{
+    if (on == m_nightMode)
+        return;
+    m_nightMode = on;
+    viewport()->update();
+}
+
+void PdfReaderView::updateCentrePage()
+{
+    const int page = centrePage();
+    if (page == m_centrePage)
+        return;
+    m_centrePage = page;
+    Q_EMIT centrePageChanged(page);
+}
+
 bool PdfReaderView::isPageRendered(int page) const
 {
     const auto it = m_pages.constFind(page);
@@ -225,6 +281,7 @@ void PdfReaderView::setZoom(qreal zoom, std::optional<QPointF> anchor)
     requestVisiblePages();
     viewport()->update();
     Q_EMIT zoomChanged(m_zoom);
+    updateCentrePage();
 }
 
 void PdfReaderView::zoomIn() { setZoom(m_zoom * kZoomStep); }
@@ -415,6 +472,7 @@ void PdfReaderView::applyPageSizes(const QList<std::pair<int, QSizeF>>& sizes)
     }
     viewport()->update();
     Q_EMIT layoutChanged();
+    updateCentrePage();
 }
 
 void PdfReaderView::paintEvent(QPaintEvent*)
@@ -436,6 +494,12 @@ void PdfReaderView::paintEvent(QPaintEvent*)
         painter.fillRect(rect, Qt::white);
         if (const auto it = m_pages.constFind(page); it != m_pages.cend() && !it->isNull())
             painter.drawImage(rect, *it);
+        if (m_nightMode) {
+            // White minus each colour: the page and its images inverted at paint time, no render needed.
+            painter.setCompositionMode(QPainter::CompositionMode_Difference);
+            painter.fillRect(rect, Qt::white);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
         painter.setPen(QColor(0, 0, 0, 40));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(rect.adjusted(-0.5, -0.5, 0.5, 0.5));
@@ -464,6 +528,7 @@ void PdfReaderView::scrollContentsBy(int dx, int dy)
 {
     viewport()->scroll(dx, dy);
     requestVisiblePages();
+    updateCentrePage();
 }
 
 void PdfReaderView::scrollBy(QPointF delta)

@@ -48,10 +48,13 @@ public:
     // The caller keeps the document (and the device it was loaded from) alive while the view shows it.
     // Opens at startPage's top (clamped to the document), zoom 1. A document that failed to load shows a short
     // message.
-    void setDocument(QPdfDocument* document, int startPage = 0);
+    // startOffset (0 to 1) places the view's top that far down the start page, and startZoom (1 to 3) is the
+    // zoom it opens at: where the reader left the book.
+    void setDocument(QPdfDocument* document, int startPage = 0, qreal startOffset = 0, qreal startZoom = 1);
     // Loads the document from device on a worker thread (a long book takes the engine a while to read), then
     // shows it as setDocument does. Until then the view is empty. Nothing else may use the document meanwhile.
-    void openDocument(QPdfDocument* document, QIODevice* device, int startPage = 0);
+    void openDocument(QPdfDocument* document, QIODevice* device, int startPage = 0, qreal startOffset = 0,
+                      qreal startZoom = 1);
     QPdfDocument* document() const { return m_document; }
     bool hasDocumentError() const;
 
@@ -70,6 +73,15 @@ public:
     QPointF viewportPointOf(PdfPagePoint point) const;
     // The page at the viewport's top edge.
     int currentPage() const;
+    // How far down currentPage() the viewport's top edge is, from 0 (its top) to 1.
+    qreal currentPageOffset() const;
+    // The page under the viewport's centre (the one a reader is reading); -1 without pages.
+    int centrePage() const;
+    // Scrolls so that the page's top is at the viewport's top edge.
+    void goToPage(int page);
+    // Pages shown with inverted colours (images included), for reading in the dark.
+    void setNightMode(bool on);
+    bool isNightMode() const { return m_nightMode; }
     bool isPageRendered(int page) const;
 
     const PdfTextSelection& selection() const { return m_selection; }
@@ -88,6 +100,8 @@ Q_SIGNALS:
     void pageRendered(int page);
     // Real page sizes arrived that moved or resized pages in the strip (the view kept its centre in place).
     void layoutChanged();
+    // The page under the viewport's centre changed (by scrolling, zooming, a new layout or document).
+    void centrePageChanged(int page);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -135,8 +149,14 @@ private:
     void extendSelection(QPointF viewportPosition);
     void autoScrollTick();
 
+    void updateCentrePage();
+
     QPointer<QPdfDocument> m_document;
     int m_startPage = 0;
+    qreal m_startOffset = 0;
+    qreal m_startZoom = 1;
+    int m_centrePage = -1;
+    bool m_nightMode = false;
     // Bumped when the document changes: a job of an earlier one is dropped when it ends.
     quint64 m_generation = 0;
     QFutureWatcher<EngineResult>* m_engine;

@@ -10,9 +10,8 @@ namespace lorevane {
 
 QString ReadingPosition::toText() const
 {
-    const QJsonObject object{{QStringLiteral("page"), page},
-                             {QStringLiteral("offset"), offset},
-                             {QStringLiteral("zoom"), zoom}};
+    const QJsonObject object{
+        {QStringLiteral("page"), page}, {QStringLiteral("offset"), offset}, {QStringLiteral("zoom"), zoom}};
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
@@ -40,6 +39,9 @@ std::optional<ReadingPosition> ReadingPosition::fromText(const QString& text)
     return position;
 }
 
-QString readingPositionKey(const QString& contentCode) { return QStringLiteral("reading_position_") + contentCode; }
+QString readingPositionKey(const QString& contentCode)
+{
+    return QStringLiteral("reading_position_") + contentCode;
+}
 
 } // namespace lorevane
