@@ -8,6 +8,7 @@
 #include "core/ports/app_directories.h"
 #include "core/ports/capture_guard.h"
 #include "core/services/book_sync.h"
+#include "platform/settings_preferences.h"
 #include "support/fake_book_sync.h"
 #include "support/fake_host_resolver.h"
 #include "support/memory_secure_store.h"
@@ -79,6 +80,7 @@ struct OfflineServices {
     {
         context.secureStore = &store;
         context.directories = &dirs;
+        context.preferences = &prefs;
         context.captureGuard = &capture;
         context.resolver = &resolver;
         context.makeBookSync = shelf.factory();
@@ -127,6 +129,8 @@ struct OfflineServices {
     TempDirectories dirs;
     FakeCaptureGuard capture;
     FakeLibrary shelf;
+    QTemporaryDir prefsDir;
+    SettingsPreferences prefs{prefsDir.filePath(QStringLiteral("prefs.ini"))};
     QMap<QString, QByteArray> pdfs; // content code -> decrypted book; absent means no keys
     int decryptions = 0;
     AppContext context;

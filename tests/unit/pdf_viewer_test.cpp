@@ -7,6 +7,7 @@
 #include "app/shell/my_home_page.h"
 #include "app/ui/page_stack.h"
 
+#include "core/models/reading_position.h"
 #include "offline_fakes.h"
 #include "pdf_samples.h"
 #include "support/log_capture.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPdfDocument>
@@ -325,6 +327,60 @@ TEST_F(ViewerTest, ReturnToOnlineLeavesOneHomePageAndUnblocksCapture)
     ASSERT_TRUE(test::waitUntil([&] { return services.capture.unblocks == 1; }));
     test::waitUntil([] { return false; }, 50);
     EXPECT_EQ(services.shelf.lists, readsBefore) << "the removed bookshelf reads nothing more";
+}
+
+} // namespace
+
+namespace {
+
+// Where am I, take me back there, and night reading: the title bar counts the page under the view's centre, goes
+// to a typed page, and the next opening of the book starts where this one was left, at its zoom, night or day.
+TEST_F(ViewerTest, ThePageCountGoingToAPageAndTheRememberedPlaceAndNight)
+{
+    services.pdfs.insert(QStringLiteral("LONG"), test::makeSamplePdf(30, 5));
+    PDFViewerPage* viewer = open(QStringLiteral("LONG"));
+    ASSERT_TRUE(test::waitUntil([&] { return viewer->body() == Body::Viewer; }));
+    PdfReaderView* reader = viewer->reader();
+    reader->setSmoothScrolling(false);
+    ASSERT_TRUE(test::waitUntil([&] { return reader->pageLayout().pageCount() == 30; }));
+    EXPECT_EQ(reader->currentPage(), 0) << "a first opening is at page 1";
+    EXPECT_TRUE(viewer->pageIndicator()->isVisible());
+    EXPECT_EQ(viewer->pageIndicator()->text(), QStringLiteral("Halaman 1 dari 30"));
+
+    viewer->pageIndicator()->click();
+    ASSERT_TRUE(viewer->goToField()->isVisible());
+    QTest::keyClicks(viewer->goToField(), QStringLiteral("12"));
+    QTest::keyClick(viewer->goToField(), Qt::Key_Return);
+    EXPECT_FALSE(viewer->goToField()->isVisible());
+    EXPECT_EQ(reader->currentPage(), 11);
+    EXPECT_EQ(viewer->pageIndicator()->text(),
+              QStringLiteral("Halaman %1 dari 30").arg(reader->centrePage() + 1));
+    reader->setZoom(2);
+    const int page = reader->currentPage();
+    const qreal offset = reader->currentPageOffset();
+    viewer->nightModeButton()->click();
+    EXPECT_TRUE(reader->isNightMode());
+
+    QPointer<PDFViewerPage> guard(viewer);
+    viewer->findChild<QToolButton*>(QStringLiteral("backButton"))->click();
+    ASSERT_TRUE(waitGone(guard));
+    const QString key = readingPositionKey(QStringLiteral("LONG"));
+    ASSERT_TRUE(test::waitUntil([&] { return services.prefs.getString(key).has_value(); }));
+    const auto saved = ReadingPosition::fromText(
+        services.prefs.getString(readingPositionKey(QStringLiteral("LONG"))).value_or(QString()));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->page, page);
+    EXPECT_DOUBLE_EQ(saved->zoom, 2);
+
+    // Opened again: there at once, at that zoom, and still at night.
+    PDFViewerPage* again = open(QStringLiteral("LONG"));
+    ASSERT_TRUE(test::waitUntil([&] { return again->reader()->pageLayout().pageCount() == 30; }));
+    EXPECT_EQ(again->reader()->currentPage(), page);
+    EXPECT_NEAR(again->reader()->currentPageOffset(), offset, 0.01);
+    EXPECT_DOUBLE_EQ(again->reader()->zoom(), 2);
+    EXPECT_TRUE(again->reader()->isNightMode());
+    EXPECT_TRUE(again->nightModeButton()->isChecked());
+    EXPECT_EQ(again->nightModeButton()->accessibleName(), QStringLiteral("Mode malam"));
 }
 
 } // namespace

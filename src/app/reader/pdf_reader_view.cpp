@@ -408,7 +408,7 @@ void PdfReaderView::engineJobFinished()
     EngineResult result = m_engine->result();
     if (job.generation == m_generation && job.kind == EngineJob::Kind::Load) {
         m_job.reset();
-        setDocument(m_loading, job.page);
+        setDocument(m_loading, job.page, m_startOffset, m_startZoom);
         return;
     }
     // The job counts as running until its result is in place, so nothing it causes starts another one early.

@@ -9,17 +9,29 @@
 #include "core/async.h"
 #include "core/connectivity_probe.h"
 #include "core/logging.h"
+#include "core/models/reading_position.h"
 #include "core/ports/capture_guard.h"
 #include "core/ports/pdf_viewer_platform.h"
+#include "core/ports/preferences.h"
 
 #include <QBuffer>
+#include <QIntValidator>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPdfDocument>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace lorevane {
+
+namespace {
+// Night reading is one choice for every book.
+const QString kNightReadingKey = QStringLiteral("night_reading");
+} // namespace
 
 struct PDFViewerPage::CaptureState {
     CaptureGuard* guard = nullptr;
@@ -39,6 +51,33 @@ PDFViewerPage::PDFViewerPage(const AppContext& context, BorrowItem book, QWidget
     layout->setSpacing(0);
     auto* bar = new TitleBar(m_book.title, true, this);
     connect(bar, &TitleBar::backClicked, this, &PDFViewerPage::onBackRequested);
+    // Where am I: the page under the view's centre, of how many; a click or Ctrl+G asks for a page to go to.
+    m_goTo = new QLineEdit(bar);
+    m_goTo->setObjectName(QStringLiteral("goToPage"));
+    m_goTo->setPlaceholderText(tr("Ke halaman"));
+    m_goTo->setAccessibleName(tr("Ke halaman"));
+    m_goTo->setFixedWidth(110);
+    m_goTo->setVisible(false);
+    bar->addStatus(m_goTo);
+    m_pageIndicator = new QToolButton(bar);
+    m_pageIndicator->setObjectName(QStringLiteral("pageIndicator"));
+    m_pageIndicator->setAutoRaise(true);
+    m_pageIndicator->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_pageIndicator->setVisible(false);
+    bar->addStatus(m_pageIndicator);
+    connect(m_pageIndicator, &QToolButton::clicked, this, &PDFViewerPage::showGoToField);
+    connect(m_goTo, &QLineEdit::returnPressed, this, &PDFViewerPage::goToTypedPage);
+    auto* goToKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this);
+    connect(goToKey, &QShortcut::activated, this, &PDFViewerPage::showGoToField);
+    auto* dismiss = new QShortcut(QKeySequence(Qt::Key_Escape), m_goTo, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(dismiss, &QShortcut::activated, this, [this] {
+        m_goTo->hide();
+        m_reader->setFocus();
+    });
+    // Night reading, remembered for the whole application.
+    m_night = bar->addAction(QIcon(QStringLiteral(":/icons/night.svg")), tr("Mode malam"),
+                             QStringLiteral("nightModeButton"));
+    m_night->setCheckable(true);
     m_returnOnline = bar->addReturnOnlineAction();
     connect(m_returnOnline, &QToolButton::clicked, this, [this] { startDetached(_returnToOnline()); });
     layout->addWidget(bar);
@@ -55,6 +94,26 @@ PDFViewerPage::PDFViewerPage(const AppContext& context, BorrowItem book, QWidget
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setTextFormat(Qt::PlainText);
     m_reader = new PdfReaderView(m_body);
+    const bool night =
+        m_context.preferences && m_context.preferences->getString(kNightReadingKey) == QStringLiteral("1");
+    m_night->setChecked(night);
+    m_reader->setNightMode(night);
+    connect(m_night, &QToolButton::toggled, this, [this](bool on) {
+        m_reader->setNightMode(on);
+        if (m_context.preferences)
+            startDetached(m_context.preferences->setString(kNightReadingKey,
+                                                           on ? QStringLiteral("1") : QStringLiteral("0")));
+    });
+    m_saveTimer = new QTimer(this);
+    m_saveTimer->setSingleShot(true);
+    m_saveTimer->setInterval(1000);
+    connect(m_saveTimer, &QTimer::timeout, this, &PDFViewerPage::saveReadingPosition);
+    connect(m_reader, &PdfReaderView::centrePageChanged, this, &PDFViewerPage::updatePageIndicator);
+    connect(m_reader, &PdfReaderView::layoutChanged, this, &PDFViewerPage::updatePageIndicator);
+    // Saved a moment after the reader stops moving, and when the page closes.
+    connect(m_reader->verticalScrollBar(), &QScrollBar::valueChanged, m_saveTimer,
+            qOverload<>(&QTimer::start));
+    connect(m_reader, &PdfReaderView::zoomChanged, m_saveTimer, qOverload<>(&QTimer::start));
     m_body->addWidget(progress);
     m_body->addWidget(m_errorLabel);
     m_body->addWidget(m_reader);
@@ -136,15 +195,62 @@ void PDFViewerPage::showDocument(QByteArray pdf)
     m_buffer = std::make_unique<QBuffer>(&m_pdf);
     m_buffer->open(QIODevice::ReadOnly);
     m_document.reset(m_context.pdfViewer ? m_context.pdfViewer->createDocument(nullptr) : new QPdfDocument);
-    // A damaged file leaves the document in its error state; the reader shows its own message for it.
-    m_reader->openDocument(m_document.get(), m_buffer.get());
+    // A damaged file leaves the document in its error state; the reader shows its own message for it. A book
+    // read before opens where the reader left it.
+    ReadingPosition start;
+    if (m_context.preferences)
+        if (const auto text = m_context.preferences->getString(readingPositionKey(m_book.contentCode)))
+            start = ReadingPosition::fromText(*text).value_or(ReadingPosition{});
+    m_reader->openDocument(m_document.get(), m_buffer.get(), start.page, start.offset, start.zoom);
     showBody(Body::Viewer);
+}
+
+void PDFViewerPage::updatePageIndicator()
+{
+    const int pages = m_reader->pageLayout().pageCount();
+    const int page = m_reader->centrePage();
+    m_pageIndicator->setVisible(pages > 0 && page >= 0);
+    if (pages > 0 && page >= 0)
+        m_pageIndicator->setText(tr("Halaman %1 dari %2").arg(page + 1).arg(pages));
+}
+
+void PDFViewerPage::showGoToField()
+{
+    if (m_reader->pageLayout().pageCount() == 0)
+        return;
+    m_goTo->setValidator(new QIntValidator(1, m_reader->pageLayout().pageCount(), m_goTo));
+    m_goTo->clear();
+    m_goTo->show();
+    m_goTo->setFocus();
+}
+
+void PDFViewerPage::goToTypedPage()
+{
+    bool ok = false;
+    const int page = m_goTo->text().toInt(&ok);
+    if (!ok)
+        return;
+    m_reader->goToPage(page - 1);
+    m_goTo->hide();
+    m_reader->setFocus();
+}
+
+void PDFViewerPage::saveReadingPosition()
+{
+    m_saveTimer->stop();
+    const QPdfDocument* document = m_reader ? m_reader->document() : nullptr;
+    if (!m_context.preferences || !document || document->status() != QPdfDocument::Status::Ready ||
+        m_reader->pageLayout().pageCount() == 0)
+        return;
+    const ReadingPosition here{m_reader->currentPage(), m_reader->currentPageOffset(), m_reader->zoom()};
+    startDetached(m_context.preferences->setString(readingPositionKey(m_book.contentCode), here.toText()));
 }
 
 void PDFViewerPage::dispose()
 {
     if (m_disposed)
         return;
+    saveReadingPosition();
     m_disposed = true;
     m_capture->disposed = true;
     startDetached(_disableScreenshotPrevention(m_capture));

@@ -13,6 +13,8 @@
 
 class QBuffer;
 class QLabel;
+class QLineEdit;
+class QTimer;
 class QPdfDocument;
 class QStackedWidget;
 class QToolButton;
@@ -38,6 +40,11 @@ public:
     QString errorText() const;
     PdfReaderView* reader() const { return m_reader; }
     QToolButton* returnOnlineButton() const { return m_returnOnline; }
+    // "Halaman N dari M" in the title bar; a click (or Ctrl+G) opens the field that goes to a page.
+    QToolButton* pageIndicator() const { return m_pageIndicator; }
+    QLineEdit* goToField() const { return m_goTo; }
+    QToolButton* nightModeButton() const { return m_night; }
+    void showGoToField();
     // This page asked for capture to be blocked and the platform confirmed it (cleared by a confirmed
     // unblock).
     bool capturePrevented() const;
@@ -51,6 +58,10 @@ private:
     void showBody(Body body);
     void showDocument(QByteArray pdf);
     void dispose();
+    void updatePageIndicator();
+    void goToTypedPage();
+    // Where the reader is, kept with the preferences so that the book opens there next time.
+    void saveReadingPosition();
     QCoro::Task<> _showBook();
     QCoro::Task<> _returnToOnline();
     static QCoro::Task<> _enableScreenshotPrevention(std::shared_ptr<CaptureState> state);
@@ -69,6 +80,10 @@ private:
     std::unique_ptr<QPdfDocument> m_document;
 
     QToolButton* m_returnOnline;
+    QToolButton* m_pageIndicator;
+    QLineEdit* m_goTo;
+    QToolButton* m_night;
+    QTimer* m_saveTimer;
     QStackedWidget* m_body;
     QLabel* m_errorLabel;
     PdfReaderView* m_reader;
