@@ -538,6 +538,14 @@ TEST_F(Journey, OfflineReadingAfterTheLibraryGoesDown)
     EXPECT_EQ(QGuiApplication::clipboard()->text().trimmed(), expected);
     screenshot("09-pdf-viewer-selection");
 
+    // Where am I, and night reading: the title bar counts the pages and switches the pages to white on black.
+    EXPECT_EQ(viewer->pageIndicator()->text(),
+              QStringLiteral("Halaman 1 dari %1").arg(reader->document()->pageCount()));
+    viewer->nightModeButton()->click();
+    ASSERT_TRUE(reader->isNightMode());
+    screenshot("12-pdf-viewer-night");
+    viewer->nightModeButton()->click();
+
     // Back to the bookshelf; with the library up again the Wi-Fi button brings the online home page back.
     QTest::mouseClick(viewer->findChild<QToolButton*>("backButton"), Qt::LeftButton);
     ASSERT_TRUE(

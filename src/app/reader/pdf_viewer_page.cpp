@@ -94,6 +94,7 @@ PDFViewerPage::PDFViewerPage(const AppContext& context, BorrowItem book, QWidget
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setTextFormat(Qt::PlainText);
     m_reader = new PdfReaderView(m_body);
+    m_reader->setAccessibleName(m_book.title);
     const bool night =
         m_context.preferences && m_context.preferences->getString(kNightReadingKey) == QStringLiteral("1");
     m_night->setChecked(night);

@@ -111,6 +111,23 @@ private:
 
 } // namespace
 
+void announceFocusedCell(BookGridView* grid, int index)
+{
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(grid);
+    if (list && !dynamic_cast<BookGridAccessible*>(list)) {
+        // Asked for while the grid was still being built (as the scroll area it derives from): that generic
+        // interface knows nothing of the cells, so it makes way for the grid's own.
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(list));
+        list = QAccessible::queryAccessibleInterface(grid);
+    }
+    auto* own = dynamic_cast<BookGridAccessible*>(list);
+    QAccessibleInterface* cell = own ? own->child(index) : nullptr;
+    if (!cell)
+        return;
+    QAccessibleEvent focus(cell, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+}
+
 QAccessibleInterface* bookGridAccessibleFactory(const QString& className, QObject* object)
 {
     if (className == QLatin1String("lorevane::BookGridView") && object && object->isWidgetType())

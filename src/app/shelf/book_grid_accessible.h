@@ -10,4 +10,8 @@ namespace lorevane {
 // focused as the keyboard moves), though the cells are painted rather than widgets.
 QAccessibleInterface* bookGridAccessibleFactory(const QString& className, QObject* object);
 
+class BookGridView;
+// Tells screen readers that the keyboard's focus is now on a book's cell.
+void announceFocusedCell(BookGridView* grid, int index);
+
 } // namespace lorevane

@@ -403,11 +403,8 @@ void BookGridView::setCurrentIndex(int index)
     else if (cell.bottom() + BookGridLayout::kInset > top + viewport()->height())
         bar->setValue(int(std::ceil(cell.bottom() + BookGridLayout::kInset - viewport()->height())));
     viewport()->update(cellRect(index));
-    if (previous != index && hasFocus()) {
-        QAccessibleEvent focus(this, QAccessible::Focus);
-        focus.setChild(index);
-        QAccessible::updateAccessibility(&focus);
-    }
+    if (previous != index && hasFocus())
+        announceFocusedCell(this, index);
 }
 
 void BookGridView::keyPressEvent(QKeyEvent* event)
