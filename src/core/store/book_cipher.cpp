@@ -90,6 +90,24 @@ QByteArray encryptedPadding(const BookKeys& keys, qint64 plaintextSize)
     return padding;
 }
 
+qint64 unpaddedSize(qint64 fileSize, QByteArrayView lastBlock)
+{
+    if (fileSize == 0)
+        throw FormatException(QStringLiteral("The encrypted book file is empty"));
+    if (fileSize % kBlock != 0)
+        throw FormatException(
+            QStringLiteral("The encrypted book file's length (%1 bytes) is not a multiple of 16")
+                .arg(fileSize));
+    Q_ASSERT(lastBlock.size() == kBlock);
+    const int k = static_cast<unsigned char>(lastBlock.back());
+    bool padded = k >= 1 && k <= kBlock;
+    for (int i = 0; padded && i < k; ++i)
+        padded = static_cast<unsigned char>(lastBlock.at(kBlock - 1 - i)) == k;
+    if (!padded)
+        throw FormatException(QStringLiteral("The encrypted book file's padding is invalid"));
+    return fileSize - k;
+}
+
 BookDecryptor::BookDecryptor(const BookKeys& keys)
     : m_keystream(keys, 0)
 {
@@ -148,21 +166,7 @@ void BookDecryptor::finish(QByteArray& out)
 {
     Q_ASSERT(!m_finished);
     m_finished = true;
-    if (m_fileSize == 0)
-        throw FormatException(QStringLiteral("The encrypted book file is empty"));
-    if (m_fileSize % kBlock != 0)
-        throw FormatException(
-            QStringLiteral("The encrypted book file's length (%1 bytes) is not a multiple of 16")
-                .arg(m_fileSize));
-
-    Q_ASSERT(m_held.size() == kBlock);
-    const int k = static_cast<unsigned char>(m_held.back());
-    bool padded = k >= 1 && k <= kBlock;
-    for (int i = 0; padded && i < k; ++i)
-        padded = static_cast<unsigned char>(m_held.at(kBlock - 1 - i)) == k;
-    if (!padded)
-        throw FormatException(QStringLiteral("The encrypted book file's padding is invalid"));
-
+    const int k = int(m_fileSize - unpaddedSize(m_fileSize, m_held));
     decodeInto(m_held.constData(), kBlock - k, out);
     const qsizetype start = out.size();
     resizeWiping(out, start + 1);

@@ -44,6 +44,11 @@ void encryptBookPiece(const BookKeys& keys, qint64 plaintextOffset, QByteArrayVi
 // The file's last 1 to 16 bytes: the encrypted padding of a P of plaintextSize bytes. Any thread.
 QByteArray encryptedPadding(const BookKeys& keys, qint64 plaintextSize);
 
+// P's length in an encrypted book file of fileSize bytes whose last block decrypts to lastBlock (16 bytes; any
+// when the file is empty). Throws FormatException when the file is empty, when its length is not a multiple of
+// 16, or when lastBlock does not end in PKCS#7 padding.
+qint64 unpaddedSize(qint64 fileSize, QByteArrayView lastBlock);
+
 // Overwrites every byte the buffer has room for (its capacity, not only its size), then empties it, keeping the
 // block. For buffers that held a book in clear.
 void wipeBuffer(QByteArray& buffer);

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/store/book_file_index.h"
+#include "core/store/book_keys.h"
+#include "core/store/byte_text_codec.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <mutex>
+
+namespace lorevane::store {
+
+class BookKeystream;
+class PositionalFile;
+
+// A book read straight from its encrypted file, for QPdfDocument::load(QIODevice*): read-only, random access,
+// the book's size known from the start. Opening passes once over the file (BookFileIndex); each read then
+// decrypts only from the index entry before it, and goes on from where the last read ended when it continues
+// it. No more of the book is ever in memory than the last piece decoded (a few dozen KiB), and that is wiped
+// when it is dropped and when the device closes. Reads may come from any thread, one at a time.
+class BookFileDevice : public QIODevice {
+    Q_OBJECT
+public:
+    // Opens the file, checks it and indexes it on a worker thread, and makes the device, open for reading, on
+    // the calling thread. Fails as decryptBookFile does: FileSystemException for a missing or unreadable file,
+    // FormatException for a damaged one.
+    static QCoro::Task<std::unique_ptr<BookFileDevice>> openFile(QString path, BookKeys keys);
+    // The same, blocking. A step other than the index's own is for tests.
+    static std::unique_ptr<BookFileDevice> openFileBlocking(const QString& path, const BookKeys& keys,
+                                                            qint64 indexStep = BookFileIndex::kStep);
+
+    ~BookFileDevice() override;
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_index.bookSize(); }
+    void close() override;
+
+    const BookFileIndex& index() const { return m_index; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char* data, qint64 size) override;
+
+private:
+    struct Opened;
+    static Opened openBlocking(const QString& path, const BookKeys& keys, qint64 indexStep);
+    explicit BookFileDevice(Opened opened);
+
+    void restartAt(const BookFileIndex::Entry& entry);
+    // Decodes the next piece after the cursor into the window; false at the end of the book.
+    bool advance(qint64 wanted);
+    void wipe();
+
+    std::unique_ptr<PositionalFile> m_file;
+    BookKeys m_keys;
+    BookFileIndex m_index;
+
+    std::mutex m_mutex;
+    // The decoding cursor: the next P byte to decrypt, and the book offset of what it will give.
+    std::unique_ptr<BookKeystream> m_keystream;
+    Utf8LowByteDecoder m_decoder;
+    qint64 m_plainAt = 0;
+    qint64 m_bookAt = 0;
+    bool m_positioned = false;
+    // The book's bytes [m_bookAt - m_window.size(), m_bookAt): the last piece decoded.
+    QByteArray m_window;
+    QByteArray m_plain; // decryption scratch
+};
+
+} // namespace lorevane::store
