@@ -7,12 +7,51 @@
 #include "core/errors.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <vector>
 
 namespace {
+
+// Opening a book needs the PDF engine and the reader's widgets, which this program does not link (they would
+// add their memory to every other figure): the sibling program that has them takes over this process, with
+// the same arguments, so its lines are this command's lines.
+int runOpen(const QStringList& args)
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    QString program;
+    for (const QString& candidate : {dir + QStringLiteral("/lorevane-open-bench"),
+                                     dir + QStringLiteral("/offline/lorevane-open-bench")}) {
+        if (QFileInfo(candidate).isExecutable()) {
+            program = candidate;
+            break;
+        }
+    }
+    if (program.isEmpty()) {
+        std::fprintf(stderr, "error: lorevane-open-bench is not next to lorevane-bench in %s (build it)\n",
+                     qPrintable(dir));
+        return 1;
+    }
+    std::vector<QByteArray> words{QFile::encodeName(program)};
+    for (const QString& arg : args)
+        words.push_back(arg.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    ::execv(argv.front(), argv.data());
+    std::fprintf(stderr, "error: cannot start %s (%s)\n", qPrintable(program), std::strerror(errno));
+    return 1;
+}
 
 struct Subcommand {
     const char* name;
@@ -29,6 +68,7 @@ const Subcommand subcommands[] = {
     {"sync",
      "sync --origin URL --token JWT --store DIR [--prefs FILE] [--keyring-service NAME] [--deadline-ms N]",
      lorevane::bench::runSync},
+    {"open", "open --in ENC --key B64 --iv B64 [--runs N] [--mode device|memory]", runOpen},
 };
 
 int usage()

@@ -42,4 +42,4 @@ for run in $(seq "$runs"); do
   echo "run $run openssl peak RSS MiB: $(awk -v r="$rss" 'BEGIN { printf "%.1f", r / 1024 }')"
   rm -f "$work/book.ossl"
 done
-"$build/bench/offline/lorevane-open-bench" --in "$work/book.enc" --key "$key" --iv "$iv" --runs "$runs"
+"$build/bench/lorevane-bench" open --in "$work/book.enc" --key "$key" --iv "$iv" --runs "$runs"

@@ -1,15 +1,21 @@
-// lorevane-open-bench: opening one encrypted book the way the viewer does, to its first rendered page.
-//   lorevane-open-bench --in ENC --key B64 --iv B64 [--runs N]
-// Per run: the file decrypted in memory on a worker thread, loaded by QPdfDocument from a QBuffer through the
-// reader view (1280×800), as the viewer does, until page 1 is rendered and painted. Prints "name: value" lines: "PDF MiB", then for
-// each run "run N decrypt ms", "run N first page ms" (decrypt, load, render and paint together), "run N max UI
-// stall ms" (the longest gap between turns of the UI thread over that time) and "run N max UI stall while
-// scrolling ms" (the scroll bar dragged from the first page to the last in steps of 16 ms, as a hand would),
-// each with "max UI work" beside it (the UI thread's own CPU time in its longest turn), "run N layout exact ms"
-// (when every page's real size was in the layout, to the drag's 16 ms steps), and "peak RSS MiB" at the end.
+// lorevane-open-bench: opening one encrypted book the way the viewer does, to its first rendered page. Also
+// reached as `lorevane-bench open`, which hands over to this program.
+//   lorevane-open-bench --in ENC --key B64 --iv B64 [--runs N] [--mode device|memory]
+// Per run: the book opened as the viewer opens it (mode device, the default: store::BookFileDevice, checked and
+// indexed on a worker thread; mode memory: the whole file decrypted into a QBuffer on a worker thread, as the
+// viewer did before), loaded by QPdfDocument from that device through the reader view (1280×800), as the viewer
+// does, until page 1 is rendered and painted. Prints "name: value" lines: "PDF MiB", then for each run "run N open
+// ms" (until the PDF engine may start), "run N first page ms" (open, load, render and paint together), "run N max
+// UI stall ms" (the longest gap between turns of the UI thread over that time), "run N max UI stall while
+// scrolling ms" (the scroll bar dragged from the first page to the last in steps of 16 ms, as a hand would) and
+// "run N max UI stall while scrolling back ms" (the same drag back to the first page), each with "max UI work"
+// beside it (the UI thread's own CPU time in its longest turn), "run N layout exact ms" (when every page's real
+// size was in the layout, to the drag's 16 ms steps); then "first page ms" (the median of the runs), "pages" and
+// "peak RSS MiB" (the whole process, all runs).
 #include "app/reader/pdf_reader_view.h"
 #include "core/async.h"
 #include "core/errors.h"
+#include "core/store/book_file_device.h"
 #include "core/store/book_file_reader.h"
 #include "ui_stall_meter.h"
 
@@ -25,8 +31,11 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <vector>
 
 using namespace lorevane;
 
@@ -35,6 +44,7 @@ namespace {
 struct Options {
     QString in, key, iv;
     int runs = 3;
+    QString mode = QStringLiteral("device");
 };
 
 std::optional<Options> parse(const QStringList& args)
@@ -51,11 +61,13 @@ std::optional<Options> parse(const QStringList& args)
             options.iv = value;
         else if (name == QLatin1String("--runs"))
             options.runs = value.toInt();
+        else if (name == QLatin1String("--mode"))
+            options.mode = value;
         else
             return std::nullopt;
     }
     if (args.size() % 2 != 0 || options.in.isEmpty() || options.key.isEmpty() || options.iv.isEmpty() ||
-        options.runs < 1)
+        options.runs < 1 || (options.mode != QLatin1String("device") && options.mode != QLatin1String("memory")))
         return std::nullopt;
     return options;
 }
@@ -89,26 +101,48 @@ QCoro::Task<> dragToTheEnd(PdfReaderView* view, const QElapsedTimer* timer, doub
     bar->setSliderDown(false);
 }
 
+// The same drag from the bottom back to the top.
+QCoro::Task<> dragToTheTop(QScrollBar* bar)
+{
+    constexpr int kSteps = 200;
+    bar->setSliderDown(true);
+    for (int step = kSteps - 1; step >= 0; --step) {
+        bar->setSliderPosition(int(qint64(bar->maximum()) * step / kSteps));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(16));
+    }
+    bar->setSliderDown(false);
+}
+
 QCoro::Task<int> runAll(Options options)
 {
     bench::UiStallMeter meter;
+    std::vector<double> firstPages;
+    int pages = 0;
     for (int run = 1; run <= options.runs; ++run) {
         QElapsedTimer timer;
         timer.start();
         meter.start();
-        auto decrypting = store::decryptBookFile(options.in, options.key, options.iv);
-        QByteArray pdf = co_await decrypting;
-        const double decryptMs = double(timer.nsecsElapsed()) / 1e6;
+        std::unique_ptr<QIODevice> pdf;
+        if (options.mode == QLatin1String("device")) {
+            QCoro::Task<std::unique_ptr<store::BookFileDevice>> opening = store::BookFileDevice::openFile(
+                options.in, store::BookKeys::fromBase64(options.key, options.iv));
+            pdf = co_await std::move(opening);
+        } else {
+            QCoro::Task<QByteArray> decrypting = store::decryptBookFile(options.in, options.key, options.iv);
+            auto buffer = std::make_unique<QBuffer>();
+            buffer->setData(co_await std::move(decrypting));
+            buffer->open(QIODevice::ReadOnly);
+            pdf = std::move(buffer);
+        }
+        const double openMs = double(timer.nsecsElapsed()) / 1e6;
         if (run == 1)
-            report(QStringLiteral("PDF MiB"), double(pdf.size()) / (1024.0 * 1024.0));
+            report(QStringLiteral("PDF MiB"), double(pdf->size()) / (1024.0 * 1024.0));
 
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::ReadOnly);
         QPdfDocument document;
         PdfReaderView view;
         view.resize(1280, 800);
         auto rendered = qCoro(&view, &PdfReaderView::pageRendered);
-        view.openDocument(&document, &buffer);
+        view.openDocument(&document, pdf.get());
         view.show();
         const int page = co_await std::move(rendered);
         view.viewport()->repaint();
@@ -121,7 +155,7 @@ QCoro::Task<int> runAll(Options options)
                          int(document.status()));
             co_return 1;
         }
-        report(QStringLiteral("run %1 decrypt ms").arg(run), decryptMs);
+        report(QStringLiteral("run %1 open ms").arg(run), openMs);
         report(QStringLiteral("run %1 first page ms").arg(run), firstPageMs);
         report(QStringLiteral("run %1 max UI stall ms").arg(run), openStallMs);
         report(QStringLiteral("run %1 max UI work ms").arg(run), openWorkMs);
@@ -131,14 +165,24 @@ QCoro::Task<int> runAll(Options options)
         meter.stop();
         report(QStringLiteral("run %1 max UI stall while scrolling ms").arg(run), meter.maxStallMs());
         report(QStringLiteral("run %1 max UI work while scrolling ms").arg(run), meter.maxWorkMs());
+        meter.start();
+        co_await dragToTheTop(view.verticalScrollBar());
+        meter.stop();
+        report(QStringLiteral("run %1 max UI stall while scrolling back ms").arg(run), meter.maxStallMs());
+        report(QStringLiteral("run %1 max UI work while scrolling back ms").arg(run), meter.maxWorkMs());
         while (exactMs < 0) {
             co_await QCoro::sleepFor(std::chrono::milliseconds(16));
             if (view.isLayoutExact())
                 exactMs = double(timer.nsecsElapsed()) / 1e6;
         }
         report(QStringLiteral("run %1 layout exact ms").arg(run), exactMs);
+        firstPages.push_back(firstPageMs);
+        pages = document.pageCount();
         view.setDocument(nullptr);
     }
+    std::sort(firstPages.begin(), firstPages.end());
+    report(QStringLiteral("first page ms"), firstPages[firstPages.size() / 2]);
+    std::printf("pages: %d\n", pages);
     report(QStringLiteral("peak RSS MiB"), peakRssMiB());
     co_return 0;
 }
@@ -152,7 +196,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     const std::optional<Options> options = parse(QApplication::arguments().mid(1));
     if (!options) {
-        std::fprintf(stderr, "usage: lorevane-open-bench --in ENC --key B64 --iv B64 [--runs N]\n");
+        std::fprintf(stderr, "usage: lorevane-open-bench --in ENC --key B64 --iv B64 [--runs N] [--mode device|memory]\n");
         return 2;
     }
     int status = 1;
