@@ -13,6 +13,7 @@
 #include "support/fake_host_resolver.h"
 #include "support/memory_secure_store.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -84,14 +85,17 @@ struct OfflineServices {
         context.captureGuard = &capture;
         context.resolver = &resolver;
         context.makeBookSync = shelf.factory();
-        context.decryptBook = [this](QString code) -> QCoro::Task<QByteArray> {
+        context.openBook = [this](QString code) -> QCoro::Task<std::unique_ptr<QIODevice>> {
             ++decryptions;
             const std::optional<QByteArray> pdf =
                 pdfs.contains(code) ? std::optional<QByteArray>(pdfs.value(code)) : std::nullopt;
             co_await later();
             if (!pdf)
                 throw Exception(QStringLiteral("Encryption keys not found for file: ") + code);
-            co_return *pdf;
+            auto device = std::make_unique<QBuffer>();
+            device->setData(*pdf);
+            device->open(QIODevice::ReadOnly);
+            co_return std::unique_ptr<QIODevice>(std::move(device));
         };
     }
 

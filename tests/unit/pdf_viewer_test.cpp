@@ -6,6 +6,10 @@
 #include "app/shelf/local_pdf_list_page.h"
 #include "app/shell/my_home_page.h"
 #include "app/ui/page_stack.h"
+#include "core/services/book_service.h"
+#include "core/store/book_file_device.h"
+#include "core/store/book_file_writer.h"
+#include "core/store/store_layout.h"
 
 #include "core/models/reading_position.h"
 #include "offline_fakes.h"
@@ -116,6 +120,66 @@ TEST_F(ViewerTest, MissingKeysShowTheExactErrorText)
               QStringLiteral("Error: Exception: Encryption keys not found for file: NOKEYS-7"));
     EXPECT_TRUE(viewer->findChild<QLabel*>(QStringLiteral("viewerErrorText"))->isVisible());
     EXPECT_EQ(stack->top(), viewer) << "the page stays; its back control returns to the bookshelf";
+}
+
+// The store itself behind the page, as the application wires it: the key pair in the secure store, the file
+// written by the store's writer, the book read from it through the decrypting device.
+QCoro::Task<std::unique_ptr<QIODevice>> openWithTheStore(test::OfflineServices* services, QString code)
+{
+    BookService service(services->context.config, services->store, services->dirs);
+    QCoro::Task<std::unique_ptr<QIODevice>> opening = service.openPdf(std::move(code));
+    co_return co_await std::move(opening);
+}
+
+TEST_F(ViewerTest, AStoredBookIsReadThroughTheDecryptingDeviceOrShowsTheStoresError)
+{
+    services.context.openBook = [this](QString code) { return openWithTheStore(&services, std::move(code)); };
+    const store::BookKeys keys = store::BookKeys::generate();
+    const auto store = [&](const QString& code, const QByteArray& file, bool writeKeys) {
+        if (writeKeys) {
+            test::await(services.store.write(store::encryptKeyKey(code), keys.keyBase64()));
+            test::await(services.store.write(store::encryptIvKey(code), keys.ivBase64()));
+        }
+        if (file.isNull())
+            return;
+        const QString path = store::bookFilePath(services.dirs.documentsDirectory(), code);
+        if (file.startsWith("%PDF")) {
+            store::BookFileWriter writer(path, keys);
+            test::await(writer.write(file));
+            test::await(writer.finish());
+        } else {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(file);
+        }
+    };
+    store(QStringLiteral("GOOD"), test::makeSamplePdf(3, 5), true);
+    store(QStringLiteral("NOKEYS"), test::makeSamplePdf(3, 5), false);
+    store(QStringLiteral("CUT"), QByteArray(20, 'x'), true);
+    store(QStringLiteral("NOFILE"), QByteArray(), true);
+
+    PDFViewerPage* viewer = open(QStringLiteral("GOOD"));
+    ASSERT_TRUE(test::waitUntil([&] { return viewer->body() == Body::Viewer; }));
+    ASSERT_TRUE(test::waitUntil([&] { return viewer->reader()->isPageRendered(0); }));
+    EXPECT_EQ(viewer->reader()->document()->pageCount(), 3);
+    // The last page's text comes from the far end of the file.
+    EXPECT_TRUE(viewer->reader()->document()->getAllText(2).text().contains(test::sampleLine(2, 4)));
+
+    const struct {
+        const char* code;
+        const char* error;
+    } failures[] = {
+        {"NOKEYS", "Error: Exception: Encryption keys not found for file: NOKEYS"},
+        {"CUT",
+         "Error: FormatException: The encrypted book file's length (20 bytes) is not a multiple of 16"},
+        {"NOFILE", "Error: FileSystemException: Cannot open file"},
+    };
+    for (const auto& c : failures) {
+        PDFViewerPage* failed = open(QString::fromLatin1(c.code));
+        ASSERT_TRUE(test::waitUntil([&] { return failed->body() == Body::Error; })) << c.code;
+        EXPECT_TRUE(failed->errorText().startsWith(QString::fromLatin1(c.error)))
+            << failed->errorText().toStdString();
+    }
 }
 
 TEST_F(ViewerTest, TitleBarShowsTheBookTitleABackControlAndTheReturnToOnlineButton)

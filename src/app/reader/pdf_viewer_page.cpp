@@ -14,7 +14,7 @@
 #include "core/ports/pdf_viewer_platform.h"
 #include "core/ports/preferences.h"
 
-#include <QBuffer>
+#include <QIODevice>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -132,12 +132,11 @@ PDFViewerPage::~PDFViewerPage()
 {
     dispose();
     // The reader's worker may still be rendering from the document: it goes first, then the document, then
-    // the bytes it read, which are overwritten rather than left in freed memory.
+    // the book it reads from, which wipes what it decrypted.
     delete m_reader;
     m_reader = nullptr;
     m_document.reset();
-    m_buffer.reset();
-    m_pdf.fill('\0');
+    m_pdf.reset();
 }
 
 bool PDFViewerPage::capturePrevented() const { return m_capture->capturePrevented; }
@@ -168,20 +167,19 @@ void PDFViewerPage::showBody(Body body)
 QCoro::Task<> PDFViewerPage::_showBook()
 {
     QPointer<PDFViewerPage> self(this);
-    QByteArray pdf;
+    std::unique_ptr<QIODevice> pdf;
     std::exception_ptr failure;
     try {
-        if (!m_context.decryptBook)
+        if (!m_context.openBook)
             throw PlatformException(QStringLiteral("channel-error"),
                                     QStringLiteral("No book store available"));
-        pdf = co_await m_context.decryptBook(m_book.contentCode);
+        QCoro::Task<std::unique_ptr<QIODevice>> opening = m_context.openBook(m_book.contentCode);
+        pdf = co_await std::move(opening);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) {
-        pdf.fill('\0');
-        co_return;
-    }
+    if (!self)
+        co_return; // the book, if it opened, closes with pdf
     if (failure) {
         m_errorLabel->setText(tr("Error: ") + describeError(failure));
         showBody(Body::Error);
@@ -190,19 +188,18 @@ QCoro::Task<> PDFViewerPage::_showBook()
     showDocument(std::move(pdf));
 }
 
-void PDFViewerPage::showDocument(QByteArray pdf)
+void PDFViewerPage::showDocument(std::unique_ptr<QIODevice> pdf)
 {
     m_pdf = std::move(pdf);
-    m_buffer = std::make_unique<QBuffer>(&m_pdf);
-    m_buffer->open(QIODevice::ReadOnly);
     m_document.reset(m_context.pdfViewer ? m_context.pdfViewer->createDocument(nullptr) : new QPdfDocument);
     // A damaged file leaves the document in its error state; the reader shows its own message for it. A book
-    // read before opens where the reader left it.
+    // read before opens where the reader left it. The document reads the device where it needs to (a
+    // random-access device is never copied whole).
     ReadingPosition start;
     if (m_context.preferences)
         if (const auto text = m_context.preferences->getString(readingPositionKey(m_book.contentCode)))
             start = ReadingPosition::fromText(*text).value_or(ReadingPosition{});
-    m_reader->openDocument(m_document.get(), m_buffer.get(), start.page, start.offset, start.zoom);
+    m_reader->openDocument(m_document.get(), m_pdf.get(), start.page, start.offset, start.zoom);
     showBody(Body::Viewer);
 }
 

@@ -4,14 +4,13 @@
 #include "app/ui/page.h"
 #include "core/models/borrow_response.h"
 
-#include <QByteArray>
 #include <QPointer>
 
 #include <qcoro/qcorotask.h>
 
 #include <memory>
 
-class QBuffer;
+class QIODevice;
 class QLabel;
 class QLineEdit;
 class QTimer;
@@ -23,8 +22,8 @@ namespace lorevane {
 
 class PdfReaderView;
 
-// One downloaded book, decrypted in memory and shown in the reader, with screen capture blocked while the
-// page is open. Pushed by the bookshelf after it has found the book's encrypted file.
+// One downloaded book, shown in the reader as it is decrypted piece by piece from its file, with screen capture
+// blocked while the page is open. Pushed by the bookshelf after it has found the book's encrypted file.
 class LOREVANE_APP_EXPORT PDFViewerPage : public Page {
     Q_OBJECT
 public:
@@ -56,7 +55,7 @@ private:
     struct CaptureState;
 
     void showBody(Body body);
-    void showDocument(QByteArray pdf);
+    void showDocument(std::unique_ptr<QIODevice> pdf);
     void dispose();
     void updatePageIndicator();
     void goToTypedPage();
@@ -74,9 +73,8 @@ private:
     bool m_disposed = false;
     Body m_bodyState = Body::Decrypting;
 
-    // The decrypted PDF exists only here, in memory; the document reads it through the buffer.
-    QByteArray m_pdf;
-    std::unique_ptr<QBuffer> m_buffer;
+    // The book as the document reads it: decrypted a piece at a time, never whole, never on disk.
+    std::unique_ptr<QIODevice> m_pdf;
     std::unique_ptr<QPdfDocument> m_document;
 
     QToolButton* m_returnOnline;

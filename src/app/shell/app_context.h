@@ -33,9 +33,9 @@ struct LOREVANE_APP_EXPORT AppContext {
     WebViewPlatform* webView = nullptr;
     PdfViewerPlatform* pdfViewer = nullptr;
     UrlLauncher* urlLauncher = nullptr;
-    // A new synchronisation manager (each with its own API client), and the decryption of one stored book.
+    // A new synchronisation manager (each with its own API client), and one stored book opened for reading.
     BookSyncFactory makeBookSync = {};
-    BookDecryptor decryptBook = {};
+    BookOpener openBook = {};
     // Reads the user code of a sign-in token; throws for anything that is not a well-formed token.
     UserCodeDecoder decodeUserCode = {};
     // Asks the library whether it accepts a sign-in token that is not stored; fails when it does not (or

@@ -20,13 +20,13 @@ namespace lorevane {
 
 namespace {
 
-// One decryption with a fresh API client, as the viewer asks for it.
-QCoro::Task<QByteArray> decryptStoredBook(Config config, SecureStore* store, AppDirectories* dirs,
-                                          QString code)
+// One book opened with a fresh API client, as the viewer asks for it.
+QCoro::Task<std::unique_ptr<QIODevice>> openStoredBook(Config config, SecureStore* store,
+                                                       AppDirectories* dirs, QString code)
 {
     BookService service(config, AppContext::require(store, "the secure store"),
                         AppContext::require(dirs, "the application directories"));
-    co_return co_await service.decryptPdf(std::move(code));
+    co_return co_await service.openPdf(std::move(code));
 }
 
 // The library's verdict on a token a link brings, with a fresh API client.
@@ -50,8 +50,8 @@ void wireBookStore(AppContext& context)
                                                      AppContext::require(dirs, "the application directories"),
                                                      coordinator);
     };
-    context.decryptBook = [config, store, dirs](QString code) {
-        return decryptStoredBook(config, store, dirs, code);
+    context.openBook = [config, store, dirs](QString code) {
+        return openStoredBook(config, store, dirs, code);
     };
     context.decodeUserCode = &JwtService::decode;
     context.checkToken = [config, store](QString token) {

@@ -10,6 +10,7 @@
 #include "core/secure_uuid.h"
 #include "core/services/jwt_service.h"
 #include "core/store/atomic_file.h"
+#include "core/store/book_file_device.h"
 #include "core/store/book_file_reader.h"
 #include "core/store/book_file_writer.h"
 #include "core/store/book_keys.h"
@@ -275,7 +276,7 @@ QCoro::Task<> BookService::downloadAndEncryptPdf(QString readToken, QString cont
     }
 }
 
-QCoro::Task<QByteArray> BookService::decryptPdf(QString contentCode)
+QCoro::Task<std::pair<QString, store::BookKeys>> BookService::_bookFileAndKeys(QString contentCode)
 {
     const Lifetime alive = m_alive.lifetime();
     const std::optional<QString> key = co_await m_storage.read(store::encryptKeyKey(contentCode));
@@ -287,7 +288,27 @@ QCoro::Task<QByteArray> BookService::decryptPdf(QString contentCode)
     if (!key || !iv)
         throw Exception(QStringLiteral("Encryption keys not found for file: ") + contentCode);
     const QString path = store::bookFilePath(documentsDirectory(), contentCode);
-    co_return co_await store::decryptBookFile(path, *key, *iv);
+    // Keys that are not Base64 fail here, before the file is touched.
+    co_return std::pair{path, store::BookKeys::fromBase64(*key, *iv)};
+}
+
+QCoro::Task<QByteArray> BookService::decryptPdf(QString contentCode)
+{
+    QCoro::Task<std::pair<QString, store::BookKeys>> lookup = _bookFileAndKeys(std::move(contentCode));
+    std::pair<QString, store::BookKeys> book = co_await std::move(lookup);
+    QCoro::Task<QByteArray> decryption =
+        store::decryptBookFile(std::move(book.first), std::move(book.second));
+    co_return co_await std::move(decryption);
+}
+
+QCoro::Task<std::unique_ptr<QIODevice>> BookService::openPdf(QString contentCode)
+{
+    QCoro::Task<std::pair<QString, store::BookKeys>> lookup = _bookFileAndKeys(std::move(contentCode));
+    std::pair<QString, store::BookKeys> book = co_await std::move(lookup);
+    QCoro::Task<std::unique_ptr<store::BookFileDevice>> opening =
+        store::BookFileDevice::openFile(std::move(book.first), std::move(book.second));
+    std::unique_ptr<store::BookFileDevice> device = co_await std::move(opening);
+    co_return std::unique_ptr<QIODevice>(std::move(device));
 }
 
 } // namespace lorevane

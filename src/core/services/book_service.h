@@ -5,13 +5,16 @@
 #include "core/config.h"
 #include "core/http/api_client.h"
 #include "core/models/borrow_response.h"
+#include "core/store/book_keys.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <utility>
 
 namespace lorevane {
 
@@ -72,6 +75,10 @@ public:
     // The book's PDF bytes, decrypted in memory off the UI thread; nothing is written in clear. Fails with
     // Exception("Encryption keys not found for file: " + code) when the key or IV is missing.
     QCoro::Task<QByteArray> decryptPdf(QString contentCode);
+    // The same book for the viewer, as a read-only random-access device (store::BookFileDevice) that decrypts
+    // only what is read: the book is never whole in memory. Checked and indexed off the UI thread; fails as
+    // decryptPdf does.
+    QCoro::Task<std::unique_ptr<QIODevice>> openPdf(QString contentCode);
     const http::ApiClient& client() const { return *m_client; }
     // Aborts this service's requests in flight (a sign-out does not wait behind a stalled download).
     void abortRequests();
@@ -82,6 +89,8 @@ private:
     // that does not decode fails with JwtService's error after Authorization and uuid were set.
     QCoro::Task<> _setAuthToken();
     static void applyIdentity(http::ApiClient& client, const QString& token);
+    // The book's stored key and IV, and its file's path; fails as decryptPdf does when either is missing.
+    QCoro::Task<std::pair<QString, store::BookKeys>> _bookFileAndKeys(QString contentCode);
 
     // GET apiBaseUrl + "api/get-content/" + readToken, streamed; no _setAuthToken of its own.
     QCoro::Task<http::HttpResponse> _requestContent(QString readToken, http::ChunkSink onChunk,

@@ -2,6 +2,7 @@
 
 #include "core/models/borrow_response.h"
 
+#include <QIODevice>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -40,8 +41,9 @@ public:
 
 using BookSyncFactory = std::function<std::unique_ptr<BookSync>()>;
 
-// Decrypts a stored book into memory (the PDF bytes); fails with the store's errors
-// ("Exception: Encryption keys not found for file: " + code, file-system and decryption errors).
-using BookDecryptor = std::function<QCoro::Task<QByteArray>(QString contentCode)>;
+// Opens a stored book for the PDF engine: its PDF bytes as a read-only, random-access device, open for reading,
+// that decrypts what is read as it is read; fails with the store's errors ("Exception: Encryption keys not found
+// for file: " + code, file-system and decryption errors).
+using BookOpener = std::function<QCoro::Task<std::unique_ptr<QIODevice>>(QString contentCode)>;
 
 } // namespace lorevane
