@@ -3,6 +3,7 @@
 #include "bench_support.h"
 
 #include "core/errors.h"
+#include "core/store/book_file_device.h"
 #include "core/store/book_file_reader.h"
 #include "core/store/book_file_writer.h"
 #include "core/store/book_keys.h"
@@ -14,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 namespace lorevane::bench {
@@ -108,6 +110,32 @@ QCoro::Task<> decryptInMemory(QString inPath, std::optional<QString> outPath, Bo
     }
 }
 
+// The viewer's opening pass alone (BookFileDevice: check and index, nothing written), then one read of the whole
+// book through the device in 64 KiB pieces, as a check that it gives back what was encrypted.
+void indexBook(const QString& inPath, const BookKeys& keys, const std::optional<QString>& outPath)
+{
+    const double cpuAtStart = cpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    const std::unique_ptr<store::BookFileDevice> device =
+        store::BookFileDevice::openFileBlocking(inPath, keys);
+    report(QStringLiteral("bytes in"), QString::number(QFile(inPath).size()));
+    report(QStringLiteral("bytes out"), QString::number(device->size()));
+    report(QStringLiteral("index entries"), QString::number(device->index().entries().size()));
+    reportThroughput(device->size(), timer, cpuAtStart);
+    if (!outPath)
+        return;
+    QFile out(*outPath);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw FileSystemException(QStringLiteral("Cannot open file (%1)").arg(out.errorString()), *outPath);
+    QElapsedTimer reading;
+    reading.start();
+    QByteArray piece(64 * 1024, Qt::Uninitialized);
+    for (qint64 n; (n = device->read(piece.data(), piece.size())) > 0;)
+        out.write(piece.constData(), n);
+    report(QStringLiteral("read through seconds"), double(reading.nsecsElapsed()) / 1e9, 3);
+}
+
 // Runs a task on the application's event loop and answers the exit status.
 int runToEnd(QCoro::Task<> task)
 {
@@ -141,6 +169,10 @@ int runCrypto(const QStringList& words)
         const QString in = args.required(QStringLiteral("--in"));
         if (args.flag(QStringLiteral("--in-memory")))
             return runToEnd(decryptInMemory(in, args.value(QStringLiteral("--out")), keys));
+        if (args.flag(QStringLiteral("--index-only"))) {
+            indexBook(in, keys, args.value(QStringLiteral("--out")));
+            return 0;
+        }
         decryptToFile(in, args.required(QStringLiteral("--out")), keys);
         return 0;
     }

@@ -63,7 +63,8 @@ struct Subcommand {
 const Subcommand subcommands[] = {
     {"crypto",
      "crypto encrypt --in BOOK --out ENC [--key B64 --iv B64]\n"
-     "  crypto decrypt --in ENC --key B64 --iv B64 (--out BOOK | --in-memory [--out BOOK])",
+     "  crypto decrypt --in ENC --key B64 --iv B64 (--out BOOK | --in-memory [--out BOOK] | --index-only "
+     "[--out BOOK])",
      lorevane::bench::runCrypto},
     {"sync",
      "sync --origin URL --token JWT --store DIR [--prefs FILE] [--keyring-service NAME] [--deadline-ms N]",
