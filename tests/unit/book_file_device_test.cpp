@@ -7,12 +7,14 @@
 #include "core/store/book_cipher.h"
 #include "core/store/book_file_device.h"
 #include "core/store/book_file_reader.h"
+#include "core/store/positional_file.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +139,46 @@ TEST_F(BookFileDeviceTest, EveryReadEqualsTheBookDecryptedInMemory)
             scanned += device->read(4'093);
         EXPECT_TRUE(scanned == book);
     }
+}
+
+TEST_F(BookFileDeviceTest, TheIndexIsTheSameWhateverTheThreadsThatBuildIt)
+{
+    // Pieces of work of 64 steps: a few hundred of them, shared by four threads in whatever order they come.
+    const QString path = this->path("book.enc");
+    writeFile(path, fileOf(damagedText(400'000, 8, 16)));
+    const PositionalFile file(path);
+    QThreadPool one, four;
+    one.setMaxThreadCount(1);
+    four.setMaxThreadCount(4);
+    const BookFileIndex alone = BookFileIndex::build(file, keys, &one, 16);
+    const BookFileIndex shared = BookFileIndex::build(file, keys, &four, 16);
+    EXPECT_EQ(alone.bookSize(), decryptBookFileToMemory(path, keys).size());
+    EXPECT_EQ(shared.bookSize(), alone.bookSize());
+    ASSERT_EQ(shared.entries().size(), alone.entries().size());
+    for (size_t i = 0; i < alone.entries().size(); ++i) {
+        ASSERT_EQ(shared.entries()[i].bookOffset, alone.entries()[i].bookOffset) << i;
+        ASSERT_EQ(shared.entries()[i].plainOffset, alone.entries()[i].plainOffset) << i;
+    }
+}
+
+TEST_F(BookFileDeviceTest, AFileCutShortWhileOpenFailsAsUnreadable)
+{
+    const QString path = this->path("book.enc");
+    const QByteArray book = bookWithHighBytes(600'000, 4, 10);
+    writeFile(path, fileOf(test::plaintextOf(book)));
+    std::unique_ptr<BookFileDevice> device = BookFileDevice::openFileBlocking(path, keys);
+    const PositionalFile file(path);
+    ASSERT_TRUE(QFile::resize(path, 300'000));
+
+    // A new pass over the cut file fails; a read past the cut fails, and one before it still succeeds.
+    EXPECT_THROW(BookFileIndex::build(file, keys), FileSystemException);
+    device->seek(500'000);
+    char buffer[100];
+    EXPECT_EQ(device->read(buffer, sizeof buffer), -1);
+    EXPECT_FALSE(device->errorString().isEmpty());
+    device->seek(10);
+    EXPECT_EQ(device->read(buffer, sizeof buffer), qint64(sizeof buffer));
+    EXPECT_EQ(QByteArray(buffer, sizeof buffer), book.mid(10, sizeof buffer));
 }
 
 TEST_F(BookFileDeviceTest, DamagedFilesFailWithTheInMemoryErrors)

@@ -4,6 +4,7 @@
 #include "core/store/byte_text_codec.h"
 #include "core/store/positional_file.h"
 
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -142,8 +143,13 @@ BookFileIndex BookFileIndex::build(const PositionalFile& file, const BookKeys& k
         wipeBuffer(plain);
         wipeBuffer(decoded);
     };
+    // On the global pool one core is left to the UI thread, which shows the progress meanwhile: on a two-core
+    // machine the pass runs on the calling thread alone and still ends well before a plain decryption of the
+    // file would. A pool given is used whole.
     QThreadPool* threads = pool ? pool : QThreadPool::globalInstance();
-    const int workers = int(std::clamp<qint64>(threads->maxThreadCount(), 1, std::max<qint64>(1, chunks)));
+    const int cores =
+        pool ? pool->maxThreadCount() : std::min(threads->maxThreadCount(), QThread::idealThreadCount() - 1);
+    const int workers = int(std::clamp<qint64>(cores, 1, std::max<qint64>(1, chunks)));
     std::vector<int> workerIds(static_cast<size_t>(workers));
     std::iota(workerIds.begin(), workerIds.end(), 0);
     if (workers == 1)

@@ -29,8 +29,8 @@ public:
     // Passes once over the whole file and checks it as BookDecryptor does, with the same errors: FormatException
     // when it is empty, its length is not a multiple of 16 or its padding is not PKCS#7; FileSystemException
     // when it cannot be read. Damaged UTF-8 is no error: it counts as the replacement bytes it decodes to.
-    // Blocking; the file's pieces are spread over the pool's free threads (the global pool when none is given)
-    // and the calling thread. Nothing decrypted outlives the call: the scratch buffers are wiped. A step other
+    // Blocking; the file's pieces are spread over the calling thread and the free threads of the pool given, or
+    // of the global pool less one core (left to the UI thread) when none is given. Nothing decrypted outlives the call: the scratch buffers are wiped. A step other
     // than kStep is for tests, which need many entries in a small book.
     static BookFileIndex build(const PositionalFile& file, const BookKeys& keys, QThreadPool* pool = nullptr,
                                qint64 step = kStep);
