@@ -6,8 +6,9 @@
 # lorevane-bench; BOOK_PDF=path takes that PDF instead (a real long document). Each run times openssl, then opens
 # the book once per mode, each in a process of its own (`lorevane-bench open --mode M`: device is the viewer's
 # decrypting device, memory the whole book decrypted into a buffer, as the viewer did before), so that each peak
-# RSS is that mode's alone. Needs QT_QPA_PLATFORM=offscreen or a display. Prints "name: value" lines, then the
-# medians side by side.
+# RSS is that mode's alone, and after the first page drags the scroll bar to the last page and back (the UI
+# thread's longest gaps while opening, scrolling down and scrolling back). Needs QT_QPA_PLATFORM=offscreen or a
+# display. Prints "name: value" lines, then the medians side by side.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
@@ -57,7 +58,7 @@ for run in $(seq "$runs"); do
   echo "run $run openssl peak RSS MiB: $(awk -v r="$rss" 'BEGIN { printf "%.1f", r / 1024 }')"
   echo "openssl_ms $ossl_ms" >>"$work/figures"
   for mode in $modes; do
-    out=$("$build/bench/lorevane-bench" open --in "$work/book.enc" --key "$key" --iv "$iv" --mode "$mode" 2>"$work/open.err") ||
+    out=$("$build/bench/lorevane-bench" open --in "$work/book.enc" --key "$key" --iv "$iv" --mode "$mode" --runs 1 2>"$work/open.err") ||
       { cat "$work/open.err" >&2; exit 1; }
     first=$(sed -n 's/^first page ms: //p' <<<"$out")
     open_ms=$(sed -n 's/^run 1 open ms: //p' <<<"$out")
@@ -68,6 +69,9 @@ for run in $(seq "$runs"); do
     echo "run $run $mode first page ms: $first"
     echo "run $run $mode pages: $pages"
     echo "run $run $mode peak RSS MiB: $peak"
+    for gap in "max UI stall" "max UI stall while scrolling" "max UI stall while scrolling back"; do
+      echo "run $run $mode $gap ms: $(sed -n "s/^run 1 $gap ms: //p" <<<"$out")"
+    done
     echo "run $run $mode first page / openssl: $(awk -v a="$first" -v b="$ossl_ms" 'BEGIN { printf "%.2f", a / b }')"
     echo "${mode}_first $first" >>"$work/figures"
     echo "${mode}_rss $peak" >>"$work/figures"

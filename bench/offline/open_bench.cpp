@@ -67,7 +67,8 @@ std::optional<Options> parse(const QStringList& args)
             return std::nullopt;
     }
     if (args.size() % 2 != 0 || options.in.isEmpty() || options.key.isEmpty() || options.iv.isEmpty() ||
-        options.runs < 1 || (options.mode != QLatin1String("device") && options.mode != QLatin1String("memory")))
+        options.runs < 1 ||
+        (options.mode != QLatin1String("device") && options.mode != QLatin1String("memory")))
         return std::nullopt;
     return options;
 }
@@ -196,7 +197,9 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     const std::optional<Options> options = parse(QApplication::arguments().mid(1));
     if (!options) {
-        std::fprintf(stderr, "usage: lorevane-open-bench --in ENC --key B64 --iv B64 [--runs N] [--mode device|memory]\n");
+        std::fprintf(
+            stderr,
+            "usage: lorevane-open-bench --in ENC --key B64 --iv B64 [--runs N] [--mode device|memory]\n");
         return 2;
     }
     int status = 1;
