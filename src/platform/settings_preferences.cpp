@@ -110,15 +110,19 @@ std::optional<QString> SettingsPreferences::getString(const QString& key)
 QCoro::Task<> SettingsPreferences::setString(QString key, QString value)
 {
     loadOnce();
+    const Lifetime alive = m_alive.lifetime();
     co_await write(key, value);
-    m_cache.insert(key, value);
+    if (alive)
+        m_cache.insert(key, value);
 }
 
 QCoro::Task<> SettingsPreferences::remove(QString key)
 {
     loadOnce();
+    const Lifetime alive = m_alive.lifetime();
     co_await write(key, std::nullopt);
-    m_cache.remove(key);
+    if (alive)
+        m_cache.remove(key);
 }
 
 } // namespace lorevane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/lifetime_guard.h"
 #include "core/ports/preferences.h"
 
 #include <QHash>
@@ -37,6 +38,8 @@ private:
     std::unique_ptr<QThreadPool> m_writer;
     QHash<QString, QString> m_cache;
     bool m_loaded = false;
+    // A write may end after the store is gone (a page saving its place as the application closes).
+    LifetimeGuard m_alive; // last: ends first
 };
 
 } // namespace lorevane

@@ -562,9 +562,10 @@ TEST(CoverImages, OversizedCoversAreRefusedBeforeDecoding)
         test::LogCapture log;
         const QImage cover = CoverImageCache::decode(c.path, QSize(120, 180));
         EXPECT_EQ(!cover.isNull(), c.shown) << c.path.toStdString();
-        if (c.logged)
+        if (c.logged) {
             EXPECT_TRUE(log.anyContains(QStringLiteral("DEBUG__Cover image too large to show ") +
                                         QLatin1String(c.logged)))
                 << log.lines().join('\n').toStdString();
+        }
     }
 }
