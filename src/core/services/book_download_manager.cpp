@@ -333,14 +333,16 @@ QCoro::Task<> BookDownloadManager::_removeOldBooks(QStringList contentCodes)
     const QString dir = _getStorageDirectory();
     for (const QString& code : contentCodes) {
         try {
-            removeFileIfPresent(store::bookFilePath(dir, code));
-            removeFileIfPresent(store::coverFilePath(dir, code));
-            // A decrypted copy left by an earlier version is plaintext: it goes with its book.
-            removeFileIfPresent(store::legacyDecryptedCopyPath(dir, code));
+            // Keys first: the keyring cannot be listed, so a key is found again only through its file. A removal
+            // cut short then leaves a file without keys, which the next sweep finds, never keys without a file.
             co_await m_storage.remove(store::encryptKeyKey(code));
             co_await m_storage.remove(store::encryptIvKey(code));
             // Where the reader was in it goes too: nothing of a returned book, or of a reader who signed out.
             co_await m_preferences.remove(readingPositionKey(code));
+            removeFileIfPresent(store::bookFilePath(dir, code));
+            removeFileIfPresent(store::coverFilePath(dir, code));
+            // A decrypted copy left by an earlier version is plaintext: it goes with its book.
+            removeFileIfPresent(store::legacyDecryptedCopyPath(dir, code));
         } catch (...) {
             log(QStringLiteral("DEBUG__Error removing book ") + code + QStringLiteral(": ") +
                 describeCurrent());
