@@ -10,6 +10,7 @@
 #include <QPdfDocument>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QThread>
 #include <QWaitCondition>
 
 #include <gtest/gtest.h>
@@ -258,4 +259,62 @@ TEST(PdfReaderView, OpensWhereTheReaderLeftItFollowsTheCentrePageAndReadsAtNight
     EXPECT_EQ(view.currentPage(), 0);
     EXPECT_EQ(view.verticalScrollBar()->value(), 0);
     EXPECT_DOUBLE_EQ(view.zoom(), 1);
+}
+
+// Other engine work runs on the worker between the view's jobs, after the visible page, and hands its result
+// back on the UI thread; a cancelled task's result, or one for a document no longer shown, never arrives.
+TEST(PdfReaderView, EngineTasksRunOnTheWorkerAfterTheVisiblePageAndAreDroppedWhenCancelledOrStale)
+{
+    LoadedPdf book(test::makeSamplePdf(4, 2));
+    PdfReaderView view;
+    view.resize(640, 480);
+    HeldRenderer renderer;
+    view.setPageRenderer(renderer.function());
+    view.show();
+    view.setDocument(&book.document);
+    ASSERT_TRUE(test::waitUntil([&] { return renderer.calls().size() == 1; })) << "page 1 is being drawn";
+
+    QObject owner;
+    QObject other;
+    QStringList seen;
+    const auto task = [&](QString name) {
+        return [&seen, name](QPdfDocument* document) -> std::function<void()> {
+            const bool onWorker = QThread::currentThread() != qApp->thread();
+            const int pages = document->pageCount();
+            return [&seen, name, onWorker, pages] {
+                EXPECT_EQ(QThread::currentThread(), qApp->thread());
+                seen << QStringLiteral("%1 %2 %3").arg(name).arg(onWorker).arg(pages);
+            };
+        };
+    };
+    view.queueEngineTask(&owner, task(QStringLiteral("a")));
+    view.queueEngineTask(&other, task(QStringLiteral("dropped")));
+    view.queueEngineTask(&owner, task(QStringLiteral("b")));
+    view.cancelEngineTasks(&other);
+    renderer.open(Qt::white);
+    ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("a 1 4"), QStringLiteral("b 1 4")}));
+    EXPECT_TRUE(view.isPageRendered(0)) << "the visible page went first";
+
+    // Cancelled while under way: the work ends, its result is dropped; a later task of the same owner runs.
+    QMutex gate;
+    gate.lock();
+    view.queueEngineTask(&owner, [&gate](QPdfDocument*) -> std::function<void()> {
+        QMutexLocker wait(&gate);
+        return [] { ADD_FAILURE() << "a cancelled task's result arrived"; };
+    });
+    QCoreApplication::processEvents();
+    view.cancelEngineTasks(&owner);
+    view.queueEngineTask(&owner, task(QStringLiteral("c")));
+    gate.unlock();
+    ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 3; }));
+    EXPECT_EQ(seen.last(), QStringLiteral("c 1 4"));
+
+    // A new document drops what was queued for the old one.
+    LoadedPdf next(test::makeSamplePdf(2, 2));
+    view.queueEngineTask(&owner, task(QStringLiteral("stale")));
+    view.setDocument(&next.document);
+    view.queueEngineTask(&owner, task(QStringLiteral("d")));
+    ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 4; }));
+    EXPECT_EQ(seen.last(), QStringLiteral("d 1 2"));
 }

@@ -100,7 +100,7 @@ void PdfReaderView::openDocument(QPdfDocument* document, QIODevice* device, int 
     m_loading = document;
     m_startOffset = startOffset;
     m_startZoom = startZoom;
-    startJob({EngineJob::Kind::Load, startPage, {}, m_generation, 0}, [document, device] {
+    startJob({EngineJob::Kind::Load, startPage, {}, m_generation, 0, {}, 0}, [document, device] {
         // Nobody is connected to the document yet, so the signals that loading emits on this thread reach no one.
         document->load(device);
         return EngineResult{};
@@ -136,6 +136,8 @@ void PdfReaderView::documentStatusChanged()
     ++m_generation;
     m_pages.clear();
     m_unrenderable.clear();
+    m_tasks.clear();
+    m_cancelledBefore.clear();
     m_selection = {};
     m_anchor.reset();
     m_sizeAnchor.reset();
@@ -168,6 +170,7 @@ void PdfReaderView::documentStatusChanged()
     viewport()->update();
     Q_EMIT zoomChanged(m_zoom);
     Q_EMIT selectionChanged();
+    Q_EMIT documentChanged();
 }
 
 void PdfReaderView::relayout(std::optional<PdfPagePoint> keepAtTop)
@@ -351,6 +354,19 @@ void PdfReaderView::startEngineJob()
         startRender(page);
         return;
     }
+    while (!m_tasks.isEmpty()) {
+        EngineTask task = m_tasks.takeFirst();
+        if (!task.owner)
+            continue;
+        QPdfDocument* document = m_document;
+        EngineJob job{EngineJob::Kind::Task, -1, {}, m_generation, 0, task.owner, task.cancelMark};
+        startJob(std::move(job), [document, work = std::move(task.work)] {
+            EngineResult result;
+            result.then = work(document);
+            return result;
+        });
+        return;
+    }
     const int next = m_layout.nextUnknownPage(m_measureFrom);
     if (next < 0)
         return;
@@ -360,6 +376,20 @@ void PdfReaderView::startEngineJob()
             batch << page;
     m_measureFrom = next;
     startMeasure(batch, true);
+}
+
+void PdfReaderView::queueEngineTask(QObject* owner, EngineWork work)
+{
+    if (!owner || !work)
+        return;
+    m_tasks.append({owner, std::move(work), ++m_cancelMark});
+    startEngineJob();
+}
+
+void PdfReaderView::cancelEngineTasks(QObject* owner)
+{
+    m_tasks.removeIf([owner](const EngineTask& task) { return task.owner == owner; });
+    m_cancelledBefore.insert(owner, ++m_cancelMark);
 }
 
 void PdfReaderView::startJob(EngineJob job, std::function<EngineResult()> work)
@@ -373,20 +403,20 @@ void PdfReaderView::startRender(int page)
 {
     const QSize size = wantedImageSize(page);
     QPdfDocument* document = m_document;
-    startJob({EngineJob::Kind::Render, page, size, m_generation, 0},
+    startJob({EngineJob::Kind::Render, page, size, m_generation, 0, {}, 0},
              [renderer = m_renderer, document, page, size] {
                  QImage image = renderer(document, page, size);
                  // The format painting uses: converted here rather than on the UI thread at every paint.
                  if (!image.isNull())
                      image.convertTo(QImage::Format_ARGB32_Premultiplied);
-                 return EngineResult{std::move(image), {}};
+                 return EngineResult{std::move(image), {}, {}};
              });
 }
 
 void PdfReaderView::startMeasure(QList<int> pages, bool sliced)
 {
     QPdfDocument* document = m_document;
-    startJob({EngineJob::Kind::Measure, -1, {}, m_generation, 0},
+    startJob({EngineJob::Kind::Measure, -1, {}, m_generation, 0, {}, 0},
              [document, pages = std::move(pages), sliced] {
                  EngineResult result;
                  QElapsedTimer clock;
@@ -415,8 +445,10 @@ void PdfReaderView::engineJobFinished()
     if (job.generation == m_generation) {
         if (job.kind == EngineJob::Kind::Render)
             renderFinished(job.page, job.size, std::move(result.image));
-        else
+        else if (job.kind == EngineJob::Kind::Measure)
             applyPageSizes(result.sizes);
+        else if (job.owner && m_cancelledBefore.value(job.owner.data()) < job.cancelMark && result.then)
+            result.then();
     }
     // A slot of pageRendered may have opened another document, whose job is under way now.
     if (m_job && m_job->serial == job.serial)

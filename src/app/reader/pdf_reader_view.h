@@ -94,6 +94,15 @@ public:
     // Replaces the engine's page rendering (with annotations); the next render uses it.
     void setPageRenderer(PageRenderer renderer) { m_renderer = std::move(renderer); }
 
+    // Other work that needs the engine (searching, reading the outline or a page's links): `work` runs on the
+    // worker with the document, between the view's own jobs (after the visible pages, before the background
+    // reading of sizes), in the order queued. What it returns runs on this thread afterwards, unless `owner` is
+    // gone, its tasks were cancelled or the document changed meanwhile; then nothing of it runs.
+    using EngineWork = std::function<std::function<void()>(QPdfDocument* document)>;
+    void queueEngineTask(QObject* owner, EngineWork work);
+    // Drops the owner's queued tasks, and the result of its task under way.
+    void cancelEngineTasks(QObject* owner);
+
 Q_SIGNALS:
     void zoomChanged(qreal zoom);
     void selectionChanged();
@@ -102,6 +111,8 @@ Q_SIGNALS:
     void layoutChanged();
     // The page under the viewport's centre changed (by scrolling, zooming, a new layout or document).
     void centrePageChanged(int page);
+    // A document was shown, or the one shown went away or failed; queued engine tasks were dropped.
+    void documentChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -120,13 +131,21 @@ private:
     struct EngineResult {
         QImage image;
         QList<std::pair<int, QSizeF>> sizes;
+        std::function<void()> then; // an engine task's own result
+    };
+    struct EngineTask {
+        QPointer<QObject> owner;
+        EngineWork work;
+        quint64 cancelMark = 0;
     };
     struct EngineJob {
-        enum class Kind { Load, Measure, Render } kind;
+        enum class Kind { Load, Measure, Render, Task } kind;
         int page = -1; // the page rendered, or the page to open at after a load
         QSize size;
         quint64 generation = 0;
         quint64 serial = 0;
+        QPointer<QObject> owner; // of a task
+        quint64 cancelMark = 0;
     };
 
     void documentStatusChanged();
@@ -173,6 +192,10 @@ private:
     PdfTextSelector m_selector;
     QHash<int, QImage> m_pages;
     QSet<int> m_unrenderable; // pages the engine gave no image for: not asked again
+    QList<EngineTask> m_tasks;
+    // Bumped by cancelEngineTasks: a task queued or started before it is dropped.
+    quint64 m_cancelMark = 0;
+    QHash<QObject*, quint64> m_cancelledBefore;
     qreal m_zoom = 1;
     qreal m_pixelsPerPoint = 1;
 
