@@ -245,6 +245,29 @@ void PdfReaderView::goToPage(int page)
     requestVisiblePages();
 }
 
+void PdfReaderView::revealPageRect(int page, const QRectF& rect)
+{
+    if (page < 0 || page >= m_layout.pageCount())
+        return;
+    constexpr qreal kRoom = 24; // view pixels kept around the place
+    const QRectF strip(m_layout.toStripPoint(page, rect.topLeft()),
+                       m_layout.toStripPoint(page, rect.bottomRight()));
+    const QRectF seen(scrollOffset(), viewport()->size());
+    m_scrollAnimation->stop();
+    if (strip.top() < seen.top() + kRoom || strip.bottom() > seen.bottom() - kRoom)
+        verticalScrollBar()->setValue(qRound(strip.top() - viewport()->height() / 3.0));
+    if (strip.left() < seen.left() + kRoom || strip.right() > seen.right() - kRoom)
+        horizontalScrollBar()->setValue(qRound(strip.center().x() - viewport()->width() / 2.0));
+    requestVisiblePages();
+}
+
+void PdfReaderView::setSearchHighlights(const QList<PdfSearchMatch>* matches, int current)
+{
+    m_found = matches;
+    m_currentFound = matches && current >= 0 && current < matches->size() ? current : -1;
+    viewport()->update();
+}
+
 void PdfReaderView::setNightMode(bool on)
 {
     if (on == m_nightMode)
@@ -535,6 +558,7 @@ void PdfReaderView::paintEvent(QPaintEvent*)
         painter.setPen(QColor(0, 0, 0, 40));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(rect.adjusted(-0.5, -0.5, 0.5, 0.5));
+        paintSearchHighlights(painter, page, offset);
         for (const PdfPageSelection& selected : m_selection.pages) {
             if (selected.page != page)
                 continue;
@@ -544,6 +568,24 @@ void PdfReaderView::paintEvent(QPaintEvent*)
                 painter.drawRect(QRectF(m_layout.toStripPoint(page, line.topLeft()) - offset,
                                         m_layout.toStripPoint(page, line.bottomRight()) - offset));
         }
+    }
+}
+
+void PdfReaderView::paintSearchHighlights(QPainter& painter, int page, QPointF offset) const
+{
+    if (!m_found)
+        return;
+    // Matches are in page order: only this page's are looked at.
+    const auto first = std::lower_bound(m_found->cbegin(), m_found->cend(), page,
+                                        [](const PdfSearchMatch& match, int p) { return match.page < p; });
+    painter.setPen(Qt::NoPen);
+    for (auto it = first; it != m_found->cend() && it->page == page; ++it) {
+        const bool current = it - m_found->cbegin() == m_currentFound;
+        // Amber for every match, orange for the current one: both stay readable, and distinct at night.
+        painter.setBrush(current ? QColor(255, 120, 0, 150) : QColor(255, 200, 0, 110));
+        for (const QRectF& line : it->lines)
+            painter.drawRect(QRectF(m_layout.toStripPoint(page, line.topLeft()) - offset,
+                                    m_layout.toStripPoint(page, line.bottomRight()) - offset));
     }
 }
 

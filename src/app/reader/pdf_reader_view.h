@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/reader/pdf_page_layout.h"
+#include "app/reader/pdf_search.h"
 #include "app/reader/pdf_text_selector.h"
 
 #include <QAbstractScrollArea>
@@ -17,6 +18,7 @@
 #include <utility>
 
 class QLabel;
+class QPainter;
 class QTimer;
 class QVariantAnimation;
 
@@ -79,6 +81,12 @@ public:
     int centrePage() const;
     // Scrolls so that the page's top is at the viewport's top edge.
     void goToPage(int page);
+    // Scrolls as little as it takes to show this rectangle (page points) of the page, with some room around it;
+    // a place out of sight comes to the upper third of the view.
+    void revealPageRect(int page, const QRectF& rect);
+    // A search's matches drawn over their pages, the current one more strongly. `matches` is kept in page
+    // order by its owner, who calls this again when it changes and with nullptr before it goes away.
+    void setSearchHighlights(const QList<PdfSearchMatch>* matches, int current);
     // Pages shown with inverted colours (images included), for reading in the dark.
     void setNightMode(bool on);
     bool isNightMode() const { return m_nightMode; }
@@ -169,6 +177,7 @@ private:
     void autoScrollTick();
 
     void updateCentrePage();
+    void paintSearchHighlights(QPainter& painter, int page, QPointF offset) const;
 
     QPointer<QPdfDocument> m_document;
     int m_startPage = 0;
@@ -176,6 +185,8 @@ private:
     qreal m_startZoom = 1;
     int m_centrePage = -1;
     bool m_nightMode = false;
+    const QList<PdfSearchMatch>* m_found = nullptr;
+    int m_currentFound = -1;
     // Bumped when the document changes: a job of an earlier one is dropped when it ends.
     quint64 m_generation = 0;
     QFutureWatcher<EngineResult>* m_engine;

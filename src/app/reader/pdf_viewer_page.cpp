@@ -1,6 +1,7 @@
 #include "app/reader/pdf_viewer_page.h"
 
 #include "app/reader/pdf_reader_view.h"
+#include "app/reader/pdf_search.h"
 #include "app/shell/my_home_page.h"
 #include "app/ui/busy_indicator.h"
 #include "app/ui/notice.h"
@@ -16,12 +17,14 @@
 
 #include <QIODevice>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPdfDocument>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -74,6 +77,8 @@ PDFViewerPage::PDFViewerPage(const AppContext& context, BorrowItem book, QWidget
         m_goTo->hide();
         m_reader->setFocus();
     });
+    m_find = bar->addAction(QIcon(QStringLiteral(":/icons/search.svg")), tr("Cari di buku"),
+                            QStringLiteral("findButton"));
     // Night reading, remembered for the whole application.
     m_night = bar->addAction(QIcon(QStringLiteral(":/icons/night.svg")), tr("Mode malam"),
                              QStringLiteral("nightModeButton"));
@@ -81,6 +86,8 @@ PDFViewerPage::PDFViewerPage(const AppContext& context, BorrowItem book, QWidget
     m_returnOnline = bar->addReturnOnlineAction();
     connect(m_returnOnline, &QToolButton::clicked, this, [this] { startDetached(_returnToOnline()); });
     layout->addWidget(bar);
+    m_searchBar = makeSearchBar();
+    layout->addWidget(m_searchBar);
 
     m_body = new QStackedWidget(this);
     auto* progress = new QWidget(m_body);
@@ -115,6 +122,17 @@ PDFViewerPage::PDFViewerPage(const AppContext& context, BorrowItem book, QWidget
     connect(m_reader->verticalScrollBar(), &QScrollBar::valueChanged, m_saveTimer,
             qOverload<>(&QTimer::start));
     connect(m_reader, &PdfReaderView::zoomChanged, m_saveTimer, qOverload<>(&QTimer::start));
+    m_search = new PdfSearch(m_reader, this);
+    connect(m_search, &PdfSearch::matchesChanged, this, &PDFViewerPage::updateSearchResults);
+    connect(m_search, &PdfSearch::currentChanged, this, &PDFViewerPage::updateSearchResults);
+    connect(m_find, &QToolButton::clicked, this,
+            [this] { m_searchBar->isVisible() ? closeSearchBar() : showSearchBar(); });
+    auto* findKey = new QShortcut(QKeySequence::Find, this);
+    connect(findKey, &QShortcut::activated, this, &PDFViewerPage::showSearchBar);
+    auto* nextKey = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    connect(nextKey, &QShortcut::activated, this, [this] { searchNext(false); });
+    auto* previousKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
+    connect(previousKey, &QShortcut::activated, this, [this] { searchNext(true); });
     m_body->addWidget(progress);
     m_body->addWidget(m_errorLabel);
     m_body->addWidget(m_reader);
@@ -231,6 +249,116 @@ void PDFViewerPage::goToTypedPage()
     m_reader->goToPage(page - 1);
     m_goTo->hide();
     m_reader->setFocus();
+}
+
+QWidget* PDFViewerPage::makeSearchBar()
+{
+    auto* searchBar = new QWidget(this);
+    searchBar->setObjectName(QStringLiteral("searchBar"));
+    searchBar->setAccessibleName(tr("Cari di buku"));
+    auto* row = new QHBoxLayout(searchBar);
+    row->setContentsMargins(12, 6, 12, 6);
+    m_searchField = new QLineEdit(searchBar);
+    m_searchField->setObjectName(QStringLiteral("searchField"));
+    m_searchField->setPlaceholderText(tr("Cari di buku"));
+    m_searchField->setAccessibleName(tr("Cari di buku"));
+    m_searchField->setClearButtonEnabled(true);
+    m_searchField->installEventFilter(this);
+    m_searchResults = new QLabel(searchBar);
+    m_searchResults->setObjectName(QStringLiteral("searchResults"));
+    m_searchResults->setMinimumWidth(120);
+    const auto addButton = [&](QStyle::StandardPixmap icon, const QString& name, const QString& objectName) {
+        auto* button = new QToolButton(searchBar);
+        button->setObjectName(objectName);
+        button->setIcon(style()->standardIcon(icon));
+        button->setToolTip(name);
+        button->setAccessibleName(name);
+        button->setAutoRaise(true);
+        row->addWidget(button);
+        return button;
+    };
+    row->addWidget(m_searchField, 1);
+    row->addWidget(m_searchResults);
+    connect(addButton(QStyle::SP_ArrowUp, tr("Hasil sebelumnya"), QStringLiteral("searchPrevious")),
+            &QToolButton::clicked, this, [this] { searchNext(true); });
+    connect(addButton(QStyle::SP_ArrowDown, tr("Hasil berikutnya"), QStringLiteral("searchNext")),
+            &QToolButton::clicked, this, [this] { searchNext(false); });
+    connect(addButton(QStyle::SP_DialogCloseButton, tr("Tutup pencarian"), QStringLiteral("searchClose")),
+            &QToolButton::clicked, this, &PDFViewerPage::closeSearchBar);
+    searchBar->setVisible(false);
+
+    // Results follow the typing after a short pause, not at every key.
+    m_searchDelay = new QTimer(this);
+    m_searchDelay->setSingleShot(true);
+    m_searchDelay->setInterval(250);
+    connect(m_searchField, &QLineEdit::textEdited, m_searchDelay, qOverload<>(&QTimer::start));
+    connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.isEmpty())
+            m_search->setQuery(QString());
+    });
+    connect(m_searchDelay, &QTimer::timeout, this, [this] { m_search->setQuery(m_searchField->text()); });
+    return searchBar;
+}
+
+bool PDFViewerPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_searchField && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            searchNext(key->modifiers() & Qt::ShiftModifier);
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            closeSearchBar();
+            return true;
+        }
+    }
+    return Page::eventFilter(watched, event);
+}
+
+void PDFViewerPage::showSearchBar()
+{
+    if (m_bodyState != Body::Viewer)
+        return;
+    m_searchBar->show();
+    m_searchField->setFocus();
+    m_searchField->selectAll();
+    m_search->setQuery(m_searchField->text());
+}
+
+void PDFViewerPage::closeSearchBar()
+{
+    m_searchDelay->stop();
+    m_search->setQuery(QString());
+    m_searchBar->hide();
+    m_reader->setFocus();
+}
+
+void PDFViewerPage::searchNext(bool backwards)
+{
+    // Enter before the pause is over searches at once; the first match found is then shown by itself.
+    if (m_searchDelay->isActive() || m_search->query() != m_searchField->text().trimmed()) {
+        m_searchDelay->stop();
+        m_search->setQuery(m_searchField->text());
+        return;
+    }
+    backwards ? m_search->previous() : m_search->next();
+}
+
+void PDFViewerPage::updateSearchResults()
+{
+    QString text;
+    const qsizetype found = m_search->matches().size();
+    if (m_search->query().isEmpty())
+        text.clear();
+    else if (found > 0)
+        text = m_search->isCapped() ? tr("%1+ hasil").arg(found) : tr("%1 hasil").arg(found);
+    else if (m_search->isFinished())
+        text = tr("Tidak ditemukan");
+    else
+        text = tr("Mencari…");
+    m_searchResults->setText(text);
+    m_searchResults->setAccessibleName(text);
 }
 
 void PDFViewerPage::saveReadingPosition()

@@ -21,6 +21,7 @@ class QToolButton;
 namespace lorevane {
 
 class PdfReaderView;
+class PdfSearch;
 
 // One downloaded book, shown in the reader as it is decrypted piece by piece from its file, with screen capture
 // blocked while the page is open. Pushed by the bookshelf after it has found the book's encrypted file.
@@ -44,12 +45,22 @@ public:
     QLineEdit* goToField() const { return m_goTo; }
     QToolButton* nightModeButton() const { return m_night; }
     void showGoToField();
+    // The search bar under the title bar (Ctrl+F): its field, its "N hasil" text, and the search behind it.
+    QWidget* searchBar() const { return m_searchBar; }
+    QLineEdit* searchField() const { return m_searchField; }
+    QLabel* searchResultsLabel() const { return m_searchResults; }
+    PdfSearch* search() const { return m_search; }
+    void showSearchBar();
+    void closeSearchBar();
     // This page asked for capture to be blocked and the platform confirmed it (cleared by a confirmed
     // unblock).
     bool capturePrevented() const;
 
 Q_SIGNALS:
     void bodyChanged(PDFViewerPage::Body body);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct CaptureState;
@@ -59,6 +70,9 @@ private:
     void dispose();
     void updatePageIndicator();
     void goToTypedPage();
+    QWidget* makeSearchBar();
+    void searchNext(bool backwards);
+    void updateSearchResults();
     // Where the reader is, kept with the preferences so that the book opens there next time.
     void saveReadingPosition();
     QCoro::Task<> _showBook();
@@ -81,6 +95,12 @@ private:
     QToolButton* m_pageIndicator;
     QLineEdit* m_goTo;
     QToolButton* m_night;
+    QToolButton* m_find;
+    QWidget* m_searchBar;
+    QLineEdit* m_searchField;
+    QLabel* m_searchResults;
+    QTimer* m_searchDelay;
+    PdfSearch* m_search;
     QTimer* m_saveTimer;
     QStackedWidget* m_body;
     QLabel* m_errorLabel;
