@@ -1,6 +1,7 @@
 // lorevane-open-bench: opening one encrypted book the way the viewer does, to its first rendered page. Also
 // reached as `lorevane-bench open`, which hands over to this program.
-//   lorevane-open-bench --in ENC --key B64 --iv B64 [--runs N] [--mode device|memory]
+//   lorevane-open-bench --in ENC --key B64 --iv B64 [--runs N] [--mode device|memory] [--start-page N]
+//                       [--search TEXT]
 // Per run: the book opened as the viewer opens it (mode device, the default: store::BookFileDevice, checked and
 // indexed on a worker thread; mode memory: the whole file decrypted into a QBuffer on a worker thread, as the
 // viewer did before), loaded by QPdfDocument from that device through the reader view (1280×800), as the viewer
@@ -12,7 +13,12 @@
 // beside it (the UI thread's own CPU time in its longest turn), "run N layout exact ms" (when every page's real
 // size was in the layout, to the drag's 16 ms steps); then "first page ms" (the median of the runs), "pages" and
 // "peak RSS MiB" (the whole process, all runs).
+// --start-page N opens at page N (1-based) as a book read before does; "first page ms" is then that page's.
+// --search TEXT searches the book right after the first page shows, as the viewer's find bar does: "run N first
+// match ms" (from the search's start to its first match painted), "run N search all ms", "run N matches" and
+// "run N max UI stall while searching ms" (with its "max UI work").
 #include "app/reader/pdf_reader_view.h"
+#include "app/reader/pdf_search.h"
 #include "core/async.h"
 #include "core/errors.h"
 #include "core/store/book_file_device.h"
@@ -45,6 +51,8 @@ struct Options {
     QString in, key, iv;
     int runs = 3;
     QString mode = QStringLiteral("device");
+    int startPage = 1;
+    QString search;
 };
 
 std::optional<Options> parse(const QStringList& args)
@@ -63,11 +71,15 @@ std::optional<Options> parse(const QStringList& args)
             options.runs = value.toInt();
         else if (name == QLatin1String("--mode"))
             options.mode = value;
+        else if (name == QLatin1String("--start-page"))
+            options.startPage = value.toInt();
+        else if (name == QLatin1String("--search"))
+            options.search = value;
         else
             return std::nullopt;
     }
     if (args.size() % 2 != 0 || options.in.isEmpty() || options.key.isEmpty() || options.iv.isEmpty() ||
-        options.runs < 1 ||
+        options.runs < 1 || options.startPage < 1 ||
         (options.mode != QLatin1String("device") && options.mode != QLatin1String("memory")))
         return std::nullopt;
     return options;
@@ -142,16 +154,22 @@ QCoro::Task<int> runAll(Options options)
         QPdfDocument document;
         PdfReaderView view;
         view.resize(1280, 800);
-        auto rendered = qCoro(&view, &PdfReaderView::pageRendered);
-        view.openDocument(&document, pdf.get());
+        const int startPage = options.startPage - 1;
+        bool shown = false;
+        QObject::connect(&view, &PdfReaderView::pageRendered, &view,
+                         [&](int page) { shown = shown || page == startPage; });
+        view.openDocument(&document, pdf.get(), startPage);
         view.show();
-        const int page = co_await std::move(rendered);
+        while (!shown)
+            co_await qCoro(&view, &PdfReaderView::pageRendered);
+        const int page = view.currentPage();
         view.viewport()->repaint();
         const double firstPageMs = double(timer.nsecsElapsed()) / 1e6;
         meter.stop();
         const double openStallMs = meter.maxStallMs();
         const double openWorkMs = meter.maxWorkMs();
-        if (document.status() != QPdfDocument::Status::Ready || page != 0) {
+        if (document.status() != QPdfDocument::Status::Ready ||
+            page != std::min(startPage, document.pageCount() - 1)) {
             std::fprintf(stderr, "error: the book did not open (document status %d)\n",
                          int(document.status()));
             co_return 1;
@@ -160,6 +178,28 @@ QCoro::Task<int> runAll(Options options)
         report(QStringLiteral("run %1 first page ms").arg(run), firstPageMs);
         report(QStringLiteral("run %1 max UI stall ms").arg(run), openStallMs);
         report(QStringLiteral("run %1 max UI work ms").arg(run), openWorkMs);
+        if (!options.search.isEmpty()) {
+            PdfSearch search(&view);
+            QElapsedTimer searchTimer;
+            meter.start();
+            searchTimer.start();
+            search.setQuery(options.search);
+            double firstMatchMs = -1;
+            while (!search.isFinished()) {
+                co_await qCoro(&search, &PdfSearch::matchesChanged);
+                if (firstMatchMs < 0 && search.currentIndex() >= 0) {
+                    view.viewport()->repaint();
+                    firstMatchMs = double(searchTimer.nsecsElapsed()) / 1e6;
+                }
+            }
+            const double allMs = double(searchTimer.nsecsElapsed()) / 1e6;
+            meter.stop();
+            report(QStringLiteral("run %1 first match ms").arg(run), firstMatchMs);
+            report(QStringLiteral("run %1 search all ms").arg(run), allMs);
+            std::printf("run %d matches: %lld\n", run, qlonglong(search.matches().size()));
+            report(QStringLiteral("run %1 max UI stall while searching ms").arg(run), meter.maxStallMs());
+            report(QStringLiteral("run %1 max UI work while searching ms").arg(run), meter.maxWorkMs());
+        }
         meter.start();
         double exactMs = view.isLayoutExact() ? firstPageMs : -1;
         co_await dragToTheEnd(&view, &timer, &exactMs);
@@ -199,7 +239,8 @@ int main(int argc, char** argv)
     if (!options) {
         std::fprintf(
             stderr,
-            "usage: lorevane-open-bench --in ENC --key B64 --iv B64 [--runs N] [--mode device|memory]\n");
+            "usage: lorevane-open-bench --in ENC --key B64 --iv B64 [--runs N] [--mode device|memory] "
+            "[--start-page N] [--search TEXT]\n");
         return 2;
     }
     int status = 1;

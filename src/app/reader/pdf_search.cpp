@@ -126,8 +126,9 @@ void PdfSearch::addMatches(quint64 round, int searched, QList<PdfSearchMatch> fo
     qsizetype index = -1;
     if (!found.isEmpty()) {
         // A slice covers consecutive pages, so its matches go in as one block.
-        const auto at = std::upper_bound(m_matches.begin(), m_matches.end(), found.first().page,
-                                         [](int page, const PdfSearchMatch& match) { return page < match.page; });
+        const auto at =
+            std::upper_bound(m_matches.begin(), m_matches.end(), found.first().page,
+                             [](int page, const PdfSearchMatch& match) { return page < match.page; });
         index = at - m_matches.begin();
         const qsizetype added = found.size();
         m_matches.insert(index, added, PdfSearchMatch{});
