@@ -4,6 +4,7 @@
 // handled may appear in a log line or in a file under the test's home outside the keyring.
 #include "app/browser/in_app_browser.h"
 #include "app/reader/pdf_reader_view.h"
+#include "app/reader/pdf_search.h"
 #include "app/reader/pdf_text_selector.h"
 #include "app/reader/pdf_viewer_page.h"
 #include "app/shelf/book_grid_view.h"
@@ -545,6 +546,26 @@ TEST_F(Journey, OfflineReadingAfterTheLibraryGoesDown)
     ASSERT_TRUE(reader->isNightMode());
     screenshot("12-pdf-viewer-night");
     viewer->nightModeButton()->click();
+
+    // Find: a word of that line, typed into the bar Ctrl+F opens, is found and shown on the page.
+    const QString word = [&] {
+        for (const QString& w : expected.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (w.size() >= 4 && w.front().isLetter() && w.back().isLetter())
+                return w;
+        return expected.left(4);
+    }();
+    QTest::keySequence(reader, QKeySequence::Find);
+    ASSERT_TRUE(viewer->searchBar()->isVisible());
+    QTest::keyClicks(viewer->searchField(), word);
+    QTest::keyClick(viewer->searchField(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return viewer->search()->isFinished(); }));
+    ASSERT_GE(viewer->search()->currentIndex(), 0) << qPrintable(word);
+    EXPECT_EQ(viewer->searchResultsLabel()->text(),
+              QStringLiteral("%1 hasil").arg(viewer->search()->matches().size()));
+    EXPECT_EQ(viewer->search()->matches().value(viewer->search()->currentIndex()).page, 0);
+    screenshot("14-pdf-viewer-find");
+    QTest::keyClick(viewer->searchField(), Qt::Key_Escape);
+    EXPECT_FALSE(viewer->searchBar()->isVisible());
 
     // Back to the bookshelf; with the library up again the Wi-Fi button brings the online home page back.
     QTest::mouseClick(viewer->findChild<QToolButton*>("backButton"), Qt::LeftButton);

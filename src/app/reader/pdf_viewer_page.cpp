@@ -336,6 +336,11 @@ void PDFViewerPage::closeSearchBar()
 
 void PDFViewerPage::searchNext(bool backwards)
 {
+    // F3 with the bar closed brings it back with the last text, searched again.
+    if (!m_searchBar->isVisible()) {
+        showSearchBar();
+        return;
+    }
     // Enter before the pause is over searches at once; the first match found is then shown by itself.
     if (m_searchDelay->isActive() || m_search->query() != m_searchField->text().trimmed()) {
         m_searchDelay->stop();

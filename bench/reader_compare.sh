@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The reader on long books: reopening at a remembered page beside a first opening at page 1, and a search of the
+# whole book from the find bar.
+#   bench/reader_compare.sh [BUILD_DIR] [RUNS] [PDF...]
+# Defaults: build/release, 3 runs; the books are each PDF given, else the first 500 pages of the long reference
+# manual of Debian's r-doc-pdf package (cut with poppler-utils' pdfseparate and pdfunite) and the whole manual
+# (2,415 pages). Each book is encrypted in the store's format and opened through lorevane-open-bench as the viewer
+# opens it: at page 1, then at a page four fifths of the way in (as a book read before opens), then at page 1
+# searching for SEARCH (default "function"). Needs QT_QPA_PLATFORM=offscreen or a display. Prints "name: value"
+# lines per book, ending with the medians; goals: reopening / first opening at most 1.5, first match at most
+# 1000 ms, the UI thread's longest gap while searching at most 50 ms.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build/release}
+runs=${2:-3}
+shift $(( $# > 2 ? 2 : $# ))
+books=("$@")
+query=${SEARCH:-function}
+for tool in bench/lorevane-bench bench/offline/lorevane-open-bench; do
+  [ -x "$build/$tool" ] || { echo "build $(basename "$tool") first (cmake --build $build --target $(basename "$tool"))" >&2; exit 2; }
+done
+
+work=$(mktemp -d /tmp/lorevane-reader.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+if [ ${#books[@]} -eq 0 ]; then
+  manual=/usr/share/doc/r-doc-pdf/manual/refman.pdf
+  [ -r "$manual" ] || { echo "$manual is missing (apt-get install r-doc-pdf), or name the books to use" >&2; exit 2; }
+  command -v pdfunite >/dev/null || { echo "pdfunite is missing (apt-get install poppler-utils)" >&2; exit 2; }
+  mkdir "$work/pages"
+  pdfseparate -f 1 -l 500 "$manual" "$work/pages/%04d.pdf"
+  pdfunite "$work"/pages/*.pdf "$work/refman-500.pdf"
+  rm -rf "$work/pages"
+  books=("$work/refman-500.pdf" "$manual")
+fi
+
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+figure() { sed -n "s/^run [0-9]* $1: //p" "$2" | median; }
+
+for book in "${books[@]}"; do
+  pages=$(pdfinfo "$book" 2>/dev/null | sed -n 's/^Pages: *//p')
+  echo "book: $(basename "$book")"
+  echo "pages: $pages"
+  keys=$("$build/bench/lorevane-bench" crypto encrypt --in "$book" --out "$work/book.enc")
+  key=$(sed -n 's/^key: //p' <<<"$keys")
+  iv=$(sed -n 's/^iv: //p' <<<"$keys")
+  open=("$build/bench/offline/lorevane-open-bench" --in "$work/book.enc" --key "$key" --iv "$iv" --runs "$runs")
+  "${open[@]}" >"$work/first.out"
+  later=$(( pages * 4 / 5 ))
+  "${open[@]}" --start-page "$later" >"$work/again.out"
+  "${open[@]}" --search "$query" >"$work/search.out"
+  first=$(figure "first page ms" "$work/first.out")
+  again=$(figure "first page ms" "$work/again.out")
+  echo "first opening, page 1 ms: $(sed -n 's/^run [0-9]* first page ms: //p' "$work/first.out" | paste -sd' ')"
+  echo "reopening at page $later ms: $(sed -n 's/^run [0-9]* first page ms: //p' "$work/again.out" | paste -sd' ')"
+  echo "reopening / first opening: $(awk -v a="$again" -v b="$first" 'BEGIN { printf "%.2f", a / b }')"
+  echo "search: $query"
+  for name in "first match ms" "search all ms" "matches" "max UI stall while searching ms" "max UI work while searching ms"; do
+    echo "$name: $(sed -n "s/^run [0-9]* $name: //p" "$work/search.out" | paste -sd' ')"
+  done
+  echo "peak RSS MiB: $(sed -n 's/^peak RSS MiB: //p' "$work/search.out")"
+  rm -f "$work/book.enc"
+done
