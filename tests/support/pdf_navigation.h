@@ -66,7 +66,8 @@ inline QByteArray addPdfNavigation(QByteArray pdf, const QList<PdfOutlineItem>& 
         const int page = kid.next().captured(1).toInt();
         const QString object = objectText(page);
         pages << page;
-        annotArrays << QRegularExpression(QStringLiteral("/Annots (\\d+) 0 R")).match(object).captured(1).toInt();
+        annotArrays
+            << QRegularExpression(QStringLiteral("/Annots (\\d+) 0 R")).match(object).captured(1).toInt();
         heights << QRegularExpression(QStringLiteral("/MediaBox \\[\\S+ \\S+ \\S+ (\\S+)\\]"))
                        .match(object)
                        .captured(1)
@@ -112,10 +113,11 @@ inline QByteArray addPdfNavigation(QByteArray pdf, const QList<PdfOutlineItem>& 
         return {numbers.value(0), numbers.value(numbers.size() - 1)};
     };
     const auto [first, last] = writeLevel(outline, outlines);
-    objects.append({outlines, outline.isEmpty() ? QByteArray("<< /Type /Outlines /Count 0 >>")
-                                                : "<< /Type /Outlines /First " + QByteArray::number(first) +
-                                                      " 0 R /Last " + QByteArray::number(last) + " 0 R /Count " +
-                                                      QByteArray::number(outline.size()) + " >>"});
+    objects.append({outlines, outline.isEmpty()
+                                  ? QByteArray("<< /Type /Outlines /Count 0 >>")
+                                  : "<< /Type /Outlines /First " + QByteArray::number(first) + " 0 R /Last " +
+                                        QByteArray::number(last) + " 0 R /Count " +
+                                        QByteArray::number(outline.size()) + " >>"});
     objects.append({root, "<< /Type /Catalog /Pages " + QByteArray::number(pagesObject) + " 0 R /Outlines " +
                               QByteArray::number(outlines) + " 0 R /PageMode /UseOutlines >>"});
 
@@ -124,10 +126,10 @@ inline QByteArray addPdfNavigation(QByteArray pdf, const QList<PdfOutlineItem>& 
     for (const PdfLinkItem& link : links) {
         const int object = reserve();
         const qreal h = heights.at(link.page);
-        QByteArray body = "<< /Type /Annot /Subtype /Link /Border [0 0 0] /Rect [" +
-                          QByteArray::number(link.area.left()) + ' ' + QByteArray::number(h - link.area.bottom()) +
-                          ' ' + QByteArray::number(link.area.right()) + ' ' +
-                          QByteArray::number(h - link.area.top()) + "]";
+        QByteArray body =
+            "<< /Type /Annot /Subtype /Link /Border [0 0 0] /Rect [" + QByteArray::number(link.area.left()) +
+            ' ' + QByteArray::number(h - link.area.bottom()) + ' ' + QByteArray::number(link.area.right()) +
+            ' ' + QByteArray::number(h - link.area.top()) + "]";
         if (link.uri.isEmpty())
             body += " /Dest " + dest(link.targetPage, link.targetTop);
         else

@@ -86,7 +86,7 @@ inline QRectF sampleLineArea(int line)
 
 constexpr char kSampleOutsideUrl[] = "https://contoh.example/buku";
 
-// makeSamplePdf(3, 5) with a nested outline, and on the first page a link over line 2 to the third page, 200
+// makeSamplePdf(6, 5) with a nested outline, and on the first page a link over line 2 to the third page, 200
 // points down, and one over line 4 to an address outside the book.
 inline QByteArray makeNavigablePdf()
 {
@@ -101,7 +101,7 @@ inline QByteArray makeNavigablePdf()
         {0, sampleLineArea(1), 2, 200, {}},
         {0, sampleLineArea(3), -1, 0, kSampleOutsideUrl},
     };
-    return addPdfNavigation(makeSamplePdf(3, 5), outline, links);
+    return addPdfNavigation(makeSamplePdf(6, 5), outline, links);
 }
 
 } // namespace lorevane::test

@@ -13,6 +13,7 @@
 class QIODevice;
 class QLabel;
 class QLineEdit;
+class QSplitter;
 class QTimer;
 class QPdfDocument;
 class QStackedWidget;
@@ -20,6 +21,7 @@ class QToolButton;
 
 namespace lorevane {
 
+class PdfOutlinePanel;
 class PdfReaderView;
 
 // One downloaded book, shown in the reader as it is decrypted piece by piece from its file, with screen capture
@@ -43,6 +45,9 @@ public:
     QToolButton* pageIndicator() const { return m_pageIndicator; }
     QLineEdit* goToField() const { return m_goTo; }
     QToolButton* nightModeButton() const { return m_night; }
+    // Shows and hides the outline panel; there only while the book has an outline.
+    QToolButton* outlineButton() const { return m_outlineButton; }
+    PdfOutlinePanel* outlinePanel() const { return m_outline; }
     void showGoToField();
     // This page asked for capture to be blocked and the platform confirmed it (cleared by a confirmed
     // unblock).
@@ -81,10 +86,13 @@ private:
     QToolButton* m_pageIndicator;
     QLineEdit* m_goTo;
     QToolButton* m_night;
+    QToolButton* m_outlineButton;
     QTimer* m_saveTimer;
     QStackedWidget* m_body;
     QLabel* m_errorLabel;
     PdfReaderView* m_reader;
+    PdfOutlinePanel* m_outline;
+    QSplitter* m_readerArea; // the outline panel beside the reader
 };
 
 } // namespace lorevane
