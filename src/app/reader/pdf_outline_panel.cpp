@@ -48,7 +48,8 @@ QModelIndex PdfOutlineModel::index(int row, int column, const QModelIndex& paren
 {
     if (column < 0 || column > PageColumn || (parent.isValid() && parent.column() != TitleColumn))
         return {};
-    const QList<int>& rows = parent.isValid() ? m_outline.entries[entryAt(parent)].children : m_outline.topLevel;
+    const QList<int>& rows =
+        parent.isValid() ? m_outline.entries[entryAt(parent)].children : m_outline.topLevel;
     return row >= 0 && row < rows.size() ? createIndex(row, column, quintptr(rows[row])) : QModelIndex();
 }
 
@@ -80,7 +81,7 @@ QVariant PdfOutlineModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         return e.page >= 0 ? tr("%1 (halaman %2)").arg(e.title, page) : e.title;
     case Qt::AccessibleTextRole:
-        return e.title;
+        return index.column() == TitleColumn || page.isEmpty() ? e.title : tr("Halaman %1").arg(page);
     case Qt::AccessibleDescriptionRole: {
         QString description = e.page >= 0 ? tr("Halaman %1").arg(page) : QString();
         if (entry == m_current)
@@ -158,7 +159,8 @@ void PdfOutlinePanel::readOutline()
             // Wide enough for the book's highest page number.
             const int pages = m_reader->pageLayout().pageCount();
             m_tree->header()->resizeSection(PdfOutlineModel::PageColumn,
-                                            m_tree->fontMetrics().horizontalAdvance(QString::number(pages)) + 16);
+                                            m_tree->fontMetrics().horizontalAdvance(QString::number(pages)) +
+                                                16);
             m_model->setOutline(std::move(outline));
             followReader(m_reader->centrePage());
             Q_EMIT outlineChanged(hasOutline());

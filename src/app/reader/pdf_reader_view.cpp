@@ -147,6 +147,8 @@ void PdfReaderView::documentStatusChanged()
     m_links.clear();
     m_readingLinks = false;
     m_pressedLink.reset();
+    m_cursorOnLink = false;
+    viewport()->setCursor(Qt::IBeamCursor);
     m_selection = {};
     m_anchor.reset();
     m_sizeAnchor.reset();
