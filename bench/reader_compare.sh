@@ -2,9 +2,8 @@
 # The reader on long books: reopening at a remembered page beside a first opening at page 1, and a search of the
 # whole book from the find bar.
 #   bench/reader_compare.sh [BUILD_DIR] [RUNS] [PDF...]
-# Defaults: build/release, 3 runs; the books are each PDF given, else the first 500 pages of the long reference
-# manual of Debian's r-doc-pdf package (cut with poppler-utils' pdfseparate and pdfunite) and the whole manual
-# (2,415 pages). Each book is encrypted in the store's format and opened through lorevane-open-bench as the viewer
+# Defaults: build/release, 3 runs; the books are each PDF given, else two manuals of Debian's r-doc-pdf package:
+# the reference manual (2,415 pages) and "Writing R Extensions" (236 pages). Each book is encrypted in the store's format and opened through lorevane-open-bench as the viewer
 # opens it: at page 1, then at a page four fifths of the way in (as a book read before opens), then at page 1
 # searching for SEARCH (default "function"). Needs QT_QPA_PLATFORM=offscreen or a display. Prints "name: value"
 # lines per book, ending with the medians; goals: reopening / first opening at most 1.5, first match at most
@@ -26,12 +25,7 @@ trap 'rm -rf "$work"' EXIT
 if [ ${#books[@]} -eq 0 ]; then
   manual=/usr/share/doc/r-doc-pdf/manual/refman.pdf
   [ -r "$manual" ] || { echo "$manual is missing (apt-get install r-doc-pdf), or name the books to use" >&2; exit 2; }
-  command -v pdfunite >/dev/null || { echo "pdfunite is missing (apt-get install poppler-utils)" >&2; exit 2; }
-  mkdir "$work/pages"
-  pdfseparate -f 1 -l 500 "$manual" "$work/pages/%04d.pdf"
-  pdfunite "$work"/pages/*.pdf "$work/refman-500.pdf"
-  rm -rf "$work/pages"
-  books=("$work/refman-500.pdf" "$manual")
+  books=("$manual" /usr/share/doc/r-doc-pdf/manual/R-exts.pdf)
 fi
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

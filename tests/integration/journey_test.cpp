@@ -3,6 +3,7 @@
 // mouse clicks and the native screens by clicks on their widgets. Every journey ends with an audit: no secret it
 // handled may appear in a log line or in a file under the test's home outside the keyring.
 #include "app/browser/in_app_browser.h"
+#include "app/reader/pdf_outline_panel.h"
 #include "app/reader/pdf_reader_view.h"
 #include "app/reader/pdf_search.h"
 #include "app/reader/pdf_text_selector.h"
@@ -42,6 +43,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -566,6 +568,27 @@ TEST_F(Journey, OfflineReadingAfterTheLibraryGoesDown)
     screenshot("14-pdf-viewer-find");
     QTest::keyClick(viewer->searchField(), Qt::Key_Escape);
     EXPECT_FALSE(viewer->searchBar()->isVisible());
+    // The book's outline beside the pages: the title bar's button opens it, the entry being read is marked, and
+    // a click on an entry goes to its page.
+    ASSERT_TRUE(test::waitUntil([&] { return viewer->outlineButton()->isVisible(); }));
+    viewer->outlineButton()->click();
+    PdfOutlinePanel* outline = viewer->outlinePanel();
+    ASSERT_TRUE(outline->isVisible());
+    PdfOutlineModel* entries = outline->model();
+    ASSERT_EQ(entries->rowCount(), 3);
+    const QModelIndex contents = entries->index(1, 0);
+    ASSERT_EQ(entries->rowCount(contents), reader->document()->pageCount());
+    const QModelIndex second = entries->index(1, 0, contents);
+    outline->tree()->expand(contents);
+    ASSERT_TRUE(test::waitUntil([&] { return outline->tree()->visualRect(second).width() > 50; }));
+    QTest::mouseClick(outline->tree()->viewport(), Qt::LeftButton, {},
+                      outline->tree()->visualRect(second).center());
+    EXPECT_EQ(reader->currentPage(), 1);
+    EXPECT_EQ(entries->currentEntry(), entries->entryAt(second));
+    ASSERT_TRUE(test::waitUntil([&] { return reader->isPageRendered(1); }));
+    screenshot("13-pdf-viewer-outline");
+    viewer->outlineButton()->click();
+    EXPECT_FALSE(outline->isVisible());
 
     // Back to the bookshelf; with the library up again the Wi-Fi button brings the online home page back.
     QTest::mouseClick(viewer->findChild<QToolButton*>("backButton"), Qt::LeftButton);

@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QPdfBookmarkModel>
 #include <QPdfDocument>
 #include <QProcess>
 #include <QRegularExpression>
@@ -344,6 +345,14 @@ TEST_F(LibrarySimTest, ReadTokenGivesTheBookAsAMultiPagePdfWithText)
     EXPECT_TRUE(
         stripped(doc.getAllText(0).text()).contains(stripped("Petualangan Si Kancil di Hutan Larangan")));
     EXPECT_FALSE(doc.getAllText(doc.pageCount() - 1).text().trimmed().isEmpty());
+    // An outline, as the reader's outline panel shows: the title, the contents with a part per page, the end.
+    QPdfBookmarkModel outline;
+    outline.setDocument(&doc);
+    ASSERT_EQ(outline.rowCount(), 3);
+    EXPECT_EQ(outline.index(0, 0).data().toString(),
+              QStringLiteral("Petualangan Si Kancil di Hutan Larangan"));
+    EXPECT_EQ(outline.rowCount(outline.index(1, 0)), doc.pageCount());
+    EXPECT_EQ(outline.index(2, 0).data(int(QPdfBookmarkModel::Role::Page)).toInt(), doc.pageCount() - 1);
 
     // Not lent to this reader, unknown book, unknown read token.
     EXPECT_EQ(get(api("api/read-content/EB0008"), {bearer(sim().tokenFor("12345"))}).status, 404);

@@ -14,11 +14,13 @@
 #include "support/memory_secure_store.h"
 
 #include <QBuffer>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <qcoro/qcorotimer.h>
 
@@ -55,6 +57,35 @@ public:
     int blockDelayMs = 0;
     int blocks = 0;
     int unblocks = 0;
+};
+
+// Stands in for the desktop's handler of addresses while it lives: every address anything asks the desktop to
+// open is recorded here instead of reaching a browser.
+class UrlOpenRecorder : public QObject {
+    Q_OBJECT
+public:
+    UrlOpenRecorder()
+    {
+        for (const QString& scheme : schemes())
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~UrlOpenRecorder() override
+    {
+        for (const QString& scheme : schemes())
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+
+private:
+    static QStringList schemes()
+    {
+        return {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"),
+                QStringLiteral("file")};
+    }
 };
 
 inline BorrowItem book(const QString& code, const QString& title = QStringLiteral("Judul"),

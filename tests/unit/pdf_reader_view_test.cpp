@@ -1,5 +1,7 @@
 // The reader view on its own: a long or mixed book laid out progressively around what the reader looks at, and
 // the order, dropping and freshness of page renders.
+#include "app/reader/pdf_links.h"
+#include "app/reader/pdf_outline.h"
 #include "app/reader/pdf_reader_view.h"
 
 #include "pdf_samples.h"
@@ -317,4 +319,51 @@ TEST(PdfReaderView, EngineTasksRunOnTheWorkerAfterTheVisiblePageAndAreDroppedWhe
     view.queueEngineTask(&owner, task(QStringLiteral("d")));
     ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 4; }));
     EXPECT_EQ(seen.last(), QStringLiteral("d 1 2"));
+}
+
+// What the engine reads of a book's outline and links, from a real file with both: nested entries with their
+// pages and places, a link inside the book and one to the outside, each with its area.
+TEST(PdfReaderView, TheOutlineAndThePagesLinksAreReadFromTheBook)
+{
+    LoadedPdf book(test::makeNavigablePdf());
+    ASSERT_EQ(book.document.status(), QPdfDocument::Status::Ready);
+
+    const PdfOutline outline = PdfOutline::read(&book.document);
+    QStringList shape;
+    for (const PdfOutlineEntry& entry : outline.entries)
+        shape << QStringLiteral("%1%2 p%3 y%4")
+                     .arg(entry.parent < 0 ? QString() : QStringLiteral("  "), entry.title)
+                     .arg(entry.page)
+                     .arg(qRound(entry.location.y()));
+    EXPECT_EQ(shape, (QStringList{"Bab 1 Pembuka p0 y0", "  1.1 Latar p0 y140", "  1.2 Tujuan p1 y0",
+                                  "Bab 2 Isi p2 y200", "  2.1 Rincian p2 y300"}));
+    EXPECT_EQ(outline.topLevel, (QList<int>{0, 3}));
+    EXPECT_EQ(outline.entries[3].children, QList<int>{4});
+    // The deepest, last entry not after the page; nothing before the first entry's page.
+    EXPECT_EQ(outline.entryForPage(0), 1);
+    EXPECT_EQ(outline.entryForPage(1), 2);
+    EXPECT_EQ(outline.entryForPage(2), 4);
+    LoadedPdf plain(test::makeSamplePdf(1, 1));
+    EXPECT_TRUE(PdfOutline::read(&plain.document).isEmpty());
+
+    ASSERT_TRUE(PdfLinkReader::isAvailable()) << "this Qt's link model is the one the reader was built for";
+    const auto pages = PdfLinkReader::read(&book.document, {1, 0});
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ(pages[0].first, 1);
+    EXPECT_TRUE(pages[0].second.isEmpty());
+    ASSERT_EQ(pages[1].first, 0);
+    const QList<PdfLink> links = pages[1].second;
+    ASSERT_EQ(links.size(), 2);
+    const auto near = [](QRectF a, QRectF b) {
+        return std::abs(a.left() - b.left()) < 1 && std::abs(a.top() - b.top()) < 1 &&
+               std::abs(a.right() - b.right()) < 1 && std::abs(a.bottom() - b.bottom()) < 1;
+    };
+    const auto text = [](QRectF r) { return QDebug::toString(r).toStdString(); };
+    EXPECT_TRUE(links[0].isInternal());
+    EXPECT_EQ(links[0].page, 2);
+    EXPECT_NEAR(links[0].location.y(), 200, 1);
+    EXPECT_TRUE(near(links[0].area, test::sampleLineArea(1))) << text(links[0].area);
+    EXPECT_FALSE(links[1].isInternal());
+    EXPECT_EQ(links[1].url, QString::fromLatin1(test::kSampleOutsideUrl));
+    EXPECT_TRUE(near(links[1].area, test::sampleLineArea(3))) << text(links[1].area);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 // Small real PDFs made on the spot with QPdfWriter, so the reader's tests run on what Qt PDF really extracts.
+#include "support/pdf_navigation.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QFont>
@@ -74,6 +76,32 @@ inline QByteArray makeMixedSizePdf(int pages)
         }
     }
     return bytes;
+}
+
+// The area of line `line` of a sample page, in points from the page's top left.
+inline QRectF sampleLineArea(int line)
+{
+    return {qreal(kSampleLeft), qreal(kSampleTop + line * kSampleLineStep - 14), 250, 18};
+}
+
+constexpr char kSampleOutsideUrl[] = "https://contoh.example/buku";
+
+// makeSamplePdf(6, 5) with a nested outline, and on the first page a link over line 2 to the third page, 200
+// points down, and one over line 4 to an address outside the book.
+inline QByteArray makeNavigablePdf()
+{
+    const QList<PdfOutlineItem> outline = {
+        {QStringLiteral("Bab 1 Pembuka"),
+         0,
+         0,
+         {{QStringLiteral("1.1 Latar"), 0, 140, {}}, {QStringLiteral("1.2 Tujuan"), 1, 0, {}}}},
+        {QStringLiteral("Bab 2 Isi"), 2, 200, {{QStringLiteral("2.1 Rincian"), 2, 300, {}}}},
+    };
+    const QList<PdfLinkItem> links = {
+        {0, sampleLineArea(1), 2, 200, {}},
+        {0, sampleLineArea(3), -1, 0, kSampleOutsideUrl},
+    };
+    return addPdfNavigation(makeSamplePdf(6, 5), outline, links);
 }
 
 } // namespace lorevane::test

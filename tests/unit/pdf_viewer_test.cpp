@@ -1,5 +1,6 @@
 // The protected viewer page and its reader: decryption errors, a real document, selection, zoom, page keys,
 // capture blocking and the return to online mode.
+#include "app/reader/pdf_outline_panel.h"
 #include "app/reader/pdf_reader_view.h"
 #include "app/reader/pdf_search.h"
 #include "app/reader/pdf_viewer_page.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -27,8 +29,11 @@
 #include <QPdfDocument>
 #include <QPointingDevice>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -446,6 +451,140 @@ TEST_F(ViewerTest, ThePageCountGoingToAPageAndTheRememberedPlaceAndNight)
     EXPECT_TRUE(again->reader()->isNightMode());
     EXPECT_TRUE(again->nightModeButton()->isChecked());
     EXPECT_EQ(again->nightModeButton()->accessibleName(), QStringLiteral("Mode malam"));
+}
+
+// The outline panel: hidden at first, opened from the title bar, the book's nested entries with their pages, a
+// click or Enter goes there, the entry of the page being read is marked as the reader moves, Escape goes back.
+TEST_F(ViewerTest, TheOutlinePanelListsTheNestedOutlineGoesToAnEntryAndMarksThePageBeingRead)
+{
+    services.pdfs.insert(QStringLiteral("NAV"), test::makeNavigablePdf());
+    PDFViewerPage* viewer = open(QStringLiteral("NAV"));
+    ASSERT_TRUE(test::waitUntil([&] { return viewer->body() == Body::Viewer; }));
+    PdfReaderView* reader = viewer->reader();
+    reader->setSmoothScrolling(false);
+    QToolButton* button = viewer->outlineButton();
+    ASSERT_TRUE(test::waitUntil([&] { return button->isVisible(); }));
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Daftar isi"));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Daftar isi"));
+    EXPECT_EQ(viewer->pageIndicator()->text(), QStringLiteral("Halaman 1 dari 6"))
+        << "the title bar keeps the rest";
+    PdfOutlinePanel* panel = viewer->outlinePanel();
+    EXPECT_FALSE(panel->isVisible()) << "hidden until asked for";
+    EXPECT_EQ(reader->currentPage(), 0);
+
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    button->click();
+    ASSERT_TRUE(panel->isVisible());
+    QTreeView* tree = panel->tree();
+    EXPECT_TRUE(tree->hasFocus());
+    EXPECT_EQ(tree->accessibleName(), QStringLiteral("Daftar isi buku"));
+
+    PdfOutlineModel* model = panel->model();
+    const auto row = [&](int entry) {
+        return model->indexOf(entry).data().toString() + QLatin1Char(' ') +
+               model->indexOf(entry, PdfOutlineModel::PageColumn).data().toString();
+    };
+    ASSERT_EQ(model->rowCount(), 2);
+    ASSERT_EQ(model->rowCount(model->index(0, 0)), 2);
+    EXPECT_EQ(model->index(1, 0, model->index(0, 0)).data().toString(), QStringLiteral("1.2 Tujuan"));
+    EXPECT_EQ(row(0) + " | " + row(1) + " | " + row(2) + " | " + row(3) + " | " + row(4),
+              QStringLiteral("Bab 1 Pembuka 1 | 1.1 Latar 1 | 1.2 Tujuan 2 | Bab 2 Isi 3 | 2.1 Rincian 3"));
+
+    // Page 1 is read: its deepest entry is marked, bold and with its parent expanded.
+    const auto marked = [&] { return model->indexOf(model->currentEntry()).data().toString(); };
+    EXPECT_EQ(marked(), QStringLiteral("1.1 Latar"));
+    EXPECT_TRUE(model->indexOf(model->currentEntry()).data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(model->indexOf(0).data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_TRUE(tree->isExpanded(model->indexOf(0)));
+    EXPECT_FALSE(tree->isExpanded(model->indexOf(3)));
+
+    // A click on an entry goes to its place: 200 points down the third page at the top.
+    ASSERT_TRUE(test::waitUntil([&] { return tree->visualRect(model->indexOf(3)).width() > 50; }));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(model->indexOf(3)).center());
+    const PdfPagePoint top = reader->pagePointAt({0, 0});
+    EXPECT_EQ(top.page, 2);
+    EXPECT_NEAR(top.point.y(), 200, 2);
+    EXPECT_EQ(marked(), QStringLiteral("2.1 Rincian"));
+    EXPECT_TRUE(tree->isExpanded(model->indexOf(3)));
+
+    // Enter on an entry goes there too; the mark follows the reader's scrolling.
+    tree->setCurrentIndex(model->indexOf(2));
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_EQ(reader->currentPage(), 1);
+    EXPECT_EQ(reader->pagePointAt({0, 0}).page, 1);
+    EXPECT_EQ(marked(), QStringLiteral("1.2 Tujuan"));
+    reader->verticalScrollBar()->setValue(0);
+    EXPECT_EQ(marked(), QStringLiteral("1.1 Latar"));
+
+    // Escape hands the keyboard to the pages; the button hides the panel again.
+    QTest::keyClick(tree, Qt::Key_Escape);
+    EXPECT_TRUE(reader->hasFocus());
+    button->click();
+    EXPECT_FALSE(panel->isVisible());
+}
+
+// A book without an outline offers no outline button, once its outline turned out empty.
+TEST_F(ViewerTest, ABookWithoutAnOutlineHasNoOutlineButton)
+{
+    PDFViewerPage* viewer = open();
+    QSignalSpy read(viewer->outlinePanel(), &PdfOutlinePanel::outlineChanged);
+    ASSERT_TRUE(read.wait(5000));
+    EXPECT_FALSE(read.last().at(0).toBool());
+    EXPECT_FALSE(viewer->outlineButton()->isVisible());
+    EXPECT_FALSE(viewer->outlinePanel()->isVisible());
+}
+
+// Links in the book: one inside goes to its page and place, with a pointing hand over it; one to the outside is
+// never opened and leaves the view where it is; a drag that starts on a link still selects text.
+TEST_F(ViewerTest, ALinkInsideTheBookGoesThereOneToTheOutsideOpensNothingAndDraggingOverALinkSelects)
+{
+    test::UrlOpenRecorder desktop;
+    QDesktopServices::openUrl(QUrl(QStringLiteral("https://contoh.example/")));
+    ASSERT_EQ(desktop.opened.size(), 1) << "the stand-in sees what is opened";
+    desktop.opened.clear();
+    services.pdfs.insert(QStringLiteral("NAV"), test::makeNavigablePdf());
+    PDFViewerPage* viewer = open(QStringLiteral("NAV"));
+    ASSERT_TRUE(test::waitUntil([&] { return viewer->body() == Body::Viewer; }));
+    PdfReaderView* reader = viewer->reader();
+    reader->setSmoothScrolling(false);
+    ASSERT_TRUE(test::waitUntil([&] { return reader->pageLinks(0).has_value(); }));
+    ASSERT_EQ(reader->pageLinks(0)->size(), 2);
+    QWidget* surface = reader->viewport();
+    const QPointF inside = reader->viewportPointOf({0, test::sampleLineArea(1).center()});
+    const QPointF outside = reader->viewportPointOf({0, test::sampleLineArea(3).center()});
+
+    const auto hover = [&](QPointF at) {
+        sendMouse(surface, QEvent::MouseMove, at, Qt::NoButton);
+        return surface->cursor().shape();
+    };
+    EXPECT_EQ(hover(inside), Qt::PointingHandCursor);
+    EXPECT_EQ(hover(outside), Qt::IBeamCursor);
+    EXPECT_EQ(hover(reader->viewportPointOf({0, onLine(0, 100)})), Qt::IBeamCursor);
+
+    const auto click = [&](QPointF at) {
+        sendMouse(surface, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        sendMouse(surface, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    };
+    click(outside);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(desktop.opened.isEmpty()) << desktop.opened.value(0).toString().toStdString();
+    EXPECT_EQ(reader->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(reader->selection().isEmpty());
+
+    click(inside);
+    const PdfPagePoint top = reader->pagePointAt({0, 0});
+    EXPECT_EQ(top.page, 2);
+    EXPECT_NEAR(top.point.y(), 200, 2);
+    EXPECT_TRUE(reader->selection().isEmpty());
+    EXPECT_TRUE(desktop.opened.isEmpty());
+
+    reader->goToPage(0);
+    const QPointF from = test::sampleLineArea(1).center() - QPointF(60, 0);
+    drag(reader, {0, from}, {0, onLine(2, 200)});
+    EXPECT_EQ(reader->currentPage(), 0) << "a drag is no click";
+    EXPECT_EQ(reader->selectedText(), reader->document()->getSelection(0, from, onLine(2, 200)).text());
+    EXPECT_FALSE(reader->selectedText().isEmpty());
 }
 
 } // namespace

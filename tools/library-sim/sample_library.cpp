@@ -2,6 +2,8 @@
 
 #include "sim_token.h"
 
+#include "support/pdf_navigation.h"
+
 #include <QBuffer>
 #include <QFont>
 #include <QImage>
@@ -10,6 +12,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTextDocument>
 
 #include <stdexcept>
@@ -147,7 +150,23 @@ std::string makePdf(const Book& book)
     }
     if (bytes.size() < 100 || !bytes.startsWith("%PDF-"))
         throw std::runtime_error("QPdfWriter produced no PDF for " + book.contentCode);
-    return bytes.toStdString();
+    // An outline, as real books have: the title page, one part per page under the contents, the last page.
+    const int pages = QRegularExpression(QStringLiteral("/Type /Pages\\s*/Kids[^\\]]*\\]\\s*/Count (\\d+)"))
+                          .match(QString::fromLatin1(bytes))
+                          .captured(1)
+                          .toInt();
+    if (pages < 1)
+        throw std::runtime_error("no page count in the PDF of " + book.contentCode);
+    using lorevane::test::PdfOutlineItem;
+    PdfOutlineItem contents{QStringLiteral("Isi buku"), 0, 0, {}};
+    for (int page = 0; page < pages; ++page)
+        contents.children.append({QStringLiteral("Bagian %1").arg(page + 1), page, 0, {}});
+    const QList<PdfOutlineItem> outline = {
+        {QString::fromStdString(book.title), 0, 0, {{QStringLiteral("Penulis dan penerbit"), 0, 40, {}}}},
+        contents,
+        {QStringLiteral("Penutup"), pages - 1, 0, {}},
+    };
+    return lorevane::test::addPdfNavigation(bytes, outline).toStdString();
 }
 
 std::string makeCover(const Book& book, unsigned hue)

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -13,6 +15,7 @@
 #include <QPdfDocumentRenderOptions>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -52,12 +55,15 @@ PdfReaderView::PdfReaderView(QWidget* parent)
     , m_renderer(renderWithAnnotations)
     , m_errorLabel(new QLabel(tr("Berkas PDF ini rusak dan tidak dapat ditampilkan."), viewport()))
     , m_autoScroll(new QTimer(this))
+    , m_linkTasks(new QObject(this))
     , m_scrollAnimation(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("pdfReaderView"));
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     viewport()->setCursor(Qt::IBeamCursor);
+    // The pointer over a link inside the book shows that a click goes there.
+    viewport()->setMouseTracking(true);
     // paintEvent covers every pixel, so scrolling can move what is drawn and paint only the new strip.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 
@@ -138,6 +144,11 @@ void PdfReaderView::documentStatusChanged()
     m_unrenderable.clear();
     m_tasks.clear();
     m_cancelledBefore.clear();
+    m_links.clear();
+    m_readingLinks = false;
+    m_pressedLink.reset();
+    m_cursorOnLink = false;
+    viewport()->setCursor(Qt::IBeamCursor);
     m_selection = {};
     m_anchor.reset();
     m_sizeAnchor.reset();
@@ -266,6 +277,72 @@ void PdfReaderView::setSearchHighlights(const QList<PdfSearchMatch>* matches, in
     m_found = matches;
     m_currentFound = matches && current >= 0 && current < matches->size() ? current : -1;
     viewport()->update();
+void PdfReaderView::goToPagePoint(PdfPagePoint point)
+{
+    if (point.page < 0 || point.page >= m_layout.pageCount())
+        return;
+    const QSizeF size = m_layout.pagePointSize(point.page);
+    const qreal y = std::clamp(point.point.y(), qreal(0), size.height());
+    m_scrollAnimation->stop();
+    verticalScrollBar()->setValue(int(std::ceil(m_layout.toStripPoint(point.page, QPointF(0, y)).y())));
+    requestVisiblePages();
+}
+
+std::optional<QList<PdfLink>> PdfReaderView::pageLinks(int page) const
+{
+    const auto it = m_links.constFind(page);
+    return it != m_links.cend() ? std::optional(*it) : std::nullopt;
+}
+
+void PdfReaderView::readVisibleLinks()
+{
+    if (m_readingLinks || !m_document || m_document->status() != QPdfDocument::Status::Ready ||
+        m_layout.pageCount() == 0 || !PdfLinkReader::isAvailable())
+        return;
+    // Only the pages visible now, one batch at a time: a fast scroll through a long book reads none of the
+    // pages it went by.
+    const qreal top = scrollOffset().y();
+    const auto [first, last] = m_layout.pagesBetween(top, top + viewport()->height());
+    QList<int> pages;
+    for (int page = first; page <= last; ++page)
+        if (!m_links.contains(page))
+            pages << page;
+    if (pages.isEmpty())
+        return;
+    m_readingLinks = true;
+    queueEngineTask(m_linkTasks, [this, pages](QPdfDocument* document) -> std::function<void()> {
+        auto found = PdfLinkReader::read(document, pages);
+        return [this, found = std::move(found)] {
+            m_readingLinks = false;
+            for (const auto& [page, links] : found)
+                m_links.insert(page, links);
+            updateLinkCursor(viewport()->mapFromGlobal(QCursor::pos()));
+            readVisibleLinks();
+        };
+    });
+}
+
+std::optional<PdfLink> PdfReaderView::linkAt(QPointF viewportPosition) const
+{
+    const PdfPagePoint at = pagePointAt(viewportPosition);
+    const auto it = m_links.constFind(at.page);
+    if (it == m_links.cend() || !m_layout.pageRect(at.page).contains(viewportPosition + scrollOffset()))
+        return std::nullopt;
+    for (const PdfLink& link : *it)
+        if (link.area.contains(at.point))
+            return link;
+    return std::nullopt;
+}
+
+void PdfReaderView::updateLinkCursor(QPointF viewportPosition)
+{
+    const std::optional<PdfLink> link =
+        viewport()->rect().contains(viewportPosition.toPoint()) ? linkAt(viewportPosition) : std::nullopt;
+    const bool onLink = link && link->isInternal();
+    if (onLink == m_cursorOnLink)
+        return;
+    m_cursorOnLink = onLink;
+    viewport()->setCursor(onLink ? Qt::PointingHandCursor : Qt::IBeamCursor);
 }
 
 void PdfReaderView::setNightMode(bool on)
@@ -351,6 +428,7 @@ void PdfReaderView::requestVisiblePages()
         else
             ++it;
     }
+    readVisibleLinks();
     startEngineJob();
 }
 
@@ -717,6 +795,17 @@ bool PdfReaderView::viewportEvent(QEvent* event)
             return true;
         }
     }
+    if (event->type() == QEvent::ToolTip) {
+        // A link to the outside does nothing when clicked; its address is shown so that the reader knows why.
+        auto* help = static_cast<QHelpEvent*>(event);
+        const std::optional<PdfLink> link = linkAt(help->pos());
+        if (link && !link->isInternal())
+            QToolTip::showText(help->globalPos(), tr("Tautan ke luar buku tidak dibuka: %1").arg(link->url),
+                               viewport());
+        else
+            QToolTip::hideText();
+        return true;
+    }
     return QAbstractScrollArea::viewportEvent(event);
 }
 
@@ -729,6 +818,10 @@ void PdfReaderView::mousePressEvent(QMouseEvent* event)
     m_scrollAnimation->stop();
     m_anchor = pagePointAt(event->position());
     m_lastDragPosition = event->position();
+    m_pressPosition = event->position();
+    m_pressedLink = linkAt(event->position());
+    if (m_pressedLink && !m_pressedLink->isInternal())
+        m_pressedLink.reset();
     if (!m_selection.pages.isEmpty()) {
         m_selection = {};
         viewport()->update();
@@ -740,10 +833,19 @@ void PdfReaderView::mousePressEvent(QMouseEvent* event)
 void PdfReaderView::mouseMoveEvent(QMouseEvent* event)
 {
     if (!m_anchor || !(event->buttons() & Qt::LeftButton)) {
+        updateLinkCursor(event->position());
         QAbstractScrollArea::mouseMoveEvent(event);
         return;
     }
     m_lastDragPosition = event->position();
+    // A press on a link stays a click until the pointer has moved as far as a drag needs.
+    if (m_pressedLink) {
+        if ((event->position() - m_pressPosition).manhattanLength() < QApplication::startDragDistance()) {
+            event->accept();
+            return;
+        }
+        m_pressedLink.reset();
+    }
     extendSelection(event->position());
     const bool outside = event->position().y() < 0 || event->position().y() > viewport()->height();
     if (outside && !m_autoScroll->isActive())
@@ -757,6 +859,13 @@ void PdfReaderView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !m_anchor) {
         QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    if (const std::optional<PdfLink> link = std::exchange(m_pressedLink, std::nullopt)) {
+        m_anchor.reset();
+        m_autoScroll->stop();
+        goToPagePoint({link->page, link->location});
+        event->accept();
         return;
     }
     extendSelection(event->position());

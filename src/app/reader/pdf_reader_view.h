@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/reader/pdf_links.h"
 #include "app/reader/pdf_page_layout.h"
 #include "app/reader/pdf_search.h"
 #include "app/reader/pdf_text_selector.h"
@@ -87,6 +88,11 @@ public:
     // A search's matches drawn over their pages, the current one more strongly. `matches` is kept in page
     // order by its owner, who calls this again when it changes and with nullptr before it goes away.
     void setSearchHighlights(const QList<PdfSearchMatch>* matches, int current);
+    // Scrolls so that the point's height on its page is at the viewport's top edge (an outline entry's or a
+    // link's target).
+    void goToPagePoint(PdfPagePoint point);
+    // The page's links once read (they are read as the page becomes visible); nullopt before.
+    std::optional<QList<PdfLink>> pageLinks(int page) const;
     // Pages shown with inverted colours (images included), for reading in the dark.
     void setNightMode(bool on);
     bool isNightMode() const { return m_nightMode; }
@@ -178,6 +184,9 @@ private:
 
     void updateCentrePage();
     void paintSearchHighlights(QPainter& painter, int page, QPointF offset) const;
+    void readVisibleLinks();
+    std::optional<PdfLink> linkAt(QPointF viewportPosition) const;
+    void updateLinkCursor(QPointF viewportPosition);
 
     QPointer<QPdfDocument> m_document;
     int m_startPage = 0;
@@ -214,6 +223,15 @@ private:
     std::optional<PdfPagePoint> m_anchor;
     QPointF m_lastDragPosition;
     QTimer* m_autoScroll;
+
+    // Links of the pages shown so far, read one batch at a time by tasks that this object owns.
+    QObject* m_linkTasks;
+    QHash<int, QList<PdfLink>> m_links;
+    bool m_readingLinks = false;
+    // An internal link under the press: followed on release unless the press became a drag.
+    std::optional<PdfLink> m_pressedLink;
+    QPointF m_pressPosition;
+    bool m_cursorOnLink = false;
 
     QVariantAnimation* m_scrollAnimation;
     bool m_smoothScrolling = true;

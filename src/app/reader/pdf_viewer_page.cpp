@@ -1,5 +1,6 @@
 #include "app/reader/pdf_viewer_page.h"
 
+#include "app/reader/pdf_outline_panel.h"
 #include "app/reader/pdf_reader_view.h"
 #include "app/reader/pdf_search.h"
 #include "app/shell/my_home_page.h"
@@ -15,6 +16,7 @@
 #include "core/ports/pdf_viewer_platform.h"
 #include "core/ports/preferences.h"
 
+#include <QApplication>
 #include <QIODevice>
 #include <QIntValidator>
 #include <QKeyEvent>
@@ -23,10 +25,12 @@
 #include <QPdfDocument>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace lorevane {
@@ -79,6 +83,11 @@ PDFViewerPage::PDFViewerPage(const AppContext& context, BorrowItem book, QWidget
     });
     m_find = bar->addAction(QIcon(QStringLiteral(":/icons/search.svg")), tr("Cari di buku"),
                             QStringLiteral("findButton"));
+    // The book's outline beside the reader, once the book turns out to have one.
+    m_outlineButton = bar->addAction(QIcon(QStringLiteral(":/icons/outline.svg")), tr("Daftar isi"),
+                                     QStringLiteral("outlineButton"));
+    m_outlineButton->setCheckable(true);
+    m_outlineButton->setVisible(false);
     // Night reading, remembered for the whole application.
     m_night = bar->addAction(QIcon(QStringLiteral(":/icons/night.svg")), tr("Mode malam"),
                              QStringLiteral("nightModeButton"));
@@ -100,8 +109,31 @@ PDFViewerPage::PDFViewerPage(const AppContext& context, BorrowItem book, QWidget
     m_errorLabel->setAlignment(Qt::AlignCenter);
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setTextFormat(Qt::PlainText);
-    m_reader = new PdfReaderView(m_body);
+    m_readerArea = new QSplitter(Qt::Horizontal, m_body);
+    m_readerArea->setObjectName(QStringLiteral("readerArea"));
+    m_readerArea->setChildrenCollapsible(false);
+    m_reader = new PdfReaderView(m_readerArea);
     m_reader->setAccessibleName(m_book.title);
+    m_outline = new PdfOutlinePanel(m_reader, m_readerArea);
+    m_outline->hide();
+    m_readerArea->insertWidget(0, m_outline);
+    m_readerArea->setStretchFactor(1, 1);
+    m_readerArea->setSizes({280, 720});
+    // Left to right: the outline's entries, then the pages.
+    setTabOrder(m_outline->tree(), m_reader);
+    connect(m_outline, &PdfOutlinePanel::outlineChanged, this, [this](bool available) {
+        m_outlineButton->setVisible(available);
+        if (!available)
+            m_outlineButton->setChecked(false);
+    });
+    connect(m_outlineButton, &QToolButton::toggled, this, [this](bool on) {
+        const bool hadFocus = m_outline->isAncestorOf(QApplication::focusWidget());
+        m_outline->setVisible(on);
+        if (on)
+            m_outline->tree()->setFocus();
+        else if (hadFocus)
+            m_reader->setFocus();
+    });
     const bool night =
         m_context.preferences && m_context.preferences->getString(kNightReadingKey) == QStringLiteral("1");
     m_night->setChecked(night);
@@ -135,7 +167,7 @@ PDFViewerPage::PDFViewerPage(const AppContext& context, BorrowItem book, QWidget
     connect(previousKey, &QShortcut::activated, this, [this] { searchNext(true); });
     m_body->addWidget(progress);
     m_body->addWidget(m_errorLabel);
-    m_body->addWidget(m_reader);
+    m_body->addWidget(m_readerArea);
     layout->addWidget(m_body, 1);
 
     // Closing by the back control or removal by a return to online both end here.
@@ -175,7 +207,7 @@ void PDFViewerPage::showBody(Body body)
         m_body->setCurrentWidget(m_errorLabel);
         break;
     case Body::Viewer:
-        m_body->setCurrentWidget(m_reader);
+        m_body->setCurrentWidget(m_readerArea);
         m_reader->setFocus();
         break;
     }

@@ -13,6 +13,7 @@
 class QIODevice;
 class QLabel;
 class QLineEdit;
+class QSplitter;
 class QTimer;
 class QPdfDocument;
 class QStackedWidget;
@@ -20,6 +21,7 @@ class QToolButton;
 
 namespace lorevane {
 
+class PdfOutlinePanel;
 class PdfReaderView;
 class PdfSearch;
 
@@ -44,6 +46,9 @@ public:
     QToolButton* pageIndicator() const { return m_pageIndicator; }
     QLineEdit* goToField() const { return m_goTo; }
     QToolButton* nightModeButton() const { return m_night; }
+    // Shows and hides the outline panel; there only while the book has an outline.
+    QToolButton* outlineButton() const { return m_outlineButton; }
+    PdfOutlinePanel* outlinePanel() const { return m_outline; }
     void showGoToField();
     // The search bar under the title bar (Ctrl+F): its field, its "N hasil" text, and the search behind it.
     QWidget* searchBar() const { return m_searchBar; }
@@ -101,10 +106,13 @@ private:
     QLabel* m_searchResults;
     QTimer* m_searchDelay;
     PdfSearch* m_search;
+    QToolButton* m_outlineButton;
     QTimer* m_saveTimer;
     QStackedWidget* m_body;
     QLabel* m_errorLabel;
     PdfReaderView* m_reader;
+    PdfOutlinePanel* m_outline;
+    QSplitter* m_readerArea; // the outline panel beside the reader
 };
 
 } // namespace lorevane

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/reader/pdf_outline.h"
+
+#include <QAbstractItemModel>
+#include <QWidget>
+
+class QTreeView;
+
+namespace lorevane {
+
+class PdfReaderView;
+
+// A book's outline for a tree view: entry titles with their page numbers beside them, the entry being read in
+// bold. Indexes point into the flat entries, so a large outline costs nothing to show until it is expanded.
+class LOREVANE_APP_EXPORT PdfOutlineModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum Column { TitleColumn, PageColumn };
+
+    using QAbstractItemModel::QAbstractItemModel;
+
+    void setOutline(PdfOutline outline);
+    const PdfOutline& outline() const { return m_outline; }
+    // The entry being read (-1 for none), marked in bold.
+    void setCurrentEntry(int entry);
+    int currentEntry() const { return m_current; }
+    QModelIndex indexOf(int entry, int column = TitleColumn) const;
+    int entryAt(const QModelIndex& index) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& index) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    PdfOutline m_outline;
+    int m_current = -1;
+};
+
+// The side panel listing the reader's book's outline. It reads the outline on the reader's worker whenever a
+// document is shown, follows the page being read, and sends the reader to an entry clicked or chosen with
+// Enter; Escape hands the keyboard back to the reader.
+class LOREVANE_APP_EXPORT PdfOutlinePanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit PdfOutlinePanel(PdfReaderView* reader, QWidget* parent = nullptr);
+
+    bool hasOutline() const { return !m_model->outline().isEmpty(); }
+    QTreeView* tree() const { return m_tree; }
+    PdfOutlineModel* model() const { return m_model; }
+
+Q_SIGNALS:
+    // The shown document's outline was read (true when it has entries), or the document went away (false).
+    void outlineChanged(bool available);
+
+private:
+    void readOutline();
+    void followReader(int page);
+    void goToEntry(const QModelIndex& index);
+
+    PdfReaderView* m_reader;
+    PdfOutlineModel* m_model;
+    QTreeView* m_tree;
+};
+
+} // namespace lorevane
