@@ -106,10 +106,18 @@ void PdfReaderView::openDocument(QPdfDocument* document, QIODevice* device, int 
     m_loading = document;
     m_startOffset = startOffset;
     m_startZoom = startZoom;
-    startJob({EngineJob::Kind::Load, startPage, {}, m_generation, 0, {}, 0}, [document, device] {
+    startJob({EngineJob::Kind::Load, startPage, {}, m_generation, 0, {}, 0}, [document, device, startPage] {
         // Nobody is connected to the document yet, so the signals that loading emits on this thread reach no one.
         document->load(device);
-        return EngineResult{};
+        // The sizes the first layout needs, read here rather than on the UI thread or in a job of their own:
+        // the first page's (every page's estimate) and those of the page it opens at and the next.
+        EngineResult result;
+        const int count = document->status() == QPdfDocument::Status::Ready ? document->pageCount() : 0;
+        const int start = std::clamp(startPage, 0, std::max(0, count - 1));
+        for (int page : {0, start, start + 1})
+            if (page < count && (result.sizes.isEmpty() || page > result.sizes.last().first))
+                result.sizes.append({page, document->pagePointSize(page)});
+        return result;
     });
 }
 
@@ -157,12 +165,16 @@ void PdfReaderView::documentStatusChanged()
 
     const bool ready = m_document && m_document->status() == QPdfDocument::Status::Ready;
     const int pageCount = ready ? m_document->pageCount() : 0;
-    // Only the first page is asked for here; the others follow on the worker (startEngineJob).
-    QSizeF first = pageCount > 0 ? m_document->pagePointSize(0) : QSizeF();
+    // At most the first page is asked for here (none after a load on the worker, which read it and the start
+    // page's); the others follow on the worker (startEngineJob).
+    QList<std::pair<int, QSizeF>> known = std::exchange(m_loadedSizes, {});
+    if (pageCount > 0 && (known.isEmpty() || known.first().first != 0))
+        known = {{0, m_document->pagePointSize(0)}};
+    const QSizeF first = pageCount > 0 ? known.first().second : QSizeF();
     const bool firstKnown = first.isValid() && !first.isEmpty();
     m_layout.setEstimatedPages(pageCount, firstKnown ? first : kFallbackPageSize);
     if (pageCount > 0)
-        m_layout.setRealPageSizes({{0, first}});
+        m_layout.setRealPageSizes(known);
     m_pixelsPerPoint = logicalDpiX() / 72.0;
     m_zoom = std::clamp(m_startZoom, kMinZoom, kMaxZoom);
     relayout();
@@ -277,6 +289,8 @@ void PdfReaderView::setSearchHighlights(const QList<PdfSearchMatch>* matches, in
     m_found = matches;
     m_currentFound = matches && current >= 0 && current < matches->size() ? current : -1;
     viewport()->update();
+}
+
 void PdfReaderView::goToPagePoint(PdfPagePoint point)
 {
     if (point.page < 0 || point.page >= m_layout.pageCount())
@@ -539,6 +553,7 @@ void PdfReaderView::engineJobFinished()
     EngineResult result = m_engine->result();
     if (job.generation == m_generation && job.kind == EngineJob::Kind::Load) {
         m_job.reset();
+        m_loadedSizes = std::move(result.sizes);
         setDocument(m_loading, job.page, m_startOffset, m_startZoom);
         return;
     }

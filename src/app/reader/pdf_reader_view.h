@@ -201,7 +201,8 @@ private:
     QFutureWatcher<EngineResult>* m_engine;
     std::optional<EngineJob> m_job; // in flight until its result has been handled on this thread
     quint64 m_jobSerial = 0;
-    QPointer<QPdfDocument> m_loading; // the document a Load job reads
+    QPointer<QPdfDocument> m_loading;            // the document a Load job reads
+    QList<std::pair<int, QSizeF>> m_loadedSizes; // read by the Load job, for the first layout
     PageRenderer m_renderer;
     int m_measureFrom = 0; // where the background reading of sizes goes on
     // The page point kept under the viewport's centre while sizes arrive, and the scroll position that showed it

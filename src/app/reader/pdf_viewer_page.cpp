@@ -309,12 +309,14 @@ QWidget* PDFViewerPage::makeSearchBar()
         row->addWidget(button);
         return button;
     };
+    m_searchField->setMaximumWidth(420);
     row->addWidget(m_searchField, 1);
     row->addWidget(m_searchResults);
     connect(addButton(QStyle::SP_ArrowUp, tr("Hasil sebelumnya"), QStringLiteral("searchPrevious")),
             &QToolButton::clicked, this, [this] { searchNext(true); });
     connect(addButton(QStyle::SP_ArrowDown, tr("Hasil berikutnya"), QStringLiteral("searchNext")),
             &QToolButton::clicked, this, [this] { searchNext(false); });
+    row->addStretch();
     connect(addButton(QStyle::SP_DialogCloseButton, tr("Tutup pencarian"), QStringLiteral("searchClose")),
             &QToolButton::clicked, this, &PDFViewerPage::closeSearchBar);
     searchBar->setVisible(false);
