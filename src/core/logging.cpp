@@ -21,8 +21,18 @@ namespace {
 
 std::atomic<QtMessageHandler> previousHandler{nullptr};
 
+// Qt 6.4's PDF search warns, in no category of its own, with the book's text around a match whose case differs
+// from the searched text's: a book's text stays out of the log.
+bool quotesABook(const QString& message)
+{
+    return message.startsWith(QLatin1String("search string ")) &&
+           message.contains(QLatin1String(" not found in context "));
+}
+
 void maskingHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
+    if (type == QtWarningMsg && quotesABook(message))
+        return;
     const QString masked = masking::maskText(message);
     if (const QtMessageHandler next = previousHandler.load())
         next(type, context, masked);

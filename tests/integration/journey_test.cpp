@@ -638,6 +638,39 @@ TEST_F(Journey, ADeepLinkSignsInAnotherReader)
     audit();
 }
 
+// Downloads you can see: while a run fetches the books, the online screen's corner says how far it is, and a
+// book that fails is named in a notice while the run goes on with the next.
+TEST_F(Journey, ARunShowsHowFarItIsAndNamesABookThatFailed)
+{
+    openWindow();
+    ASSERT_TRUE(showingPath("/webapp/public/"));
+    sim().setFault("get-content", "stall", 0, 1); // the first book's body does not come
+    click("header a[href='/webapp/public/login']");
+    ASSERT_TRUE(showingPath("/webapp/public/login"));
+    click("input[value='12345'] ~ button");
+    const auto indicator = [&]() -> QLabel* {
+        for (QLabel* label : stack()->top()->findChildren<QLabel*>(QStringLiteral("downloadIndicator")))
+            if (label->isVisible())
+                return label;
+        return nullptr;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return indicator() != nullptr; }));
+    EXPECT_EQ(indicator()->text(), QStringLiteral("Mengunduh 1 dari 2 buku"));
+    screenshot("15-download-indicator");
+
+    // The stalled answer ends cut short: that book fails, by name, and the other one is stored.
+    sim().setFault("get-content", "none");
+    const QString failed = QStringLiteral("Gagal mengunduh: Petualangan Si Kancil di Hutan Larangan");
+    ASSERT_TRUE(test::waitUntil([&] { return noticeShows(stack()->top(), failed); }));
+    screenshot("16-download-failed");
+    ASSERT_TRUE(test::waitUntil([&] { return indicator() == nullptr; }))
+        << "the indicator goes when the run ends";
+    expectBooksStored({"EB0002"});
+    EXPECT_FALSE(QFile::exists(store::bookFilePath(dirs.documentsDirectory(), "EB0001")));
+
+    audit();
+}
+
 TEST_F(Journey, OfflineAtStartShowsTheEmptyShelfAndTheNotice)
 {
     // A probe host that never resolves: the home page shows the bookshelf in place of the browser.

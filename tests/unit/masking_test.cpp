@@ -88,6 +88,11 @@ TEST(Masking, TheProcessHandlerMasksEveryLine)
     logging::installMaskingHandler();
     qCDebug(lcBrowser).noquote() << "js says https://lib.example/?token=abc.def";
     qWarning().noquote() << "Set-Cookie: lv_session=s3cr3t";
+    // Qt's PDF search quoting a book's text around a match.
+    qWarning() << "search string"
+               << "function"
+               << "not found in context"
+               << "Bessel Functions of Real Argument";
     qInstallMessageHandler(nullptr); // hand the process back to the capture's restore
     const QStringList lines = capture.lines();
     ASSERT_EQ(lines.size(), 2);
