@@ -126,6 +126,12 @@ TEST_F(BookFileDeviceTest, EveryReadEqualsTheBookDecryptedInMemory)
                 reads.emplace_back(std::max<qint64>(0, at), 3);
         for (qint64 at : {book.size() - 5, book.size() - 1, book.size(), book.size() + 10})
             reads.emplace_back(std::max<qint64>(0, at), 8);
+        // Back and forth between a few far places, as a parser between a page and its objects: served again from
+        // the pieces kept, which must still be where they were.
+        for (int round = 0; round < 3; ++round)
+            for (qint64 at :
+                 {book.size() / 2, qint64(7), book.size() - 700, book.size() / 3, book.size() / 2 + 40})
+                reads.emplace_back(std::max<qint64>(0, at), 600);
         for (const auto& [at, length] : reads) {
             ASSERT_TRUE(device->seek(at));
             reference.seek(at);

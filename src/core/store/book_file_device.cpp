@@ -69,6 +69,10 @@ void BookFileDevice::wipe()
     const std::lock_guard lock(m_mutex);
     wipeBuffer(m_window);
     wipeBuffer(m_plain);
+    for (Piece& piece : m_recent)
+        wipeBuffer(piece.bytes);
+    m_recent.clear();
+    m_recentBytes = 0;
     m_keystream.reset();
     m_decoder = Utf8LowByteDecoder();
     m_positioned = false;
@@ -76,13 +80,44 @@ void BookFileDevice::wipe()
 
 qint64 BookFileDevice::writeData(const char*, qint64) { return -1; }
 
+void BookFileDevice::keepWindow()
+{
+    if (m_window.isEmpty())
+        return;
+    if (!m_positioned || m_window.size() > kRecentBytes / 4) {
+        wipeBuffer(m_window);
+        m_window.clear();
+        return;
+    }
+    m_recentBytes += m_window.size();
+    m_recent.push_back({m_bookAt - m_window.size(), std::exchange(m_window, QByteArray())});
+    while (m_recentBytes > kRecentBytes) {
+        m_recentBytes -= m_recent.front().bytes.size();
+        wipeBuffer(m_recent.front().bytes);
+        m_recent.erase(m_recent.begin());
+    }
+}
+
+qint64 BookFileDevice::copyFromRecent(qint64 at, char* data, qint64 length) const
+{
+    for (auto piece = m_recent.rbegin(); piece != m_recent.rend(); ++piece) {
+        const qint64 end = piece->bookStart + piece->bytes.size();
+        if (at >= piece->bookStart && at < end) {
+            const qint64 n = std::min(length, end - at);
+            std::memcpy(data, piece->bytes.constData() + (at - piece->bookStart), size_t(n));
+            return n;
+        }
+    }
+    return 0;
+}
+
 void BookFileDevice::restartAt(const BookFileIndex::Entry& entry)
 {
+    keepWindow(); // where the cursor was: kept before it moves
     m_keystream = std::make_unique<BookKeystream>(m_keys, entry.plainOffset);
     m_decoder = Utf8LowByteDecoder();
     m_plainAt = entry.plainOffset;
     m_bookAt = entry.bookOffset;
-    m_window.resize(0);
     m_positioned = true;
 }
 
@@ -97,6 +132,7 @@ bool BookFileDevice::advance(qint64 wanted)
     resizeWiping(m_plain, n);
     m_file->readAt(m_plainAt, m_plain.data(), n);
     m_keystream->apply(m_plain.data(), n);
+    keepWindow();
     resizeWiping(m_window, Utf8LowByteDecoder::maxOutput(n) + 1);
     qsizetype out = m_decoder.decode(m_plain.constData(), n, m_window.data());
     m_plainAt += n;
@@ -122,6 +158,10 @@ qint64 BookFileDevice::readData(char* data, qint64 maxSize)
             if (m_positioned && at >= windowStart && at < m_bookAt) {
                 const qint64 n = std::min(length - copied, m_bookAt - at);
                 std::memcpy(data + copied, m_window.constData() + (at - windowStart), size_t(n));
+                copied += n;
+                continue;
+            }
+            if (const qint64 n = copyFromRecent(at, data + copied, length - copied); n > 0) {
                 copied += n;
                 continue;
             }

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace lorevane::store {
 
@@ -21,8 +22,9 @@ class PositionalFile;
 // A book read straight from its encrypted file, for QPdfDocument::load(QIODevice*): read-only, random access,
 // the book's size known from the start. Opening passes once over the file (BookFileIndex); each read then
 // decrypts only from the index entry before it, and goes on from where the last read ended when it continues
-// it. No more of the book is ever in memory than the last piece decoded (a few dozen KiB), and that is wiped
-// when it is dropped and when the device closes. Reads may come from any thread, one at a time.
+// it. The last few small pieces decoded are kept (at most kRecentBytes), since a PDF parser goes back and forth
+// between a few places; no more of the book is ever in memory, and what is dropped is wiped, as is everything
+// when the device closes. Reads may come from any thread, one at a time.
 class BookFileDevice : public QIODevice {
     Q_OBJECT
 public:
@@ -35,6 +37,9 @@ public:
                                                             qint64 indexStep = BookFileIndex::kStep);
 
     ~BookFileDevice() override;
+
+    // Book bytes kept from earlier pieces; a piece larger than a quarter of it (a long sequential read) is not.
+    static constexpr qsizetype kRecentBytes = 256 * 1024;
 
     bool isSequential() const override { return false; }
     qint64 size() const override { return m_index.bookSize(); }
@@ -52,6 +57,10 @@ private:
     explicit BookFileDevice(Opened opened);
 
     void restartAt(const BookFileIndex::Entry& entry);
+    // Keeps the window among the recent pieces before it is replaced, dropping (and wiping) the oldest.
+    void keepWindow();
+    // Copies what a recent piece holds from `at` on; 0 when none holds it.
+    qint64 copyFromRecent(qint64 at, char* data, qint64 length) const;
     // Decodes the next piece after the cursor into the window; false at the end of the book.
     bool advance(qint64 wanted);
     void wipe();
@@ -70,6 +79,12 @@ private:
     // The book's bytes [m_bookAt - m_window.size(), m_bookAt): the last piece decoded.
     QByteArray m_window;
     QByteArray m_plain; // decryption scratch
+    struct Piece {
+        qint64 bookStart = 0;
+        QByteArray bytes;
+    };
+    std::vector<Piece> m_recent; // oldest first
+    qsizetype m_recentBytes = 0;
 };
 
 } // namespace lorevane::store
