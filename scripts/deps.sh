@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ ccache pkg-config git clang-format
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-pdf-dev libqt6pdfwidgets6
   libqt6svg6 qt6-image-formats-plugins libgl-dev
-  qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev libssl-dev libcpp-httplib-dev
+  qcoro-qt6-dev qtkeychain-qt6-dev libpoppler-qt6-dev nlohmann-json3-dev libssl-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   fonts-dejavu-core desktop-file-utils appstream dpkg-dev curl openssl libnss3-tools

@@ -658,7 +658,14 @@ TEST_F(Journey, ARunShowsHowFarItIsAndNamesABookThatFailed)
     EXPECT_EQ(indicator()->text(), QStringLiteral("Mengunduh 1 dari 2 buku"));
     screenshot("15-download-indicator");
 
-    // The stalled answer ends cut short: that book fails, by name, and the other one is stored.
+    // The stalled answer ends cut short: that book fails, by name, and the other one is stored. The run says it
+    // fetches a book before asking for it: the fault stays until the library has the request.
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto requests = sim().requests();
+        return std::any_of(requests.cbegin(), requests.cend(), [](const QJsonObject& r) {
+            return r.value("route").toString() == QStringLiteral("get-content");
+        });
+    }));
     sim().setFault("get-content", "none");
     const QString failed = QStringLiteral("Gagal mengunduh: Petualangan Si Kancil di Hutan Larangan");
     ASSERT_TRUE(test::waitUntil([&] { return noticeShows(stack()->top(), failed); }));

@@ -10,12 +10,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
-#include <QPdfBookmarkModel>
 #include <QPdfDocument>
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QUrlQuery>
+#include <poppler-qt6.h>
 
 #include <nlohmann/json.hpp>
 
@@ -346,13 +347,15 @@ TEST_F(LibrarySimTest, ReadTokenGivesTheBookAsAMultiPagePdfWithText)
         stripped(doc.getAllText(0).text()).contains(stripped("Petualangan Si Kancil di Hutan Larangan")));
     EXPECT_FALSE(doc.getAllText(doc.pageCount() - 1).text().trimmed().isEmpty());
     // An outline, as the reader's outline panel shows: the title, the contents with a part per page, the end.
-    QPdfBookmarkModel outline;
-    outline.setDocument(&doc);
-    ASSERT_EQ(outline.rowCount(), 3);
-    EXPECT_EQ(outline.index(0, 0).data().toString(),
-              QStringLiteral("Petualangan Si Kancil di Hutan Larangan"));
-    EXPECT_EQ(outline.rowCount(outline.index(1, 0)), doc.pageCount());
-    EXPECT_EQ(outline.index(2, 0).data(int(QPdfBookmarkModel::Role::Page)).toInt(), doc.pageCount() - 1);
+    buffer.seek(0);
+    const std::unique_ptr<Poppler::Document> poppler = Poppler::Document::load(&buffer);
+    ASSERT_TRUE(poppler);
+    const QVector<Poppler::OutlineItem> outline = poppler->outline();
+    ASSERT_EQ(outline.size(), 3);
+    EXPECT_EQ(outline[0].name(), QStringLiteral("Petualangan Si Kancil di Hutan Larangan"));
+    EXPECT_EQ(outline[1].children().size(), doc.pageCount());
+    ASSERT_TRUE(outline[2].destination());
+    EXPECT_EQ(outline[2].destination()->pageNumber(), doc.pageCount()); // counted from 1
 
     // Not lent to this reader, unknown book, unknown read token.
     EXPECT_EQ(get(api("api/read-content/EB0008"), {bearer(sim().tokenFor("12345"))}).status, 404);

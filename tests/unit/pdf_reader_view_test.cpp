@@ -328,13 +328,14 @@ TEST(PdfReaderView, TheOutlineAndThePagesLinksAreReadFromTheBook)
     LoadedPdf book(test::makeNavigablePdf());
     ASSERT_EQ(book.document.status(), QPdfDocument::Status::Ready);
 
-    const PdfOutline outline = PdfOutline::read(&book.document);
+    const PdfOutline outline = PdfOutline::read(&book.buffer, book.document.pageCount());
     QStringList shape;
+    const qreal pageHeight = book.document.pagePointSize(0).height();
     for (const PdfOutlineEntry& entry : outline.entries)
         shape << QStringLiteral("%1%2 p%3 y%4")
                      .arg(entry.parent < 0 ? QString() : QStringLiteral("  "), entry.title)
                      .arg(entry.page)
-                     .arg(qRound(entry.location.y()));
+                     .arg(qRound(std::max(entry.top, qreal(0)) * pageHeight));
     EXPECT_EQ(shape, (QStringList{"Bab 1 Pembuka p0 y0", "  1.1 Latar p0 y140", "  1.2 Tujuan p1 y0",
                                   "Bab 2 Isi p2 y200", "  2.1 Rincian p2 y300"}));
     EXPECT_EQ(outline.topLevel, (QList<int>{0, 3}));
@@ -344,7 +345,11 @@ TEST(PdfReaderView, TheOutlineAndThePagesLinksAreReadFromTheBook)
     EXPECT_EQ(outline.entryForPage(1), 2);
     EXPECT_EQ(outline.entryForPage(2), 4);
     LoadedPdf plain(test::makeSamplePdf(1, 1));
-    EXPECT_TRUE(PdfOutline::read(&plain.document).isEmpty());
+    EXPECT_TRUE(PdfOutline::read(&plain.buffer, 1).isEmpty());
+    QBuffer damaged;
+    damaged.setData(QByteArray("%PDF-1.4 not really"));
+    damaged.open(QIODevice::ReadOnly);
+    EXPECT_TRUE(PdfOutline::read(&damaged, 3).isEmpty());
 
     ASSERT_TRUE(PdfLinkReader::isAvailable()) << "this Qt's link model is the one the reader was built for";
     const auto pages = PdfLinkReader::read(&book.document, {1, 0});

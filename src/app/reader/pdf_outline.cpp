@@ -1,14 +1,13 @@
 #include "app/reader/pdf_outline.h"
 
-#include <QPdfBookmarkModel>
-#include <QPdfDocument>
+#include <QIODevice>
+
+#include <poppler-qt6.h>
+
+#include <algorithm>
+#include <mutex>
 
 namespace lorevane {
-
-namespace {
-// Deeper entries are kept at this depth: a damaged outline nested without end must not exhaust the stack.
-constexpr int kMaxDepth = 32;
-} // namespace
 
 int PdfOutline::entryForPage(int page) const
 {
@@ -21,38 +20,45 @@ int PdfOutline::entryForPage(int page) const
     return found;
 }
 
-PdfOutline PdfOutline::read(QPdfDocument* document)
+PdfOutline PdfOutline::read(QIODevice* device, int pageCount)
 {
     PdfOutline outline;
-    if (!document || document->status() != QPdfDocument::Status::Ready)
+    if (!device || pageCount <= 0)
         return outline;
-    // The model reads the whole outline while setDocument runs, the document being ready already.
-    QPdfBookmarkModel model;
-    model.setDocument(document);
-    const auto walk = [&](auto& self, const QModelIndex& parent, int parentEntry, int depth) -> void {
-        const int rows = model.rowCount(parent);
-        for (int row = 0; row < rows; ++row) {
-            const QModelIndex index = model.index(row, 0, parent);
+    // Poppler reports damaged files on stderr by default; what a book holds stays out of the log.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, {}); });
+    device->seek(0);
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(device);
+    if (!document || document->isLocked())
+        return outline;
+    const auto walk = [&](auto& self, const QVector<Poppler::OutlineItem>& items, int parentEntry,
+                          int depth) -> void {
+        for (const Poppler::OutlineItem& item : items) {
+            if (outline.entries.size() >= kMaxEntries)
+                return;
             PdfOutlineEntry entry;
             // Titles may carry line breaks; a list shows them on one line.
-            entry.title = model.data(index, int(QPdfBookmarkModel::Role::Title)).toString().simplified();
-            entry.page = model.data(index, int(QPdfBookmarkModel::Role::Page)).toInt();
-            if (entry.page < 0 || entry.page >= document->pageCount())
-                entry.page = -1;
-            entry.location = model.data(index, int(QPdfBookmarkModel::Role::Location)).toPointF();
+            entry.title = item.name().simplified();
+            if (const auto destination = item.destination()) {
+                const int page = destination->pageNumber() - 1; // counted from 1
+                if (page >= 0 && page < pageCount) {
+                    entry.page = page;
+                    if (destination->isChangeTop())
+                        entry.top = std::clamp(destination->top(), 0.0, 1.0);
+                }
+            }
             entry.parent = parentEntry;
             QList<int>& siblings = parentEntry < 0 ? outline.topLevel : outline.entries[parentEntry].children;
             entry.row = int(siblings.size());
             const int at = int(outline.entries.size());
             siblings << at;
             outline.entries << std::move(entry);
-            if (depth < kMaxDepth)
-                self(self, index, at, depth + 1);
-            else
-                self(self, index, parentEntry, depth);
+            if (depth + 1 < kMaxDepth && item.hasChildren())
+                self(self, item.children(), at, depth + 1);
         }
     };
-    walk(walk, QModelIndex(), -1, 0);
+    walk(walk, document->outline(), -1, 0);
     return outline;
 }
 

@@ -3,25 +3,26 @@
 #include "app/app_export.h"
 
 #include <QList>
-#include <QPointF>
 #include <QString>
 
-class QPdfDocument;
+class QIODevice;
 
 namespace lorevane {
 
 // One entry of a book's outline (its table of contents).
 struct PdfOutlineEntry {
     QString title;
-    int page = -1;    // where it goes; -1 when the book names no page for it
-    QPointF location; // on that page, in points from its top left
-    int parent = -1;  // index of the parent entry, -1 at the top level
-    int row = 0;      // among its parent's children
+    int page = -1;   // where it goes; -1 when the book names no page for it
+    qreal top = -1;  // how far down that page, from 0 (its top) to 1; -1 when the book does not say
+    int parent = -1; // index of the parent entry, -1 at the top level
+    int row = 0;     // among its parent's children
     QList<int> children;
 };
 
 // A book's outline as plain values, read once on the engine's worker and then used on the UI thread without the
-// engine. The entries are flat, in reading order (each entry before its children, children before the next
+// engine. Read with Poppler from the device the book is read from: memory that Qt PDF 6.4's outline model takes
+// is never given back, even after the document closes (about 50 MiB for a manual of 2,400 pages, every time
+// the book is opened). The entries are flat, in reading order (each entry before its children, children before the next
 // sibling), so that thousands of them cost no per-item objects.
 struct LOREVANE_APP_EXPORT PdfOutline {
     QList<PdfOutlineEntry> entries;
@@ -32,9 +33,14 @@ struct LOREVANE_APP_EXPORT PdfOutline {
     // reading order, which is the deepest); -1 before the first entry's page.
     int entryForPage(int page) const;
 
-    // Reads the outline through the engine; call it only where the document may use the engine (the reader
-    // view's worker).
-    static PdfOutline read(QPdfDocument* document);
+    // At most this many entries, kMaxDepth deep: a hostile outline must not exhaust memory or the stack.
+    static constexpr int kMaxEntries = 50000;
+    static constexpr int kMaxDepth = 32;
+
+    // Reads the outline of the PDF on `device`, whose pages are numbered below `pageCount`. Seeks and reads the
+    // device: call it only where nothing else reads it meanwhile (the reader view's worker). Empty when the
+    // book has none or cannot be read.
+    static PdfOutline read(QIODevice* device, int pageCount);
 };
 
 } // namespace lorevane

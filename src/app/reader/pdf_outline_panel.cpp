@@ -153,8 +153,13 @@ void PdfOutlinePanel::readOutline()
     const QPdfDocument* document = m_reader->document();
     if (!document || document->status() != QPdfDocument::Status::Ready)
         return;
-    m_reader->queueEngineTask(this, [this](QPdfDocument* document) -> std::function<void()> {
-        PdfOutline outline = PdfOutline::read(document);
+    QIODevice* device = m_reader->device();
+    if (!device)
+        return;
+    const int pageCount = document->pageCount();
+    // The device is the document's: read here, on the worker, between the engine's own reads of it.
+    m_reader->queueEngineTask(this, [this, device, pageCount](QPdfDocument*) -> std::function<void()> {
+        PdfOutline outline = PdfOutline::read(device, pageCount);
         return [this, outline = std::move(outline)]() mutable {
             // Wide enough for the book's highest page number.
             const int pages = m_reader->pageLayout().pageCount();
@@ -193,7 +198,9 @@ void PdfOutlinePanel::goToEntry(const QModelIndex& index)
         return;
     const PdfOutlineEntry& target = m_model->outline().entries[entry];
     if (target.page >= 0)
-        m_reader->goToPagePoint({target.page, target.location});
+        m_reader->goToPagePoint(
+            {target.page, QPointF(0, std::max(target.top, qreal(0)) *
+                                         m_reader->pageLayout().pagePointSize(target.page).height())});
 }
 
 } // namespace lorevane

@@ -104,6 +104,7 @@ void PdfReaderView::openDocument(QPdfDocument* document, QIODevice* device, int 
     if (!document || !device)
         return;
     m_loading = document;
+    m_loadingDevice = device;
     m_startOffset = startOffset;
     m_startZoom = startZoom;
     startJob({EngineJob::Kind::Load, startPage, {}, m_generation, 0, {}, 0}, [document, device, startPage] {
@@ -126,7 +127,10 @@ void PdfReaderView::setDocument(QPdfDocument* document, int startPage, qreal sta
     if (m_document)
         disconnect(m_document, nullptr, this, nullptr);
     waitForEngine();
+    // Known only when the document comes from openDocument's load.
+    m_device = document && document == m_loading ? m_loadingDevice : nullptr;
     m_loading = nullptr;
+    m_loadingDevice = nullptr;
     m_document = document;
     m_startPage = startPage;
     if (document) {

@@ -59,6 +59,9 @@ public:
     void openDocument(QPdfDocument* document, QIODevice* device, int startPage = 0, qreal startOffset = 0,
                       qreal startZoom = 1);
     QPdfDocument* document() const { return m_document; }
+    // The device openDocument loaded the document from (for engine tasks that read the file themselves); null
+    // for a document given by setDocument.
+    QIODevice* device() const { return m_device; }
     bool hasDocumentError() const;
 
     qreal zoom() const { return m_zoom; }
@@ -201,7 +204,9 @@ private:
     QFutureWatcher<EngineResult>* m_engine;
     std::optional<EngineJob> m_job; // in flight until its result has been handled on this thread
     quint64 m_jobSerial = 0;
-    QPointer<QPdfDocument> m_loading;            // the document a Load job reads
+    QPointer<QPdfDocument> m_loading;     // the document a Load job reads
+    QIODevice* m_loadingDevice = nullptr; // and the device it reads it from
+    QIODevice* m_device = nullptr;
     QList<std::pair<int, QSizeF>> m_loadedSizes; // read by the Load job, for the first layout
     PageRenderer m_renderer;
     int m_measureFrom = 0; // where the background reading of sizes goes on
