@@ -101,6 +101,19 @@ protected:
         return viewer;
     }
 
+    // A book of 30 pages, shown and laid out, scrolling without animation.
+    PDFViewerPage* openLongBook()
+    {
+        services.pdfs.insert(QStringLiteral("LONG"), test::makeSamplePdf(30, 5));
+        PDFViewerPage* viewer = open(QStringLiteral("LONG"));
+        if (!test::waitUntil([&] {
+                return viewer->body() == Body::Viewer && viewer->reader()->pageLayout().pageCount() == 30;
+            }))
+            return nullptr;
+        viewer->reader()->setSmoothScrolling(false);
+        return viewer;
+    }
+
     PdfReaderView* openReader()
     {
         PDFViewerPage* viewer = open();
@@ -407,12 +420,9 @@ namespace {
 // to a typed page, and the next opening of the book starts where this one was left, at its zoom, night or day.
 TEST_F(ViewerTest, ThePageCountGoingToAPageAndTheRememberedPlaceAndNight)
 {
-    services.pdfs.insert(QStringLiteral("LONG"), test::makeSamplePdf(30, 5));
-    PDFViewerPage* viewer = open(QStringLiteral("LONG"));
-    ASSERT_TRUE(test::waitUntil([&] { return viewer->body() == Body::Viewer; }));
+    PDFViewerPage* viewer = openLongBook();
+    ASSERT_TRUE(viewer);
     PdfReaderView* reader = viewer->reader();
-    reader->setSmoothScrolling(false);
-    ASSERT_TRUE(test::waitUntil([&] { return reader->pageLayout().pageCount() == 30; }));
     EXPECT_EQ(reader->currentPage(), 0) << "a first opening is at page 1";
     EXPECT_TRUE(viewer->pageIndicator()->isVisible());
     EXPECT_EQ(viewer->pageIndicator()->text(), QStringLiteral("Halaman 1 dari 30"));
@@ -596,12 +606,9 @@ namespace {
 // there are none), the pages show them, and Escape ends it all.
 TEST_F(ViewerTest, FindStepsThroughEveryMatchFromWhereTheReaderIsAndSaysWhenThereIsNone)
 {
-    services.pdfs.insert(QStringLiteral("LONG"), test::makeSamplePdf(30, 5));
-    PDFViewerPage* viewer = open(QStringLiteral("LONG"));
-    ASSERT_TRUE(test::waitUntil([&] { return viewer->body() == Body::Viewer; }));
+    PDFViewerPage* viewer = openLongBook();
+    ASSERT_TRUE(viewer);
     PdfReaderView* reader = viewer->reader();
-    reader->setSmoothScrolling(false);
-    ASSERT_TRUE(test::waitUntil([&] { return reader->pageLayout().pageCount() == 30; }));
     PdfSearch* search = viewer->search();
     const auto matchPage = [&] { return search->matches().value(search->currentIndex()).page; };
 
