@@ -13,9 +13,9 @@ build=${1:-$root/build/release}
 runs=${2:-3}
 shift $(( $# > 2 ? 2 : $# ))
 books=("$@")
-for tool in bench/lorevane-bench bench/offline/lorevane-open-bench tools/library-sim/lorevane-library-sim; do
-  [ -x "$build/$tool" ] || { echo "build $(basename "$tool") first (cmake --build $build --target $(basename "$tool"))" >&2; exit 2; }
-done
+# shellcheck source=compare_common.sh
+. "$root/bench/compare_common.sh"
+require_built "$build" bench/lorevane-bench bench/offline/lorevane-open-bench tools/library-sim/lorevane-library-sim
 command -v pdftoppm >/dev/null || { echo "pdftoppm is missing (apt-get install poppler-utils)" >&2; exit 2; }
 
 work=$(mktemp -d /tmp/lorevane-first-page.XXXXXX)
@@ -45,7 +45,6 @@ if [ ${#books[@]} -eq 0 ]; then
   books+=("$work/sim-16M.pdf" "$work/sim-100M.pdf")
 fi
 
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 for book in "${books[@]}"; do
   echo "book: $(basename "$book")"

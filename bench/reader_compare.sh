@@ -15,9 +15,9 @@ runs=${2:-3}
 shift $(( $# > 2 ? 2 : $# ))
 books=("$@")
 query=${SEARCH:-function}
-for tool in bench/lorevane-bench bench/offline/lorevane-open-bench; do
-  [ -x "$build/$tool" ] || { echo "build $(basename "$tool") first (cmake --build $build --target $(basename "$tool"))" >&2; exit 2; }
-done
+# shellcheck source=compare_common.sh
+. "$root/bench/compare_common.sh"
+require_built "$build" bench/lorevane-bench bench/offline/lorevane-open-bench
 
 work=$(mktemp -d /tmp/lorevane-reader.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -28,7 +28,6 @@ if [ ${#books[@]} -eq 0 ]; then
   books=("$manual" /usr/share/doc/r-doc-pdf/manual/R-exts.pdf)
 fi
 
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 figure() { sed -n "s/^run [0-9]* $1: //p" "$2" | median; }
 
 for book in "${books[@]}"; do

@@ -1,0 +1,13 @@
+# Shared by the compare scripts (sourced, not run): the checks they start with and the median they print.
+
+# require_built BUILD_DIR TOOL... : every tool (a path under BUILD_DIR) is built, or the script stops saying how.
+require_built() {
+  local build=$1 tool
+  shift
+  for tool in "$@"; do
+    [ -x "$build/$tool" ] || { echo "build $(basename "$tool") first (cmake --build $build --target $(basename "$tool"))" >&2; exit 2; }
+  done
+}
+
+# The median of the numbers on standard input, one a line (the mean of the middle two for an even count).
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
