@@ -42,7 +42,7 @@ BookKeys keysFrom(const Arguments& args, bool mayGenerate)
 }
 
 // Reads the book a piece at a time, as it would arrive from the network, into the store's writer.
-QCoro::Task<> encrypt(QString inPath, QString outPath, BookKeys keys)
+QCoro::Task<> encrypt(QString inPath, QString outPath, BookKeys keys, std::optional<QString> indexPath)
 {
     QFile in(inPath);
     if (!in.open(QIODevice::ReadOnly))
@@ -69,6 +69,13 @@ QCoro::Task<> encrypt(QString inPath, QString outPath, BookKeys keys)
     report(QStringLiteral("bytes out"), QString::number(QFile(outPath).size()));
     reportThroughput(writer.bytesWritten(), timer, cpuAtStart);
     report(QStringLiteral("finish seconds"), finishSeconds, 3);
+    if (indexPath) {
+        // As a download does once the book is in place.
+        QElapsedTimer indexTimer;
+        indexTimer.start();
+        store::keepBookFileIndex(outPath, keys, *indexPath);
+        report(QStringLiteral("index seconds"), double(indexTimer.nsecsElapsed()) / 1e9, 3);
+    }
 }
 
 void decryptToFile(const QString& inPath, const QString& outPath, const BookKeys& keys)
@@ -162,7 +169,7 @@ int runCrypto(const QStringList& words)
     if (action == QLatin1String("encrypt")) {
         BookKeys keys = keysFrom(args, true);
         return runToEnd(encrypt(args.required(QStringLiteral("--in")), args.required(QStringLiteral("--out")),
-                                std::move(keys)));
+                                std::move(keys), args.value(QStringLiteral("--index"))));
     }
     if (action == QLatin1String("decrypt")) {
         const BookKeys keys = keysFrom(args, false);

@@ -5,8 +5,10 @@
 # r-doc-pdf package (2,415 letter pages), then the library simulator's bench books of 16M and 100M (three pages
 # grown by a filler stream). Each book is encrypted in the store's format by lorevane-bench; the reader opens the
 # encrypted file (decrypting it on the way), pdftoppm the plain PDF (the same bytes the decryption yields), timed
-# as a whole process. Needs QT_QPA_PLATFORM=offscreen or a display. Prints "name: value" lines per book, ending
-# with the medians and their ratio (the goal is at most 1.0).
+# as a whole process. The reader opens each book twice over: with the index a download keeps beside the book (how
+# a reader meets it), then without one (a book stored by a version that kept none: the first opening passes over
+# the file). Needs QT_QPA_PLATFORM=offscreen or a display. Prints "name: value" lines per book, ending with the
+# medians and their ratios (the goal is at most 1.0).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
@@ -50,7 +52,7 @@ for book in "${books[@]}"; do
   echo "book: $(basename "$book")"
   echo "book MiB: $(awk -v b="$(stat -L -c %s "$book")" 'BEGIN { printf "%.1f", b / 1048576 }')"
   echo "pages: $(pdfinfo "$book" 2>/dev/null | sed -n 's/^Pages: *//p')"
-  keys=$("$build/bench/lorevane-bench" crypto encrypt --in "$book" --out "$work/book.enc")
+  keys=$("$build/bench/lorevane-bench" crypto encrypt --in "$book" --out "$work/book.enc" --index "$work/book.idx")
   key=$(sed -n 's/^key: //p' <<<"$keys")
   iv=$(sed -n 's/^iv: //p' <<<"$keys")
   : >"$work/pdftoppm.ms"
@@ -62,11 +64,17 @@ for book in "${books[@]}"; do
     echo "$ms" >>"$work/pdftoppm.ms"
   done
   "$build/bench/offline/lorevane-open-bench" --in "$work/book.enc" --key "$key" --iv "$iv" --runs "$runs" \
-    | tee "$work/open.out"
+    --index "$work/book.idx" | tee "$work/open.out"
+  echo "without a kept index:"
+  "$build/bench/offline/lorevane-open-bench" --in "$work/book.enc" --key "$key" --iv "$iv" --runs "$runs" \
+    | sed 's/^/no index /' | tee "$work/open-no-index.out"
   ours=$(sed -n 's/^run [0-9]* first page ms: //p' "$work/open.out" | median)
+  passing=$(sed -n 's/^no index run [0-9]* first page ms: //p' "$work/open-no-index.out" | median)
   theirs=$(median <"$work/pdftoppm.ms")
   echo "median first page ms: $ours"
+  echo "median first page ms without a kept index: $passing"
   echo "median pdftoppm ms: $theirs"
   echo "first page / pdftoppm: $(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')"
-  rm -f "$work/book.enc" "$work"/page*
+  echo "first page without a kept index / pdftoppm: $(awk -v a="$passing" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')"
+  rm -f "$work/book.enc" "$work/book.idx" "$work"/page*
 done

@@ -62,7 +62,7 @@ struct Subcommand {
 // New subcommands go here.
 const Subcommand subcommands[] = {
     {"crypto",
-     "crypto encrypt --in BOOK --out ENC [--key B64 --iv B64]\n"
+     "crypto encrypt --in BOOK --out ENC [--key B64 --iv B64] [--index PATH]\n"
      "  crypto decrypt --in ENC --key B64 --iv B64 (--out BOOK | --in-memory [--out BOOK] | --index-only "
      "[--out BOOK])",
      lorevane::bench::runCrypto},

@@ -1,7 +1,7 @@
 // lorevane-open-bench: opening one encrypted book the way the viewer does, to its first rendered page. Also
 // reached as `lorevane-bench open`, which hands over to this program.
 //   lorevane-open-bench --in ENC --key B64 --iv B64 [--runs N] [--mode device|memory] [--start-page N]
-//                       [--search TEXT]
+//                       [--search TEXT] [--index PATH]
 // Per run: the book opened as the viewer opens it (mode device, the default: store::BookFileDevice, checked and
 // indexed on a worker thread; mode memory: the whole file decrypted into a QBuffer on a worker thread, as the
 // viewer did before), loaded by QPdfDocument from that device through the reader view (1280×800), as the viewer
@@ -17,6 +17,8 @@
 // --search TEXT searches the book right after the first page shows, as the viewer's find bar does: "run N first
 // match ms" (from the search's start to its first match painted), "run N search all ms", "run N matches" and
 // "run N max UI stall while searching ms" (with its "max UI work").
+// --index PATH opens the book with its index kept at PATH, as the viewer does (taken when it is this file's, else
+// made by the pass and kept there); "run N kept index" says whether it was taken.
 #include "app/reader/pdf_reader_view.h"
 #include "app/reader/pdf_search.h"
 #include "core/async.h"
@@ -53,6 +55,7 @@ struct Options {
     QString mode = QStringLiteral("device");
     int startPage = 1;
     QString search;
+    QString index;
 };
 
 std::optional<Options> parse(const QStringList& args)
@@ -75,6 +78,8 @@ std::optional<Options> parse(const QStringList& args)
             options.startPage = value.toInt();
         else if (name == QLatin1String("--search"))
             options.search = value;
+        else if (name == QLatin1String("--index"))
+            options.index = value;
         else
             return std::nullopt;
     }
@@ -138,8 +143,10 @@ QCoro::Task<int> runAll(Options options)
         std::unique_ptr<QIODevice> pdf;
         if (options.mode == QLatin1String("device")) {
             QCoro::Task<std::unique_ptr<store::BookFileDevice>> opening = store::BookFileDevice::openFile(
-                options.in, store::BookKeys::fromBase64(options.key, options.iv));
-            pdf = co_await std::move(opening);
+                options.in, store::BookKeys::fromBase64(options.key, options.iv), options.index);
+            std::unique_ptr<store::BookFileDevice> device = co_await std::move(opening);
+            std::printf("run %d kept index: %s\n", run, device->indexWasKept() ? "yes" : "no");
+            pdf = std::move(device);
         } else {
             QCoro::Task<QByteArray> decrypting = store::decryptBookFile(options.in, options.key, options.iv);
             auto buffer = std::make_unique<QBuffer>();
@@ -240,7 +247,7 @@ int main(int argc, char** argv)
         std::fprintf(
             stderr,
             "usage: lorevane-open-bench --in ENC --key B64 --iv B64 [--runs N] [--mode device|memory] "
-            "[--start-page N] [--search TEXT]\n");
+            "[--start-page N] [--search TEXT] [--index PATH]\n");
         return 2;
     }
     int status = 1;

@@ -4,6 +4,7 @@
 #include "core/services/book_download_manager.h"
 #include "core/services/book_service.h"
 #include "core/store/atomic_file.h"
+#include "core/store/book_file_device.h"
 #include "core/store/store_layout.h"
 #include "platform/fixed_app_directories.h"
 #include "platform/keychain_secure_store.h"
@@ -73,6 +74,12 @@ protected:
         for (const QString& code : listed()) {
             EXPECT_TRUE(test::await(service.isBookDownloaded(code))) << code.toStdString();
             EXPECT_EQ(test::await(service.decryptPdf(code)), sim->bookBytes(code)) << code.toStdString();
+            // The viewer's way in takes the index the download kept, and reads the same bytes through it.
+            std::unique_ptr<QIODevice> device = test::await(service.openPdf(code));
+            auto* bookDevice = qobject_cast<store::BookFileDevice*>(device.get());
+            ASSERT_NE(bookDevice, nullptr);
+            EXPECT_TRUE(bookDevice->indexWasKept()) << code.toStdString();
+            EXPECT_EQ(device->readAll(), sim->bookBytes(code)) << code.toStdString();
         }
     }
 
@@ -139,6 +146,7 @@ TEST_F(SyncTest, ReturnedBooksArePrunedAndNewOnesAppended)
     EXPECT_EQ(listed(), QStringList({"EB0004", "EB0005"}));
     EXPECT_FALSE(QFile::exists(store::bookFilePath(docs.path(), "EB0003")));
     EXPECT_FALSE(QFile::exists(store::coverFilePath(docs.path(), "EB0003")));
+    EXPECT_FALSE(QFile::exists(store::bookIndexPath(docs.path(), "EB0003")));
     EXPECT_FALSE(QFile::exists(docs.filePath("EB0003.pdf")));
     EXPECT_FALSE(test::await(store.containsKey("encrypt_key_EB0003")));
     EXPECT_EQ(prefs.getString(readingPositionKey("EB0003")), std::nullopt) << "where the reader was goes too";
@@ -510,7 +518,8 @@ TEST_F(SyncTest, WhatAKilledRunLeftBehindIsCleanedUp)
     const QStringList leftovers{docs.filePath("EB0003.enc.0123456789ab.part"),
                                 docs.filePath("covers/EB0003.jpg.ba9876543210.part")};
     const QString notOurs = docs.filePath("notes.part");
-    for (const QString& path : leftovers + QStringList{notOurs}) {
+    const QString orphanIndex = store::bookIndexPath(docs.path(), "EB0009"); // its book is gone
+    for (const QString& path : leftovers + QStringList{notOurs, orphanIndex}) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
         f.write("partial");
@@ -524,6 +533,8 @@ TEST_F(SyncTest, WhatAKilledRunLeftBehindIsCleanedUp)
     EXPECT_TRUE(QFile::exists(notOurs)) << "only the writer's own temporary files are swept";
     EXPECT_FALSE(QFile::exists(store::bookFilePath(docs.path(), "EB0002")));
     EXPECT_FALSE(QFile::exists(store::coverFilePath(docs.path(), "EB0002")));
+    EXPECT_FALSE(QFile::exists(store::bookIndexPath(docs.path(), "EB0002")));
+    EXPECT_FALSE(QFile::exists(orphanIndex));
     EXPECT_FALSE(test::await(store.containsKey("encrypt_key_EB0002")));
     EXPECT_FALSE(test::await(store.containsKey("encrypt_iv_EB0002")));
     expectListedBooksIntact();

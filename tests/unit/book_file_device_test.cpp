@@ -10,13 +10,18 @@
 #include "core/store/positional_file.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string_view>
 
 using namespace lorevane;
 using namespace lorevane::store;
@@ -220,6 +225,107 @@ TEST_F(BookFileDeviceTest, DamagedFilesFailWithTheInMemoryErrors)
     }
     EXPECT_THROW(BookFileDevice::openFileBlocking(path("missing.enc"), keys), FileSystemException);
     EXPECT_THROW(BookFileDevice::openFileBlocking(dir.path(), keys), FileSystemException);
+}
+
+// The index kept beside a book saves later openings the pass, and is taken only when it is exactly this file's:
+// anything else is passed over, made again from the file and kept in its place.
+TEST_F(BookFileDeviceTest, AKeptIndexIsTakenOnlyWhenItIsThisFilesAndIsMadeAgainOtherwise)
+{
+    const QString book = path("book.enc");
+    const QString index = path("book.idx");
+    const QByteArray text = damagedText(300'000, 11, 64);
+    writeFile(book, fileOf(text));
+    const QByteArray content = decryptBookFileToMemory(book, keys);
+    const auto open = [&] { return BookFileDevice::openFileBlocking(book, keys, 64, index); };
+    const auto expectSameEntries = [](const BookFileIndex& a, const BookFileIndex& b) {
+        EXPECT_EQ(a.bookSize(), b.bookSize());
+        EXPECT_EQ(a.plainSize(), b.plainSize());
+        EXPECT_EQ(a.step(), b.step());
+        ASSERT_EQ(a.entries().size(), b.entries().size());
+        for (size_t i = 0; i < a.entries().size(); ++i) {
+            ASSERT_EQ(a.entries()[i].bookOffset, b.entries()[i].bookOffset) << i;
+            ASSERT_EQ(a.entries()[i].plainOffset, b.entries()[i].plainOffset) << i;
+        }
+    };
+
+    std::unique_ptr<BookFileDevice> first = open();
+    EXPECT_FALSE(first->indexWasKept());
+    ASSERT_TRUE(QFile::exists(index)) << "the first opening keeps what its pass made";
+    QFile kept(index);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray keptBytes = kept.readAll();
+    kept.close();
+    QByteArray bookSize(8, '\0');
+    qToLittleEndian<qint64>(first->index().bookSize(), bookSize.data());
+    EXPECT_FALSE(keptBytes.contains(bookSize)) << "the kept index is not in clear";
+    std::unique_ptr<BookFileDevice> second = open();
+    EXPECT_TRUE(second->indexWasKept());
+    expectSameEntries(second->index(), first->index());
+    EXPECT_TRUE(second->readAll() == content);
+    second->seek(content.size() / 2 + 3);
+    EXPECT_EQ(second->read(5000), content.mid(content.size() / 2 + 3, 5000));
+
+    const BookKeys otherKeys =
+        BookKeys::fromBase64(QStringLiteral("QkJCQkJCQkJCQkJCQkJCQkJCQkJCQkJCQkJCQkJCQkI="), keys.ivBase64());
+    const auto flipped = [&](qsizetype at) {
+        QByteArray bytes = keptBytes;
+        bytes[at] = char(bytes[at] ^ 0x01);
+        return bytes;
+    };
+    struct Refused {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Refused refused[] = {
+        {"a byte of the magic changed", [&] { writeFile(index, flipped(2)); }},
+        {"a byte of the IV changed", [&] { writeFile(index, flipped(10)); }},
+        {"a byte of the entries changed", [&] { writeFile(index, flipped(keptBytes.size() / 2)); }},
+        {"a byte of the MAC changed", [&] { writeFile(index, flipped(keptBytes.size() - 1)); }},
+        {"cut short", [&] { writeFile(index, keptBytes.first(keptBytes.size() - 16)); }},
+        {"empty", [&] { writeFile(index, {}); }},
+        {"a directory in its place",
+         [&] {
+             QFile::remove(index);
+             QDir().mkdir(index);
+         }},
+        {"another file of the same keys",
+         [&] {
+             const QString otherBook = path("other.enc");
+             writeFile(otherBook, fileOf(text + "more text"));
+             keepBookFileIndex(otherBook, keys, index);
+         }},
+        {"the same file under other keys (a book stored before under this name)",
+         [&] {
+             const QString otherBook = path("other.enc");
+             writeFile(otherBook, encrypted(test::pkcs7(text), otherKeys));
+             keepBookFileIndex(otherBook, otherKeys, index);
+         }},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        r.make();
+        std::unique_ptr<BookFileDevice> device = open();
+        EXPECT_FALSE(device->indexWasKept());
+        expectSameEntries(device->index(), first->index());
+        EXPECT_TRUE(device->readAll() == content);
+        QDir(index).removeRecursively();
+        if (std::string_view(r.name) != "a directory in its place") {
+            EXPECT_TRUE(open()->indexWasKept()) << "made again and kept";
+        }
+    }
+
+    // A damaged book fails as it does without a kept index, and a place where the index cannot be kept only
+    // costs the next opening another pass.
+    keepBookFileIndex(book, keys, index);
+    QByteArray damaged = fileOf(text);
+    damaged[damaged.size() - 1] = char(damaged[damaged.size() - 1] ^ 0x40);
+    writeFile(book, damaged);
+    EXPECT_THROW(open(), FormatException);
+    writeFile(book, fileOf(text));
+    const QString nowhere = path("missing/book.idx");
+    EXPECT_FALSE(BookFileDevice::openFileBlocking(book, keys, 64, nowhere)->indexWasKept());
+    EXPECT_FALSE(QFile::exists(nowhere));
+    EXPECT_TRUE(BookFileDevice::openFileBlocking(book, keys, 64, nowhere)->readAll() == content);
 }
 
 TEST_F(BookFileDeviceTest, OpensOffThisThreadAndBelongsToIt)

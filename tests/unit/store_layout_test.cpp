@@ -24,6 +24,7 @@ TEST(StoreLayout, KeysTakeTheCodeAsItIs)
 TEST(StoreLayout, PathsJoinThePiecesWithNothingBetween)
 {
     EXPECT_EQ(bookFilePath(D, "BK-001"), D + "/BK-001.enc");
+    EXPECT_EQ(bookIndexPath(D, "BK-001"), D + "/BK-001.idx");
     EXPECT_EQ(coversDirectoryPath(D), D + "/covers");
     EXPECT_EQ(coverFilePath(D, "BK-001"), D + "/covers/BK-001.jpg");
     EXPECT_EQ(legacyDecryptedCopyPath(D, "BK-001"), D + "/BK-001.pdf");
@@ -37,7 +38,7 @@ TEST(StoreLayout, PathsRefuseSlashAndNul)
 {
     const QString nul = QStringLiteral("BK") + QChar(u'\0') + QStringLiteral("1");
     for (const QString& code : {QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral("/"), nul}) {
-        for (auto build : {&bookFilePath, &coverFilePath, &legacyDecryptedCopyPath}) {
+        for (auto build : {&bookFilePath, &bookIndexPath, &coverFilePath, &legacyDecryptedCopyPath}) {
             try {
                 build(D, code);
                 ADD_FAILURE() << "accepted " << code.toStdString();

@@ -303,6 +303,7 @@ QStringList BookDownloadManager::unlistedStoredBooks(const QSet<QString>& known)
         }
     };
     collect(dir, QStringLiteral(".enc"));
+    collect(dir, QStringLiteral(".idx"));
     collect(dir, QStringLiteral(".pdf")); // plaintext copies of earlier versions
     collect(store::coversDirectoryPath(dir), QStringLiteral(".jpg"));
     return codes;
@@ -340,6 +341,7 @@ QCoro::Task<> BookDownloadManager::_removeOldBooks(QStringList contentCodes)
             // Where the reader was in it goes too: nothing of a returned book, or of a reader who signed out.
             co_await m_preferences.remove(readingPositionKey(code));
             removeFileIfPresent(store::bookFilePath(dir, code));
+            removeFileIfPresent(store::bookIndexPath(dir, code));
             removeFileIfPresent(store::coverFilePath(dir, code));
             // A decrypted copy left by an earlier version is plaintext: it goes with its book.
             removeFileIfPresent(store::legacyDecryptedCopyPath(dir, code));

@@ -227,12 +227,15 @@ QCoro::Task<> BookService::downloadAndEncryptPdf(QString readToken, QString cont
     // write must not leave an old file that would count as downloaded under keys that do not open it.
     // The deletion is synced to disk first, or a power loss could bring the old file back under the new keys.
     const QString target = store::bookFilePath(documents, contentCode);
+    const QString indexPath = store::bookIndexPath(documents, contentCode);
     if (QFile::exists(target)) {
         // Named first: GCC 12 destroys a capturing lambda made inside a co_await expression twice.
         QCoro::Task<> removing = runInBackground([target] { store::removeFileDurably(target); });
         co_await std::move(removing);
         requireAlive();
     }
+    // The old book's index could not pass for the new one's (other keys); it goes so as not to linger.
+    QFile::remove(indexPath);
 
     const store::BookKeys keys = store::BookKeys::generate();
     co_await m_storage.write(store::encryptKeyKey(contentCode), keys.keyBase64());
@@ -274,6 +277,15 @@ QCoro::Task<> BookService::downloadAndEncryptPdf(QString readToken, QString cont
         co_await writer->abort();
         std::rethrow_exception(failure);
     }
+    // The index is kept now, while the file is still in the page cache, so that even the first opening of a big
+    // book skips the pass over it. Without it that opening makes it, so a failure here loses nothing.
+    QCoro::Task<> indexing = runInBackground([target, keys, indexPath] {
+        try {
+            store::keepBookFileIndex(target, keys, indexPath);
+        } catch (const Error&) {
+        }
+    });
+    co_await std::move(indexing);
 }
 
 QCoro::Task<std::pair<QString, store::BookKeys>> BookService::_bookFileAndKeys(QString contentCode)
@@ -303,10 +315,11 @@ QCoro::Task<QByteArray> BookService::decryptPdf(QString contentCode)
 
 QCoro::Task<std::unique_ptr<QIODevice>> BookService::openPdf(QString contentCode)
 {
-    QCoro::Task<std::pair<QString, store::BookKeys>> lookup = _bookFileAndKeys(std::move(contentCode));
+    QCoro::Task<std::pair<QString, store::BookKeys>> lookup = _bookFileAndKeys(contentCode);
     std::pair<QString, store::BookKeys> book = co_await std::move(lookup);
+    QString indexPath = store::bookIndexPath(documentsDirectory(), contentCode);
     QCoro::Task<std::unique_ptr<store::BookFileDevice>> opening =
-        store::BookFileDevice::openFile(std::move(book.first), std::move(book.second));
+        store::BookFileDevice::openFile(std::move(book.first), std::move(book.second), std::move(indexPath));
     std::unique_ptr<store::BookFileDevice> device = co_await std::move(opening);
     co_return std::unique_ptr<QIODevice>(std::move(device));
 }

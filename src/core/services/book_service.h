@@ -69,15 +69,16 @@ public:
     // old book file is removed before the new key pair is written, so no old file ever sits under a new key.
     // cancelled, when given, is asked between pieces; answering true aborts the download. A book that would
     // not leave the free-space margin on the disk (by its declared length, or as it grows) is refused with
-    // FileSystemException.
+    // FileSystemException. The book's index is then kept beside it (store::bookIndexPath), so that opening it
+    // makes no pass over the file.
     QCoro::Task<> downloadAndEncryptPdf(QString readToken, QString contentCode,
                                         std::function<bool()> cancelled = {});
     // The book's PDF bytes, decrypted in memory off the UI thread; nothing is written in clear. Fails with
     // Exception("Encryption keys not found for file: " + code) when the key or IV is missing.
     QCoro::Task<QByteArray> decryptPdf(QString contentCode);
     // The same book for the viewer, as a read-only random-access device (store::BookFileDevice) that decrypts
-    // only what is read: the book is never whole in memory. Checked and indexed off the UI thread; fails as
-    // decryptPdf does.
+    // only what is read: the book is never whole in memory. Checked and indexed off the UI thread (the index
+    // kept beside the book is taken when it is this file's); fails as decryptPdf does.
     QCoro::Task<std::unique_ptr<QIODevice>> openPdf(QString contentCode);
     const http::ApiClient& client() const { return *m_client; }
     // Aborts this service's requests in flight (a sign-out does not wait behind a stalled download).

@@ -1,5 +1,6 @@
 #include "core/store/book_file_device.h"
 
+#include "core/errors.h"
 #include "core/run_in_background.h"
 #include "core/store/book_cipher.h"
 #include "core/store/positional_file.h"
@@ -21,36 +22,55 @@ struct BookFileDevice::Opened {
     std::unique_ptr<PositionalFile> file;
     BookKeys keys;
     BookFileIndex index;
+    bool indexWasKept = false;
 };
 
 BookFileDevice::Opened BookFileDevice::openBlocking(const QString& path, const BookKeys& keys,
-                                                    qint64 indexStep)
+                                                    qint64 indexStep, const QString& indexPath)
 {
     auto file = std::make_unique<PositionalFile>(path);
+    if (!indexPath.isEmpty()) {
+        // The last block is checked either way, so a damaged file fails as it does without a kept index.
+        const qint64 plainSize = BookFileIndex::plainSizeOf(*file, keys);
+        std::optional<BookFileIndex> kept = BookFileIndex::load(indexPath, keys, file->size());
+        if (kept && kept->plainSize() == plainSize)
+            return Opened{std::move(file), keys, std::move(*kept), true};
+    }
     BookFileIndex index = BookFileIndex::build(*file, keys, nullptr, indexStep);
-    return Opened{std::move(file), keys, std::move(index)};
+    if (!indexPath.isEmpty()) {
+        try {
+            index.save(indexPath, keys, file->size());
+        } catch (const Error&) {
+            // Only the next opening is slower: it passes over the file again.
+        }
+    }
+    return Opened{std::move(file), keys, std::move(index), false};
 }
 
-QCoro::Task<std::unique_ptr<BookFileDevice>> BookFileDevice::openFile(QString path, BookKeys keys)
+QCoro::Task<std::unique_ptr<BookFileDevice>> BookFileDevice::openFile(QString path, BookKeys keys,
+                                                                      QString indexPath)
 {
-    QCoro::Task<Opened> opening = runInBackground([path = std::move(path), keys = std::move(keys)] {
-        return openBlocking(path, keys, BookFileIndex::kStep);
-    });
+    QCoro::Task<Opened> opening =
+        runInBackground([path = std::move(path), keys = std::move(keys), indexPath = std::move(indexPath)] {
+            return openBlocking(path, keys, BookFileIndex::kStep, indexPath);
+        });
     Opened opened = co_await std::move(opening);
     // Made here rather than on the worker: the device belongs to the thread that awaited it.
     co_return std::unique_ptr<BookFileDevice>(new BookFileDevice(std::move(opened)));
 }
 
 std::unique_ptr<BookFileDevice> BookFileDevice::openFileBlocking(const QString& path, const BookKeys& keys,
-                                                                 qint64 indexStep)
+                                                                 qint64 indexStep, const QString& indexPath)
 {
-    return std::unique_ptr<BookFileDevice>(new BookFileDevice(openBlocking(path, keys, indexStep)));
+    return std::unique_ptr<BookFileDevice>(
+        new BookFileDevice(openBlocking(path, keys, indexStep, indexPath)));
 }
 
 BookFileDevice::BookFileDevice(Opened opened)
     : m_file(std::move(opened.file))
     , m_keys(std::move(opened.keys))
     , m_index(std::move(opened.index))
+    , m_indexWasKept(opened.indexWasKept)
 {
     // Unbuffered: QIODevice's own read-ahead would keep book bytes that nothing wipes.
     QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);

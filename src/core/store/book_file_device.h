@@ -30,11 +30,15 @@ class BookFileDevice : public QIODevice {
 public:
     // Opens the file, checks it and indexes it on a worker thread, and makes the device, open for reading, on
     // the calling thread. Fails as decryptBookFile does: FileSystemException for a missing or unreadable file,
-    // FormatException for a damaged one.
-    static QCoro::Task<std::unique_ptr<BookFileDevice>> openFile(QString path, BookKeys keys);
+    // FormatException for a damaged one. With an indexPath, the index kept there is taken when it is this
+    // file's (BookFileIndex::load), so that opening reads no more than the file's last block; otherwise the
+    // pass makes it and it is kept there for the next opening (a failure to keep it is no failure to open).
+    static QCoro::Task<std::unique_ptr<BookFileDevice>> openFile(QString path, BookKeys keys,
+                                                                 QString indexPath = {});
     // The same, blocking. A step other than the index's own is for tests.
     static std::unique_ptr<BookFileDevice> openFileBlocking(const QString& path, const BookKeys& keys,
-                                                            qint64 indexStep = BookFileIndex::kStep);
+                                                            qint64 indexStep = BookFileIndex::kStep,
+                                                            const QString& indexPath = {});
 
     ~BookFileDevice() override;
 
@@ -46,6 +50,8 @@ public:
     void close() override;
 
     const BookFileIndex& index() const { return m_index; }
+    // Whether the index came from its kept file rather than a pass over the book.
+    bool indexWasKept() const { return m_indexWasKept; }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
@@ -53,7 +59,8 @@ protected:
 
 private:
     struct Opened;
-    static Opened openBlocking(const QString& path, const BookKeys& keys, qint64 indexStep);
+    static Opened openBlocking(const QString& path, const BookKeys& keys, qint64 indexStep,
+                               const QString& indexPath);
     explicit BookFileDevice(Opened opened);
 
     void restartAt(const BookFileIndex::Entry& entry);
@@ -68,6 +75,7 @@ private:
     std::unique_ptr<PositionalFile> m_file;
     BookKeys m_keys;
     BookFileIndex m_index;
+    bool m_indexWasKept = false;
 
     std::mutex m_mutex;
     // The decoding cursor: the next P byte to decrypt, and the book offset of what it will give.

@@ -1,9 +1,12 @@
 #include "core/store/book_file_index.h"
 
+#include "core/errors.h"
+#include "core/store/atomic_file.h"
 #include "core/store/book_cipher.h"
 #include "core/store/byte_text_codec.h"
 #include "core/store/positional_file.h"
 
+#include <QFile>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
@@ -13,6 +16,11 @@
 #include <exception>
 #include <mutex>
 #include <numeric>
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
 
 namespace lorevane::store {
 
@@ -92,7 +100,146 @@ void indexChunk(const PositionalFile& file, const BookKeys& keys, qint64 plainSi
     result.bookBytes = book;
 }
 
+// The kept index: magic, a fresh IV, the body under AES-256-CTR, then HMAC-SHA256 over all that goes before it.
+// The body is little-endian 64-bit numbers: the book file's size, P's size, the book's size, the step, the number
+// of entries, then each entry's book and P offsets.
+constexpr char kIndexMagic[8] = {'L', 'V', 'B', 'K', 'I', 'D', 'X', '1'};
+constexpr qint64 kIndexIvSize = BookKeys::kIvSize;
+constexpr qint64 kIndexHeaderBytes = 5 * 8;
+constexpr qint64 kEntryBytes = 2 * 8;
+constexpr qint64 kMacSize = 32;
+constexpr qint64 kIndexPrefix = qint64(sizeof kIndexMagic) + kIndexIvSize;
+
+// A key of its own for each use, from the book's key and IV: the book's keystream is never used twice.
+QByteArray hmacSha256(QByteArrayView key, QByteArrayView data)
+{
+    QByteArray out(kMacSize, '\0');
+    unsigned int length = 0;
+    if (!HMAC(EVP_sha256(), key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
+              size_t(data.size()), reinterpret_cast<unsigned char*>(out.data()), &length) ||
+        length != kMacSize)
+        throw Exception(QStringLiteral("Cannot compute the book index's HMAC"));
+    return out;
+}
+
+QByteArray derivedKey(const BookKeys& keys, QByteArrayView label)
+{
+    return hmacSha256(keys.key(), label.toByteArray() + keys.iv());
+}
+
+void putNumber(QByteArray& out, qint64 value)
+{
+    char bytes[8];
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = char(quint64(value) >> (8 * i));
+    out.append(bytes, 8);
+}
+
+qint64 numberAt(const char* data)
+{
+    quint64 value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(data[i]);
+    return qint64(value);
+}
+
 } // namespace
+
+void BookFileIndex::save(const QString& indexPath, const BookKeys& keys, qint64 fileSize) const
+{
+    QByteArray body;
+    body.reserve(kIndexHeaderBytes + kEntryBytes * qint64(m_entries.size()));
+    for (qint64 field : {fileSize, m_plainSize, m_bookSize, m_step, qint64(m_entries.size())})
+        putNumber(body, field);
+    for (const Entry& entry : m_entries) {
+        putNumber(body, entry.bookOffset);
+        putNumber(body, entry.plainOffset);
+    }
+    QByteArray iv(kIndexIvSize, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(iv.data()), int(iv.size())) != 1)
+        throw Exception(QStringLiteral("Cannot make the book index's IV"));
+    QByteArray encryptionKey = derivedKey(keys, "lorevane book index: encryption");
+    QByteArray macKey = derivedKey(keys, "lorevane book index: authentication");
+    BookKeystream(BookKeys::fromBytes(encryptionKey, iv), 0).apply(body.data(), body.size());
+    QByteArray file = QByteArray(kIndexMagic, sizeof kIndexMagic) + iv + body;
+    file += hmacSha256(macKey, file);
+    wipeBuffer(encryptionKey);
+    wipeBuffer(macKey);
+    writeFileAtomically(indexPath, file);
+}
+
+std::optional<BookFileIndex> BookFileIndex::load(const QString& indexPath, const BookKeys& keys,
+                                                 qint64 fileSize)
+{
+    QFile in(indexPath);
+    // The most an index of this book can take: an entry at most every four bytes of P.
+    const qint64 mostEntries = fileSize / (kMaxContinuations + 1) + 2;
+    const qint64 longest = kIndexPrefix + kIndexHeaderBytes + kEntryBytes * mostEntries + kMacSize;
+    if (!in.open(QIODevice::ReadOnly) || in.size() > longest)
+        return std::nullopt;
+    QByteArray file = in.readAll();
+    const qint64 bodySize = file.size() - kIndexPrefix - kMacSize;
+    if (in.error() != QFileDevice::NoError || bodySize < kIndexHeaderBytes ||
+        (bodySize - kIndexHeaderBytes) % kEntryBytes != 0 ||
+        !file.startsWith(QByteArrayView(kIndexMagic, sizeof kIndexMagic)))
+        return std::nullopt;
+
+    QByteArray macKey = derivedKey(keys, "lorevane book index: authentication");
+    const QByteArray expected = hmacSha256(macKey, QByteArrayView(file).first(file.size() - kMacSize));
+    wipeBuffer(macKey);
+    if (CRYPTO_memcmp(expected.constData(), file.constData() + file.size() - kMacSize, kMacSize) != 0)
+        return std::nullopt;
+    QByteArray encryptionKey = derivedKey(keys, "lorevane book index: encryption");
+    const BookKeys bodyKeys = BookKeys::fromBytes(encryptionKey, file.mid(sizeof kIndexMagic, kIndexIvSize));
+    wipeBuffer(encryptionKey);
+    char* body = file.data() + kIndexPrefix;
+    BookKeystream(bodyKeys, 0).apply(body, bodySize);
+
+    BookFileIndex index;
+    const qint64 storedFileSize = numberAt(body);
+    index.m_plainSize = numberAt(body + 8);
+    index.m_bookSize = numberAt(body + 16);
+    index.m_step = numberAt(body + 24);
+    const qint64 count = numberAt(body + 32);
+    // Authentic, so written for these keys by this program; the checks below still keep a reader safe from the
+    // fault of some earlier version.
+    if (storedFileSize != fileSize || count < 1 || count != (bodySize - kIndexHeaderBytes) / kEntryBytes ||
+        index.m_step <= kMaxContinuations || index.m_plainSize < 0 || index.m_plainSize > fileSize ||
+        index.m_bookSize < 0)
+        return std::nullopt;
+    index.m_entries.reserve(size_t(count));
+    for (qint64 i = 0; i < count; ++i) {
+        const char* at = body + kIndexHeaderBytes + kEntryBytes * i;
+        const Entry entry{numberAt(at), numberAt(at + 8)};
+        const bool ordered = index.m_entries.empty()
+                                 ? entry.bookOffset == 0 && entry.plainOffset == 0
+                                 : entry.bookOffset >= index.m_entries.back().bookOffset &&
+                                       entry.plainOffset > index.m_entries.back().plainOffset;
+        if (!ordered || entry.bookOffset > index.m_bookSize || entry.plainOffset > index.m_plainSize)
+            return std::nullopt;
+        index.m_entries.push_back(entry);
+    }
+    return index;
+}
+
+qint64 BookFileIndex::plainSizeOf(const PositionalFile& file, const BookKeys& keys)
+{
+    const qint64 fileSize = file.size();
+    QByteArray lastBlock;
+    if (fileSize > 0 && fileSize % kBlock == 0) {
+        lastBlock.resize(kBlock);
+        file.readAt(fileSize - kBlock, lastBlock.data(), kBlock);
+        BookKeystream(keys, fileSize - kBlock).apply(lastBlock.data(), kBlock);
+    }
+    try {
+        const qint64 size = unpaddedSize(fileSize, lastBlock);
+        wipeBuffer(lastBlock);
+        return size;
+    } catch (...) {
+        wipeBuffer(lastBlock);
+        throw;
+    }
+}
 
 BookFileIndex BookFileIndex::build(const PositionalFile& file, const BookKeys& keys, QThreadPool* pool,
                                    qint64 step)
@@ -102,22 +249,7 @@ BookFileIndex BookFileIndex::build(const PositionalFile& file, const BookKeys& k
     BookFileIndex index;
     index.m_step = step;
     const qint64 chunkSize = kStepsPerChunk * step;
-    const qint64 fileSize = file.size();
-    {
-        QByteArray lastBlock;
-        if (fileSize > 0 && fileSize % kBlock == 0) {
-            lastBlock.resize(kBlock);
-            file.readAt(fileSize - kBlock, lastBlock.data(), kBlock);
-            BookKeystream(keys, fileSize - kBlock).apply(lastBlock.data(), kBlock);
-        }
-        try {
-            index.m_plainSize = unpaddedSize(fileSize, lastBlock);
-        } catch (...) {
-            wipeBuffer(lastBlock);
-            throw;
-        }
-        wipeBuffer(lastBlock);
-    }
+    index.m_plainSize = plainSizeOf(file, keys);
     const qint64 plainSize = index.m_plainSize;
     const qint64 chunks = (plainSize + chunkSize - 1) / chunkSize;
     std::vector<ChunkResult> results(size_t(chunks), ChunkResult{});
@@ -180,6 +312,12 @@ BookFileIndex::Entry BookFileIndex::entryFor(qint64 bookOffset) const
         std::upper_bound(m_entries.begin(), m_entries.end(), bookOffset,
                          [](qint64 offset, const Entry& entry) { return offset < entry.bookOffset; });
     return after == m_entries.begin() ? m_entries.front() : *(after - 1);
+}
+
+void keepBookFileIndex(const QString& bookPath, const BookKeys& keys, const QString& indexPath)
+{
+    const PositionalFile file(bookPath);
+    BookFileIndex::build(file, keys).save(indexPath, keys, file.size());
 }
 
 } // namespace lorevane::store

@@ -2,8 +2,10 @@
 
 #include "core/store/book_keys.h"
 
+#include <QString>
 #include <QtGlobal>
 
+#include <optional>
 #include <vector>
 
 class QThreadPool;
@@ -35,6 +37,18 @@ public:
     static BookFileIndex build(const PositionalFile& file, const BookKeys& keys, QThreadPool* pool = nullptr,
                                qint64 step = kStep);
 
+    // The index is kept in a file of its own beside the book (written after a download, or after the first
+    // opening of a book stored without one), so that later openings skip the pass. It is encrypted and
+    // authenticated under keys derived from the book's, for a book file of exactly fileSize bytes: it tells
+    // nothing of the book, and one that is damaged, cut short, or made for another file or for an earlier book
+    // stored under this name (which had other keys) is never taken. save() replaces the file atomically and
+    // throws FileSystemException; load() gives nothing for a missing, unreadable or refused file.
+    void save(const QString& indexPath, const BookKeys& keys, qint64 fileSize) const;
+    static std::optional<BookFileIndex> load(const QString& indexPath, const BookKeys& keys, qint64 fileSize);
+
+    // P's length from the file's size and last block; throws as build() does for a damaged file.
+    static qint64 plainSizeOf(const PositionalFile& file, const BookKeys& keys);
+
     qint64 bookSize() const { return m_bookSize; }
     // P's length: the file's without the padding.
     qint64 plainSize() const { return m_plainSize; }
@@ -49,5 +63,9 @@ private:
     qint64 m_plainSize = 0;
     qint64 m_step = kStep;
 };
+
+// Passes over the book file and keeps its index at indexPath, as after a download. Blocking; throws as build()
+// and save() do.
+void keepBookFileIndex(const QString& bookPath, const BookKeys& keys, const QString& indexPath);
 
 } // namespace lorevane::store

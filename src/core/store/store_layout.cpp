@@ -71,6 +71,12 @@ QString bookFilePath(const QString& documentsDir, const QString& contentCode)
     return documentsDir + QLatin1Char('/') + contentCode + QStringLiteral(".enc");
 }
 
+QString bookIndexPath(const QString& documentsDir, const QString& contentCode)
+{
+    requireFileNameSafe(contentCode);
+    return documentsDir + QLatin1Char('/') + contentCode + QStringLiteral(".idx");
+}
+
 QString coversDirectoryPath(const QString& documentsDir) { return documentsDir + QStringLiteral("/covers"); }
 
 QString coverFilePath(const QString& documentsDir, const QString& contentCode)

@@ -29,6 +29,9 @@ void requirePortableFileName(const QString& contentCode);
 
 // D + "/" + code + ".enc": the encrypted book file. Throws like requireFileNameSafe.
 QString bookFilePath(const QString& documentsDir, const QString& contentCode);
+// D + "/" + code + ".idx": where the book file's index is kept (BookFileIndex::save), encrypted and
+// authenticated; a cache that opening makes again when it is missing. Throws like requireFileNameSafe.
+QString bookIndexPath(const QString& documentsDir, const QString& contentCode);
 // D + "/covers": the directory of the cover images.
 QString coversDirectoryPath(const QString& documentsDir);
 // D + "/covers/" + code + ".jpg": a book's cover, whatever its image format. Throws like requireFileNameSafe.
