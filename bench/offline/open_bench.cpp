@@ -19,6 +19,7 @@
 // "run N max UI stall while searching ms" (with its "max UI work").
 // --index PATH opens the book with its index kept at PATH, as the viewer does (taken when it is this file's, else
 // made by the pass and kept there); "run N kept index" says whether it was taken.
+#include "app/reader/allocator_tuning.h"
 #include "app/reader/pdf_reader_view.h"
 #include "app/reader/pdf_search.h"
 #include "core/async.h"
@@ -239,6 +240,7 @@ QCoro::Task<int> runAll(Options options)
 
 int main(int argc, char** argv)
 {
+    tuneAllocatorForBooks(); // as the viewer's program does
     QApplication app(argc, argv);
     // Each run's view is a window of its own; closing it must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,5 +1,6 @@
 #include "host/host_program.h"
 
+#include "app/reader/allocator_tuning.h"
 #include "core/build_config.h"
 #include "core/logging.h"
 #include "host/application_bus.h"
@@ -54,6 +55,7 @@ HandOver handOverOrClaim(const QDBusConnection& bus, ApplicationBusService& busS
 
 int runHostProgram(int argc, char* argv[], Config config)
 {
+    tuneAllocatorForBooks(); // before any thread starts
     // First of all: the link (and its token) leaves the process's visible command line.
     const QStringList arguments = takeLaunchArguments(argc, argv);
     // Then every line the process logs, Qt's and the web engine's included, passes the masking.
