@@ -292,13 +292,13 @@ TEST_F(BookFileDeviceTest, AKeptIndexIsTakenOnlyWhenItIsThisFilesAndIsMadeAgainO
          [&] {
              const QString otherBook = path("other.enc");
              writeFile(otherBook, fileOf(text + "more text"));
-             keepBookFileIndex(otherBook, keys, index);
+             BookFileDevice::openFileBlocking(otherBook, keys, 64, index); // keeps its own index there
          }},
         {"the same file under other keys (a book stored before under this name)",
          [&] {
              const QString otherBook = path("other.enc");
              writeFile(otherBook, encrypted(test::pkcs7(text), otherKeys));
-             keepBookFileIndex(otherBook, otherKeys, index);
+             BookFileDevice::openFileBlocking(otherBook, otherKeys, 64, index);
          }},
     };
     for (const Refused& r : refused) {
@@ -314,9 +314,15 @@ TEST_F(BookFileDeviceTest, AKeptIndexIsTakenOnlyWhenItIsThisFilesAndIsMadeAgainO
         }
     }
 
+    // An index made with another step is not taken either (its size is bounded by the step).
+    keepBookFileIndex(book, keys, index);
+    EXPECT_TRUE(BookFileDevice::openFileBlocking(book, keys, kStep, index)->indexWasKept());
+    EXPECT_FALSE(open()->indexWasKept());
+
     // A damaged book fails as it does without a kept index, and a place where the index cannot be kept only
     // costs the next opening another pass.
-    keepBookFileIndex(book, keys, index);
+    open(); // keeps an index of this test's step again
+    ASSERT_TRUE(open()->indexWasKept());
     QByteArray damaged = fileOf(text);
     damaged[damaged.size() - 1] = char(damaged[damaged.size() - 1] ^ 0x40);
     writeFile(book, damaged);

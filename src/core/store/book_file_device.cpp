@@ -32,7 +32,7 @@ BookFileDevice::Opened BookFileDevice::openBlocking(const QString& path, const B
     if (!indexPath.isEmpty()) {
         // The last block is checked either way, so a damaged file fails as it does without a kept index.
         const qint64 plainSize = BookFileIndex::plainSizeOf(*file, keys);
-        std::optional<BookFileIndex> kept = BookFileIndex::load(indexPath, keys, file->size());
+        std::optional<BookFileIndex> kept = BookFileIndex::load(indexPath, keys, file->size(), indexStep);
         if (kept && kept->plainSize() == plainSize)
             return Opened{std::move(file), keys, std::move(*kept), true};
     }

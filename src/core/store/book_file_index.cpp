@@ -169,11 +169,13 @@ void BookFileIndex::save(const QString& indexPath, const BookKeys& keys, qint64 
 }
 
 std::optional<BookFileIndex> BookFileIndex::load(const QString& indexPath, const BookKeys& keys,
-                                                 qint64 fileSize)
+                                                 qint64 fileSize, qint64 step)
 {
+    if (step <= kMaxContinuations)
+        return std::nullopt;
     QFile in(indexPath);
-    // The most an index of this book can take: an entry at most every four bytes of P.
-    const qint64 mostEntries = fileSize / (kMaxContinuations + 1) + 2;
+    // The most an index of this book can take: entries are at least step - 3 bytes of P apart.
+    const qint64 mostEntries = fileSize / (step - kMaxContinuations) + 2;
     const qint64 longest = kIndexPrefix + kIndexHeaderBytes + kEntryBytes * mostEntries + kMacSize;
     if (!in.open(QIODevice::ReadOnly) || in.size() > longest)
         return std::nullopt;
@@ -204,8 +206,7 @@ std::optional<BookFileIndex> BookFileIndex::load(const QString& indexPath, const
     // Authentic, so written for these keys by this program; the checks below still keep a reader safe from the
     // fault of some earlier version.
     if (storedFileSize != fileSize || count < 1 || count != (bodySize - kIndexHeaderBytes) / kEntryBytes ||
-        index.m_step <= kMaxContinuations || index.m_plainSize < 0 || index.m_plainSize > fileSize ||
-        index.m_bookSize < 0)
+        index.m_step != step || index.m_plainSize < 0 || index.m_plainSize > fileSize || index.m_bookSize < 0)
         return std::nullopt;
     index.m_entries.reserve(size_t(count));
     for (qint64 i = 0; i < count; ++i) {

@@ -44,7 +44,9 @@ public:
     // stored under this name (which had other keys) is never taken. save() replaces the file atomically and
     // throws FileSystemException; load() gives nothing for a missing, unreadable or refused file.
     void save(const QString& indexPath, const BookKeys& keys, qint64 fileSize) const;
-    static std::optional<BookFileIndex> load(const QString& indexPath, const BookKeys& keys, qint64 fileSize);
+    // Only an index made with `step` is taken, so a file is never read beyond the size such an index can have.
+    static std::optional<BookFileIndex> load(const QString& indexPath, const BookKeys& keys, qint64 fileSize,
+                                             qint64 step = kStep);
 
     // P's length from the file's size and last block; throws as build() does for a damaged file.
     static qint64 plainSizeOf(const PositionalFile& file, const BookKeys& keys);
