@@ -124,9 +124,14 @@ TEST_F(SyncTest, ARunStoresTheLoansEncryptedAndASecondRunOnlyAsksForTheList)
     for (const QString& line : log.lines())
         EXPECT_FALSE(line.contains(sim->tokenFor("12345"))) << line.toStdString();
 
+    // A book stored by an earlier version, which kept no index, gets one from the next run, without a request.
+    const QString index = store::bookIndexPath(docs.path(), "EB0001");
+    ASSERT_TRUE(QFile::remove(index));
     sim->clearRequests();
     test::await(m->startInitialDownload());
     EXPECT_EQ(sim->requests().size(), 1) << "everything present: only the borrow list";
+    EXPECT_TRUE(QFile::exists(index));
+    expectListedBooksIntact();
 }
 
 TEST_F(SyncTest, ReturnedBooksArePrunedAndNewOnesAppended)

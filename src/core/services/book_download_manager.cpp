@@ -248,6 +248,15 @@ QCoro::Task<> BookDownloadManager::run()
             log(QStringLiteral("book downloaded: ") + QLatin1String(downloaded ? "true" : "false"));
             if (coverExists && downloaded) {
                 setEntry(map, item);
+                // A book stored by an earlier version gets its index now rather than at its first opening.
+                try {
+                    co_await m_bookService->keepIndexIfMissing(code);
+                } catch (...) {
+                    requireCurrent();
+                    log(QStringLiteral("DEBUG__Error indexing book ") + code + QStringLiteral(": ") +
+                        describeCurrent());
+                }
+                requireCurrent();
                 continue;
             }
             ++fetching;

@@ -304,6 +304,20 @@ QCoro::Task<std::pair<QString, store::BookKeys>> BookService::_bookFileAndKeys(Q
     co_return std::pair{path, store::BookKeys::fromBase64(*key, *iv)};
 }
 
+QCoro::Task<> BookService::keepIndexIfMissing(QString contentCode)
+{
+    const QString documents = documentsDirectory();
+    QString indexPath = store::bookIndexPath(documents, contentCode);
+    if (QFile::exists(indexPath) || !QFile::exists(store::bookFilePath(documents, contentCode)))
+        co_return;
+    QCoro::Task<std::pair<QString, store::BookKeys>> lookup = _bookFileAndKeys(std::move(contentCode));
+    std::pair<QString, store::BookKeys> book = co_await std::move(lookup);
+    QCoro::Task<> indexing = runInBackground([book = std::move(book), indexPath = std::move(indexPath)] {
+        store::keepBookFileIndex(book.first, book.second, indexPath);
+    });
+    co_await std::move(indexing);
+}
+
 QCoro::Task<QByteArray> BookService::decryptPdf(QString contentCode)
 {
     QCoro::Task<std::pair<QString, store::BookKeys>> lookup = _bookFileAndKeys(std::move(contentCode));

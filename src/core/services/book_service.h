@@ -73,6 +73,10 @@ public:
     // makes no pass over the file.
     QCoro::Task<> downloadAndEncryptPdf(QString readToken, QString contentCode,
                                         std::function<bool()> cancelled = {});
+    // Keeps the index of a stored book that has none (one stored by an earlier version), off the UI thread, so
+    // that even its first opening makes no pass over the file. Nothing happens when the index is there or the
+    // book is not stored; fails as decryptPdf does when its keys are missing, and with the pass's errors.
+    QCoro::Task<> keepIndexIfMissing(QString contentCode);
     // The book's PDF bytes, decrypted in memory off the UI thread; nothing is written in clear. Fails with
     // Exception("Encryption keys not found for file: " + code) when the key or IV is missing.
     QCoro::Task<QByteArray> decryptPdf(QString contentCode);
