@@ -1,12 +1,13 @@
 #include "core/store/book_file_index.h"
 
-#include "core/errors.h"
 #include "core/store/atomic_file.h"
 #include "core/store/book_cipher.h"
 #include "core/store/byte_text_codec.h"
 #include "core/store/positional_file.h"
 
 #include <QFile>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
@@ -18,9 +19,6 @@
 #include <numeric>
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
 
 namespace lorevane::store {
 
@@ -110,18 +108,16 @@ constexpr qint64 kEntryBytes = 2 * 8;
 constexpr qint64 kMacSize = 32;
 constexpr qint64 kIndexPrefix = qint64(sizeof kIndexMagic) + kIndexIvSize;
 
-// A key of its own for each use, from the book's key and IV: the book's keystream is never used twice.
+// Qt's HMAC rather than OpenSSL's: this runs on pool threads, where OpenSSL's would leave state of its own that
+// is freed only when the thread ends.
 QByteArray hmacSha256(QByteArrayView key, QByteArrayView data)
 {
-    QByteArray out(kMacSize, '\0');
-    unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
-              size_t(data.size()), reinterpret_cast<unsigned char*>(out.data()), &length) ||
-        length != kMacSize)
-        throw Exception(QStringLiteral("Cannot compute the book index's HMAC"));
-    return out;
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, key.toByteArray());
+    mac.addData(data.data(), data.size());
+    return mac.result();
 }
 
+// A key of its own for each use, from the book's key and IV: the book's keystream is never used twice.
 QByteArray derivedKey(const BookKeys& keys, QByteArrayView label)
 {
     return hmacSha256(keys.key(), label.toByteArray() + keys.iv());
@@ -155,9 +151,11 @@ void BookFileIndex::save(const QString& indexPath, const BookKeys& keys, qint64 
         putNumber(body, entry.bookOffset);
         putNumber(body, entry.plainOffset);
     }
-    QByteArray iv(kIndexIvSize, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(iv.data()), int(iv.size())) != 1)
-        throw Exception(QStringLiteral("Cannot make the book index's IV"));
+    // From the system's cryptographic generator (getrandom): OpenSSL's would set up a generator of its own in
+    // this pool thread that is never freed.
+    quint32 ivWords[kIndexIvSize / 4];
+    QRandomGenerator::system()->fillRange(ivWords);
+    const QByteArray iv(reinterpret_cast<const char*>(ivWords), kIndexIvSize);
     QByteArray encryptionKey = derivedKey(keys, "lorevane book index: encryption");
     QByteArray macKey = derivedKey(keys, "lorevane book index: authentication");
     BookKeystream(BookKeys::fromBytes(encryptionKey, iv), 0).apply(body.data(), body.size());
