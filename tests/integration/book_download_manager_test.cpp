@@ -299,7 +299,7 @@ TEST_F(SyncTest, ClearDuringRunsOfTwoManagersLeavesNothingBehind)
 
     test::await(a->clearAllBooks());
     EXPECT_EQ(prefs.getString("downloaded_books_data"), std::nullopt);
-    EXPECT_TRUE(QDir(docs.path()).entryList({"*.enc"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(docs.path()).entryList({"*.enc", "*.idx"}, QDir::Files).isEmpty());
 }
 
 // The library failing in each way it can, on each request of a run. Before the faulty run the store holds

@@ -164,7 +164,7 @@ protected:
         SettingsPreferences prefs;
         test::await(prefs.remove(store::downloadedBooksKey()));
         QDir docs(dirs.documentsDirectory());
-        for (const QString& f : docs.entryList({"*.enc", "*.pdf"}, QDir::Files))
+        for (const QString& f : docs.entryList({"*.enc", "*.idx", "*.pdf"}, QDir::Files))
             docs.remove(f);
         QDir(store::coversDirectoryPath(docs.path())).removeRecursively();
     }
