@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtEndian>
 
 #include <algorithm>
 #include <atomic>
@@ -126,18 +127,11 @@ QByteArray derivedKey(const BookKeys& keys, QByteArrayView label)
 void putNumber(QByteArray& out, qint64 value)
 {
     char bytes[8];
-    for (int i = 0; i < 8; ++i)
-        bytes[i] = char(quint64(value) >> (8 * i));
+    qToLittleEndian<qint64>(value, bytes);
     out.append(bytes, 8);
 }
 
-qint64 numberAt(const char* data)
-{
-    quint64 value = 0;
-    for (int i = 7; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(data[i]);
-    return qint64(value);
-}
+qint64 numberAt(const char* data) { return qFromLittleEndian<qint64>(data); }
 
 } // namespace
 
