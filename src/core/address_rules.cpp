@@ -83,4 +83,13 @@ bool isSignOutAddress(const Config& config, const QUrl& url)
 
 bool isWebAppHomePath(const QUrl& url) { return encodedPath(url) == QStringLiteral("/webapp/public/"); }
 
+bool isLibrarysOwnNavigation(const Config& config, const NavigationOrigin& origin)
+{
+    if (origin.kind == NavigationKind::HistoryStep || origin.kind == NavigationKind::Reload)
+        return false;
+    if (!config.isLibraryWebOrigin(origin.initiator))
+        return false;
+    return origin.mainFrame || config.isLibraryWebOrigin(origin.topPage);
+}
+
 } // namespace lorevane::addressrules

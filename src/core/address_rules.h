@@ -54,6 +54,21 @@ bool isReaderAddress(const QString& text);
 // Sign-out: a library web origin and "/logout" anywhere in the path.
 bool isSignOutAddress(const Config& config, const QUrl& url);
 
+// How a navigation came about, as the web engine tells it.
+enum class NavigationKind { Link, Typed, Form, HistoryStep, Reload, Redirect, Other };
+
+struct NavigationOrigin {
+    NavigationKind kind = NavigationKind::Other;
+    bool mainFrame = true;
+    QUrl initiator; // the origin of the document that started it; empty when the client or the engine did
+    QUrl topPage;   // the address of the page in the main frame (the target itself for a main-frame load)
+};
+
+// Whether a navigation is the library's own doing, so that a sign-in or sign-out address in it may act: a library
+// page started it (its initiator is a library origin), inside a library window, and it is no replay of history,
+// reload or load made by the client itself (those have no initiator, or a history kind).
+bool isLibrarysOwnNavigation(const Config& config, const NavigationOrigin& origin);
+
 // The web application's home path "/webapp/public/" (trailing slash included), compared with the whole path.
 bool isWebAppHomePath(const QUrl& url);
 

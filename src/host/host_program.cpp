@@ -7,6 +7,7 @@
 #include "host/deep_link_provider.h"
 #include "host/launch_arguments.h"
 #include "host/main_window.h"
+#include "host/process_hardening.h"
 #include "host/single_instance.h"
 
 #include <QApplication>
@@ -55,6 +56,8 @@ HandOver handOverOrClaim(const QDBusConnection& bus, ApplicationBusService& busS
 
 int runHostProgram(int argc, char* argv[], Config config)
 {
+    // Before any secret is in memory.
+    const bool hardened = keepSecretsOutOfCoreDumps();
     tuneAllocatorForBooks(); // before any thread starts
     // First of all: the link (and its token) leaves the process's visible command line.
     const QStringList arguments = takeLaunchArguments(argc, argv);
@@ -62,6 +65,8 @@ int runHostProgram(int argc, char* argv[], Config config)
     logging::installMaskingHandler();
 
     QApplication app(argc, argv);
+    if (!hardened)
+        qCWarning(lcHost).noquote() << QStringLiteral("Core dumps could not be turned off for this process");
     QApplication::setApplicationName(QStringLiteral("Lorevane"));
     QApplication::setApplicationVersion(QString::fromLatin1(build::kVersion));
     // The installed desktop entry is named after the application id.

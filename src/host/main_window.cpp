@@ -5,11 +5,20 @@
 #include "host/deep_link_provider.h"
 #include "host/platform_services.h"
 
+#include "app/shell/my_app.h"
+#include "core/async.h"
+#include "core/logging.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QIcon>
+#include <QPointer>
 
 namespace lorevane {
 
-MainWindow::MainWindow(std::optional<QString> initialLink, Config config)
+MainWindow::MainWindow(std::optional<QString> initialLink, Config config,
+                       std::optional<SharedComputerPolicy> sharedComputer)
+    : m_sharedComputer(sharedComputer.value_or(SharedComputerPolicy::fromSystem()))
 {
     setWindowTitle(QStringLiteral("Lorevane"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/lorevane.svg")));
@@ -18,7 +27,35 @@ MainWindow::MainWindow(std::optional<QString> initialLink, Config config)
     m_deepLinks =
         new DeepLinkProvider(*m_channels.hostEnd(QString::fromLatin1(DeepLinkHandler::kChannelName)),
                              std::move(initialLink), this);
-    runApp(*this, m_registry, m_channels, m_resolver, std::move(config));
+    runApp(*this, m_registry, m_channels, m_resolver, std::move(config), m_sharedComputer);
+    if (m_sharedComputer.enabled)
+        qCDebug(lcHost).noquote() << QStringLiteral(
+            "Shared computer: closing the window signs the reader out");
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!m_sharedComputer.enabled || m_readerSignedOut || !qobject_cast<MyApp*>(centralWidget())) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    // The window goes at once; the process stays until nothing of the reader is left.
+    event->ignore();
+    hide();
+    startDetached(signOutThenClose());
+}
+
+QCoro::Task<> MainWindow::signOutThenClose()
+{
+    QPointer<MainWindow> self(this);
+    if (auto* app = qobject_cast<MyApp*>(centralWidget()))
+        co_await app->signOutReader();
+    if (!self)
+        co_return;
+    m_readerSignedOut = true;
+    close();
+    // Hidden windows close without the last-window signal: the application ends here.
+    QCoreApplication::quit();
 }
 
 // The application (and the web views that use the registered profile) goes before the services it uses.

@@ -1,20 +1,55 @@
 #include "platform/web_engine_platform.h"
 
 #include "core/errors.h"
+#include "core/logging.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
 namespace lorevane {
+
+namespace {
+
+const QString kProfileName = QStringLiteral("lorevane");
+
+// The engine closes a deleted profile's databases on its own threads, a little later: a folder removed before
+// that fills again, or cannot be removed at all.
+constexpr auto kReleaseStep = std::chrono::milliseconds(100);
+constexpr int kReleaseTries = 100;
+
+QString profileCachePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/QtWebEngine/") +
+           kProfileName;
+}
+
+} // namespace
 
 WebEnginePlatform::WebEnginePlatform() = default;
 WebEnginePlatform::~WebEnginePlatform() = default;
 
+QString WebEnginePlatform::storagePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/QtWebEngine/") + kProfileName;
+}
+
 QWebEngineProfile* WebEnginePlatform::profile()
 {
+    if (m_clearing)
+        throw PlatformException(QStringLiteral("webview"),
+                                QStringLiteral("the web profile is being cleared"));
     if (!m_profile) {
         // A named profile is not off the record: cookies, cache and site storage persist between runs.
-        m_profile = std::make_unique<QWebEngineProfile>(QStringLiteral("lorevane"));
+        m_profile = std::make_unique<QWebEngineProfile>(kProfileName);
         if (m_profile->isOffTheRecord())
             throw PlatformException(QStringLiteral("webview"),
                                     QStringLiteral("the web engine gave no persistent profile"));
@@ -26,6 +61,47 @@ QWebEngineProfile* WebEnginePlatform::profile()
         m_profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     }
     return m_profile.get();
+}
+
+QCoro::Task<bool> WebEnginePlatform::clearSiteData()
+{
+    if (m_clearing)
+        co_return false;
+    m_clearing = true;
+    // From the event loop, never from inside a page's own call: the holders delete their pages now.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    Q_EMIT releaseProfile();
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const QString storage = m_profile ? m_profile->persistentStoragePath() : storagePath();
+    const QString cache = m_profile ? m_profile->cachePath() : profileCachePath();
+    if (m_profile) {
+        // What lives in memory goes first, so that nothing is written back while the profile shuts down.
+        m_profile->cookieStore()->deleteAllCookies();
+        m_profile->clearHttpCache();
+        m_profile->clearAllVisitedLinks();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        m_profile.reset();
+    }
+
+    bool gone = false;
+    for (int i = 0; i < kReleaseTries && !gone; ++i) {
+        co_await QCoro::sleepFor(kReleaseStep);
+        QDir(cache).removeRecursively();
+        gone = QDir(storage).removeRecursively() && !QFileInfo::exists(storage);
+        if (gone) {
+            // Settled: a database the engine was still closing would have written again by now.
+            co_await QCoro::sleepFor(kReleaseStep);
+            gone = !QFileInfo::exists(storage);
+        }
+    }
+    if (!gone)
+        qCWarning(lcBrowser).noquote()
+            << QStringLiteral("The web profile's folder could not be removed: ") + storage;
+    m_clearing = false;
+    Q_EMIT profileRenewed();
+    co_return gone;
 }
 
 } // namespace lorevane

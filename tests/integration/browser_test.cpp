@@ -19,15 +19,19 @@
 #include "support/memory_secure_store.h"
 #include "support/task_helpers.h"
 
+#include "core/start_url.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -138,6 +142,7 @@ protected:
         layout->setContentsMargins(0, 0, 0, 0);
         window.resize(900, 700);
         context.bookRuns = &runs;
+        context.clearWebData = [] { return webPlatform()->clearSiteData(); };
     }
 
     ~BrowserTest() override
@@ -186,6 +191,30 @@ protected:
     {
         const QString url = address.startsWith(u'/') ? server.url(address) : address;
         browser->webView()->load(QUrl(url));
+    }
+    // The reader clicks a link of the shown page to the address: a navigation the page starts, with the user's
+    // gesture (the engine lets Back skip entries that scripts added without one).
+    void follow(const QString& address)
+    {
+        const QString url = address.startsWith(u'/') ? server.url(address) : address;
+        std::optional<QVariant> placed;
+        browser->webView()->page()->runJavaScript(
+            QStringLiteral("(() => { const a = document.createElement('a'); a.href = '%1'; a.textContent = 'go';"
+                           "a.style = 'position:fixed;left:0;top:0;width:100%;height:100%;display:block;"
+                           "z-index:99999'; document.body.appendChild(a); return true; })()")
+                .arg(url),
+            [&](const QVariant& v) { placed = v; });
+        ASSERT_TRUE(test::waitUntil([&] { return placed.has_value(); })) << "no page to click in";
+        // A page that has only just loaded may not take a click yet: click again until it goes.
+        const QString from = browser->currentUrl();
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QWidget* input = browser->webView()->focusProxy();
+            ASSERT_NE(input, nullptr);
+            QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(input->width() / 2, input->height() / 2));
+            if (test::waitUntil([&] { return browser->currentUrl() != from || browser->progress() < 1.0; }, 1000))
+                return;
+        }
+        ADD_FAILURE() << "the link to " << url.toStdString() << " did not take the click";
     }
     void script(const QString& js) { browser->webView()->page()->runJavaScript(js); }
     // Lets queued engine events and started tasks run.
@@ -279,7 +308,9 @@ TEST_F(BrowserTest, ProbesRunOneAtATimeAndTheNewestCounts)
 TEST_F(BrowserTest, SignInStoresTheTokenThenStartsTheSynchronisation)
 {
     test::LogCapture log;
-    open("/webapp/public/login"); // answers 302 to an address carrying the token
+    open("/webapp/public/page-a");
+    ASSERT_TRUE(showing("/webapp/public/page-a"));
+    follow("/webapp/public/login"); // answers 302 to an address carrying the token
     ASSERT_TRUE(showing("/webapp/public/?token=T0k3n.sig&x=1"));
     EXPECT_EQ(store.values.value("auth_token"), QStringLiteral("T0k3n.sig"));
     EXPECT_EQ(sync->starts, 1);
@@ -294,19 +325,113 @@ TEST_F(BrowserTest, SignInStoresTheTokenThenStartsTheSynchronisation)
     // A token on a host that is not one of the library's is neither stored nor acted on.
     const QString other =
         QStringLiteral("http://localhost:%1/webapp/public/?token=elsewhere").arg(server.port());
-    navigate(other);
+    follow(other);
     ASSERT_TRUE(showing(other));
     EXPECT_EQ(store.values.value("auth_token"), QStringLiteral("T0k3n.sig"));
     EXPECT_EQ(sync->starts, 1);
 
-    // A store that fails: the error is logged (masked) and no synchronisation starts.
+    // A store that fails: the error is logged (masked), no synchronisation starts, and the reader is told that
+    // this computer cannot keep a sign-in.
+    navigate("/webapp/public/page-b");
+    ASSERT_TRUE(showing("/webapp/public/page-b"));
     store.unavailable = true;
-    navigate("/webapp/public/?token=Second.tok");
+    follow("/webapp/public/?token=Second.tok");
     ASSERT_TRUE(showing("/webapp/public/?token=Second.tok"));
-    EXPECT_TRUE(
-        log.contains("Error storing token: PlatformException(OtherError, the secure store is unavailable)"))
-        << log.lines("lorevane.browser").join('\n').toStdString();
+    EXPECT_TRUE(test::waitUntil([&] {
+        return log.contains(
+            "Error storing token: PlatformException(OtherError, the secure store is unavailable)");
+    })) << log.lines("lorevane.browser").join('\n').toStdString();
     EXPECT_EQ(sync->starts, 1);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return browser->findChild<QLabel*>(QStringLiteral("notice")) != nullptr; }));
+    EXPECT_EQ(
+        browser->findChild<QLabel*>(QStringLiteral("notice"))->text(),
+        QStringLiteral("Data masuk tidak dapat disimpan: layanan penyimpanan kunci (Secret Service) tidak "
+                       "tersedia di perangkat ini."));
+}
+
+// A sign-in or sign-out acts only when a library page asks for it. Steps through history, reloads, the client's
+// own loads and other sites' pages and frames reach the same addresses and must do nothing.
+TEST_F(BrowserTest, ReplaysAndOtherSitesNeverSignInOrOut)
+{
+    FixtureWebServer foreign("127.0.0.3");
+    const QString lib = server.origin();
+    foreign.route("/to-token",
+                  FixtureWebServer::page("Foreign", "<script>location.href = '" + lib +
+                                                        "/webapp/public/?token=foreign.tok'</script>"));
+    foreign.route("/to-logout", FixtureWebServer::page("Foreign", "<script>location.href = '" + lib +
+                                                                      "/webapp/public/logout'</script>"));
+    foreign.route("/frame-top-logout",
+                  FixtureWebServer::page("Frame", "<script>top.location.href = '" + lib +
+                                                      "/webapp/public/logout?from=frame'</script>"));
+    foreign.route("/frame-self-token",
+                  FixtureWebServer::page("Frame", "<script>location.href = '" + lib +
+                                                      "/webapp/public/?token=frame.tok'</script>"));
+    server.route(
+        "/webapp/public/embeds-top",
+        FixtureWebServer::page("Library with a frame",
+                               "<iframe src=\"" + foreign.url("/frame-top-logout") + "\"></iframe>"));
+    server.route(
+        "/webapp/public/embeds-self",
+        FixtureWebServer::page("Library with a frame",
+                               "<iframe src=\"" + foreign.url("/frame-self-token") + "\"></iframe>"));
+
+    // The library's own sign-in, then the token is gone (as after a sign-out in the keyring only).
+    open("/webapp/public/page-a");
+    ASSERT_TRUE(showing("/webapp/public/page-a"));
+    follow("/webapp/public/?token=A.tok");
+    ASSERT_TRUE(test::waitUntil([&] { return store.values.value("auth_token") == QStringLiteral("A.tok"); }));
+    ASSERT_TRUE(showing("/webapp/public/?token=A.tok"));
+    follow("/webapp/public/page-b");
+    ASSERT_TRUE(showing("/webapp/public/page-b"));
+    store.values.remove("auth_token");
+    test::LogCapture log;
+
+    const QString tokenPage = server.url("/webapp/public/?token=A.tok");
+    const auto shows = [&](const QString& url) { return [&, url] { return browser->currentUrl() == url; }; };
+    const auto requested = [&](const QString& target) {
+        const int before = server.count(target);
+        return [&, target, before] { return server.count(target) > before; };
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::function<std::function<bool()>()> happened; // made before the act
+    };
+    const QList<Case> cases = {
+        {"Back to the sign-in address", [&] { browser->webView()->back(); },
+         [&] { return shows(tokenPage); }},
+        {"a reload of it", [&] { browser->webView()->reload(); },
+         [&] { return requested("/webapp/public/?token=A.tok"); }},
+        {"Forward, then Back again",
+         [&] {
+             browser->webView()->forward();
+             QTimer::singleShot(1000, browser->webView(), [&] { browser->webView()->back(); });
+         },
+         [&] { return [&, n = 0]() mutable { return browser->currentUrl() == tokenPage && ++n > 20; }; }},
+        {"the client's own load of it", [&] { navigate(tokenPage); },
+         [&] { return requested("/webapp/public/?token=A.tok"); }},
+        {"a foreign page's navigation to a token", [&] { navigate(foreign.url("/to-token")); },
+         [&] { return requested("/webapp/public/?token=foreign.tok"); }},
+        {"a foreign page's navigation to the sign-out", [&] { navigate(foreign.url("/to-logout")); },
+         [&] { return requested("/webapp/public/logout"); }},
+        {"a foreign frame taking the library window to the sign-out",
+         [&] { navigate("/webapp/public/embeds-top"); },
+         [&] { return requested("/webapp/public/logout?from=frame"); }},
+        {"a foreign frame going to a token itself", [&] { navigate("/webapp/public/embeds-self"); },
+         [&] { return requested("/webapp/public/?token=frame.tok"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::function<bool()> happened = c.happened();
+        c.act();
+        ASSERT_TRUE(test::waitUntil(happened)) << server.requests().join(' ').toStdString();
+        settle(400);
+        EXPECT_FALSE(store.values.contains("auth_token"));
+        EXPECT_EQ(sync->clears, 0);
+        EXPECT_EQ(sync->starts, 1) << "only the first sign-in started a run";
+    }
+    EXPECT_TRUE(log.contains("A sign-in or sign-out address that no library page asked for is left alone"));
 }
 
 TEST_F(BrowserTest, OnlyAHistoryUpdateWithIsBorrowOneStartsASynchronisation)
@@ -648,16 +773,43 @@ TEST_F(BrowserTest, SignOutOnALibraryHostRemovesTheTokenAndTheBooks)
     open("/webapp/public/?next=/logout");
     ASSERT_TRUE(showing("/webapp/public/?next=/logout"));
     const QString other = QStringLiteral("http://localhost:%1/webapp/public/logout").arg(server.port());
-    navigate(other);
+    follow(other);
     ASSERT_TRUE(showing(other));
     settle();
     EXPECT_EQ(store.values.value("auth_token"), QStringLiteral("tok"));
     EXPECT_EQ(sync->clears, 0);
 
-    navigate("/webapp/public/logout");
+    // A library page that leaves a cookie and site storage behind, as web applications do.
+    auto remember = FixtureWebServer::page(
+        "Remember",
+        "<script>localStorage.setItem('who', 'reader-a'); sessionStorage.setItem('who', 'reader-a');"
+        "document.body.dataset.stored = '1'</script>");
+    remember.headers.append(
+        qMakePair(QByteArray("Set-Cookie"), QByteArray("who=reader-a; Path=/; Max-Age=3600")));
+    server.route("/webapp/public/remember", remember);
+    navigate("/webapp/public/remember");
+    ASSERT_TRUE(showing("/webapp/public/remember"));
+    const int signOuts = server.count("/webapp/public/logout");
+    follow("/webapp/public/logout");
     ASSERT_TRUE(test::waitUntil([&] { return sync->clears == 1; }));
     EXPECT_FALSE(store.values.contains("auth_token"));
-    EXPECT_TRUE(showing("/webapp/public/logout")) << "the sign-out page itself loads";
+    EXPECT_EQ(server.count("/webapp/public/logout"), signOuts + 1) << "the sign-out page reaches the library";
+
+    // The view comes back on the start page with nothing of the reader: no history, no cookie, no storage.
+    const QString start = composeStartUrl(context.config, std::nullopt);
+    ASSERT_TRUE(showing(start));
+    ASSERT_NE(browser->webView(), nullptr);
+    EXPECT_FALSE(browser->webView()->history()->canGoBack());
+    EXPECT_EQ(browser->webView()->history()->count(), 1);
+    std::optional<QVariant> seen;
+    browser->webView()->page()->runJavaScript("[document.cookie, String(localStorage.getItem('who')), "
+                                              "String(sessionStorage.getItem('who'))].join('|')",
+                                              [&](const QVariant& v) { seen = v; });
+    ASSERT_TRUE(test::waitUntil([&] { return seen.has_value(); }));
+    EXPECT_EQ(seen->toString(), QStringLiteral("|null|null"));
+    QFile cookies(WebEnginePlatform::storagePath() + "/Cookies");
+    if (cookies.open(QIODevice::ReadOnly))
+        EXPECT_FALSE(cookies.readAll().contains("reader-a")) << "the cookie is gone from the disk too";
 }
 
 // The keyring refusing to let go of the token (locked, a dismissed prompt) must not leave the books behind.
@@ -667,7 +819,7 @@ TEST_F(BrowserTest, ASignOutWhoseTokenCannotBeRemovedStillWipesTheBooksAndSaysSo
     open("/webapp/public/page-a");
     ASSERT_TRUE(showing("/webapp/public/page-a"));
     store.unavailable = true;
-    navigate("/webapp/public/logout");
+    follow("/webapp/public/logout");
     ASSERT_TRUE(test::waitUntil([&] { return sync->clears == 1; }));
     ASSERT_TRUE(
         test::waitUntil([&] { return browser->findChild<QLabel*>(QStringLiteral("notice")) != nullptr; }));

@@ -46,6 +46,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QUrlQuery>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -163,6 +164,8 @@ protected:
         }
         SettingsPreferences prefs;
         test::await(prefs.remove(store::downloadedBooksKey()));
+        test::await(prefs.remove(store::booksOwnerKey()));
+        test::await(prefs.remove(store::wipePendingKey()));
         QDir docs(dirs.documentsDirectory());
         for (const QString& f : docs.entryList({"*.enc", "*.idx", "*.pdf"}, QDir::Files))
             docs.remove(f);
@@ -447,6 +450,136 @@ TEST_F(Journey, OnlineSignInBorrowBookshelfAndSignOut)
         test::waitUntil([&] { return topShelf() && topShelf()->body() == LocalPdfListPage::Body::Empty; }));
     EXPECT_EQ(topShelf()->findChild<QLabel*>("emptyText")->text(), QStringLiteral("Belum ada buku dipinjam"));
     screenshot("08-offline-bookshelf-empty");
+
+    audit();
+}
+
+// A school's shared computer: reader A signs in, uses the library and signs out; the next reader at the same
+// window finds nothing of A, neither by stepping back through the history nor in the web profile's folder.
+TEST_F(Journey, AfterASignOutTheNextReaderFindsNothingOfTheLast)
+{
+    openWindow();
+    ASSERT_TRUE(showingPath("/webapp/public/"));
+    click("header a[href='/webapp/public/login']");
+    ASSERT_TRUE(showingPath("/webapp/public/login"));
+    click("input[value='12345'] ~ button");
+    ASSERT_TRUE(synced({"EB0001", "EB0002"}));
+    expectBooksStored({"EB0001", "EB0002"});
+    ASSERT_TRUE(test::waitUntil([&] { return js("document.body.dataset.stored === '1'").toBool(); }));
+    click("header a[href='/webapp/public/catalog']");
+    ASSERT_TRUE(showingPath("/webapp/public/catalog"));
+
+    click("header a[href='/webapp/public/logout']");
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !test::await(keyring.read(store::authTokenKey())).has_value(); }));
+    // The view comes back on the start page, signed out, with a history of its own.
+    ASSERT_TRUE(test::waitUntil([&] {
+        return view() && QUrl(browser()->currentUrl()).path() == "/webapp/public/" &&
+               !QUrlQuery(QUrl(browser()->currentUrl())).hasQueryItem("token") &&
+               browser()->progress() == 1.0 && !view()->page()->isLoading();
+    }));
+    expectNothingStored({"EB0001", "EB0002"});
+    EXPECT_FALSE(view()->history()->canGoBack());
+    EXPECT_FALSE(js("document.body.innerText").toString().contains("Budi Santoso"));
+    EXPECT_EQ(js("[document.cookie, String(localStorage.getItem('lv_reader')), "
+                 "String(sessionStorage.getItem('lv_reader'))].join('|')")
+                  .toString(),
+              QStringLiteral("|null|null"));
+    const qsizetype seen = sim().requests().size();
+
+    // The next reader presses Back, with the mouse and the keyboard.
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseClick(view()->focusProxy(), Qt::BackButton, {}, QPoint(400, 400));
+        QTest::keyClick(view()->focusProxy(), Qt::Key_Left, Qt::AltModifier);
+        settle(300);
+        for (QDialog* d : openDialogs("Keluar"))
+            QTest::mouseClick(dialogButton(d, "Tidak"), Qt::LeftButton);
+    }
+    settle(1500);
+    EXPECT_FALSE(test::await(keyring.read(store::authTokenKey())).has_value());
+    const auto requests = sim().requests();
+    for (qsizetype i = seen; i < requests.size(); ++i) {
+        EXPECT_TRUE(requests[i].value("authorization").isNull())
+            << "a request with a sign-in after the sign-out: "
+            << requests[i].value("path").toString().toStdString();
+        EXPECT_FALSE(requests[i].value("path").toString().contains("token="))
+            << requests[i].value("path").toString().toStdString();
+    }
+    EXPECT_TRUE(downloadedCodes().isEmpty());
+
+    // Nothing of the reader in the web profile's folder, while the client runs and after it closed.
+    const QString profile = view()->page()->profile()->persistentStoragePath();
+    const auto leftovers = [&] {
+        QStringList found;
+        QDirIterator it(profile, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray bytes = f.readAll();
+            for (const QByteArray& mark : {QByteArray("lv-reader-12345"), QByteArray("lv_session")})
+                if (bytes.contains(mark) || bytes.contains(utf16(mark)))
+                    found << mark + " in " + f.fileName().toUtf8();
+        }
+        return found;
+    };
+    EXPECT_EQ(leftovers(), QStringList());
+    closeWindow();
+    settle(1000);
+    EXPECT_EQ(leftovers(), QStringList()) << "after the client closed";
+
+    audit();
+}
+
+// Books belong to the reader who borrowed them: a sign-in that expired keeps them readable offline, across a
+// restart; another reader signing in wipes them before their own are stored.
+TEST_F(Journey, AnExpiredSignInKeepsTheBooksUntilAnotherReaderSignsIn)
+{
+    openWindow();
+    ASSERT_TRUE(showingPath("/webapp/public/"));
+    click("header a[href='/webapp/public/login']");
+    ASSERT_TRUE(showingPath("/webapp/public/login"));
+    click("input[value='S-0002'] ~ button");
+    ASSERT_TRUE(synced({"EB0003", "EB0004", "EB0005"}));
+    expectBooksStored({"EB0003", "EB0004", "EB0005"});
+    EXPECT_EQ(SettingsPreferences().getString(store::booksOwnerKey()), QStringLiteral("S-0002"));
+    closeWindow();
+
+    // The library no longer accepts the sign-in: the next start's run meets a 401 and the token goes.
+    sim().setFault("borrow-list", "status", 401);
+    openWindow();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !test::await(keyring.read(store::authTokenKey())).has_value(); }));
+    closeWindow();
+    sim().setFault("borrow-list", "none");
+
+    // Started again without a sign-in, offline at home: the books are still there to read.
+    const Config online = sim().config();
+    openWindow(Config(online.libraryOrigin(), online.altReaderBaseUrl(), QStringLiteral("probe.invalid")));
+    settle(1500);
+    EXPECT_EQ(downloadedCodes(), QStringList({"EB0003", "EB0004", "EB0005"}));
+    expectBooksStored({"EB0003", "EB0004", "EB0005"});
+    auto* home = app->homePage();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return home->bookshelf() && home->bookshelf()->body() == LocalPdfListPage::Body::Grid; }));
+    closeWindow();
+
+    // Another reader signs in at the same computer: the first one's books go before the new ones come.
+    openWindow();
+    ASSERT_TRUE(showingPath("/webapp/public/"));
+    click("header a[href='/webapp/public/login']");
+    ASSERT_TRUE(showingPath("/webapp/public/login"));
+    click("input[value='12345'] ~ button");
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return test::await(keyring.read(store::authTokenKey())) == sim().tokenFor("12345"); }));
+    ASSERT_TRUE(synced({"EB0001", "EB0002"}));
+    expectBooksStored({"EB0001", "EB0002"});
+    const QString docs = dirs.documentsDirectory();
+    for (const char* code : {"EB0003", "EB0004", "EB0005"}) {
+        EXPECT_FALSE(QFile::exists(store::bookFilePath(docs, code))) << code;
+        EXPECT_FALSE(test::await(keyring.read(store::encryptKeyKey(code))).has_value()) << code;
+    }
+    EXPECT_EQ(SettingsPreferences().getString(store::booksOwnerKey()), QStringLiteral("12345"));
 
     audit();
 }

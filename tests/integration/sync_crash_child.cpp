@@ -24,15 +24,15 @@ QCoro::Task<> runOnce(BookDownloadManager& manager)
     QCoreApplication::exit(0);
 }
 
-QCoro::Task<> signOut(SecureStore& store, Preferences& preferences, std::unique_ptr<BookSync> books)
+QCoro::Task<> signOutOnce(readerwipe::Services services)
 {
-    co_await readerwipe::signOut(store, &preferences, std::move(books));
+    co_await readerwipe::signOut(std::move(services));
     QCoreApplication::exit(0);
 }
 
-QCoro::Task<> start(SecureStore& store, Preferences& preferences, std::unique_ptr<BookSync> books)
+QCoro::Task<> startOnce(readerwipe::Services services)
 {
-    co_await readerwipe::finishAtStart(store, &preferences, std::move(books));
+    co_await readerwipe::finishAtStart(std::move(services));
     QCoreApplication::exit(0);
 }
 
@@ -58,8 +58,9 @@ int main(int argc, char** argv)
         return std::make_unique<BookDownloadManager>(config, store, preferences, directories, coordinator);
     };
     const std::unique_ptr<BookDownloadManager> manager = makeManager();
+    const readerwipe::Services services{&store, &preferences, makeManager, {}, {}};
     QCoro::Task<> work = task == u"run"        ? runOnce(*manager)
-                         : task == u"sign-out" ? signOut(store, preferences, makeManager())
-                                               : start(store, preferences, makeManager());
+                         : task == u"sign-out" ? signOutOnce(services)
+                                               : startOnce(services);
     return QCoreApplication::exec();
 }

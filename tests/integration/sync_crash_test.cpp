@@ -265,7 +265,7 @@ TEST_F(SyncCrashTest, ASignOutCutShortIsFinishedAtTheNextStart)
         EXPECT_FALSE(test::await(store.read(store::encryptKeyKey(QStringLiteral("STRAY0001")))).has_value())
             << when.toStdString();
         EXPECT_TRUE(listed().isEmpty()) << when.toStdString();
-        EXPECT_FALSE(SettingsPreferences(prefsFile()).getString(readerwipe::pendingKey()).has_value())
+        EXPECT_FALSE(SettingsPreferences(prefsFile()).getString(store::wipePendingKey()).has_value())
             << when.toStdString() << ": the wipe is finished";
         if (HasFailure())
             return;

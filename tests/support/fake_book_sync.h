@@ -41,7 +41,8 @@ struct FakeLibrary {
     QMap<QString, QString> covers; // content code -> cover file
     QString coversDir;             // when set, every book's cover is <coversDir>/<code>.jpg
     bool failList = false;
-    QList<int> listDelays; // ms for the next list reads, in order; then 0
+    bool failClear = false; // clearAllBooks answers that some piece stayed
+    QList<int> listDelays;  // ms for the next list reads, in order; then 0
     std::function<void()> onListRead;
     int runMs = 0; // how long a run takes
     // Books a run fetches, one after another (runMs each), reporting as the real manager does; those in
@@ -129,12 +130,13 @@ public:
         co_return cover;
     }
 
-    QCoro::Task<> clearAllBooks() override
+    QCoro::Task<bool> clearAllBooks() override
     {
         m_library.calls << QStringLiteral("clear");
         ++m_library.clears;
         m_library.books.clear();
         co_await laterWhile(m_library.alive.lifetime());
+        co_return !m_library.failClear;
     }
 
 private:

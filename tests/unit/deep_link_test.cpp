@@ -6,14 +6,17 @@
 #include "core/deep_link_routing.h"
 #include "core/services/deep_link_handler.h"
 #include "core/services/reader_wipe.h"
+#include "core/store/store_layout.h"
 #include "platform/settings_preferences.h"
 
+#include "support/dialog_helpers.h"
 #include "support/fake_book_sync.h"
 #include "support/fake_host_resolver.h"
 #include "support/log_capture.h"
 #include "support/memory_secure_store.h"
 #include "support/task_helpers.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -314,7 +317,7 @@ protected:
     SettingsPreferences prefs{prefsDir.filePath("prefs.ini")};
 };
 
-TEST_F(RootAppTest, StartUpSynchronisesWithANonEmptyTokenAndSweepsWithout)
+TEST_F(RootAppTest, StartUpSynchronisesWithANonEmptyTokenAndWipesNothingWithout)
 {
     for (const std::optional<QString>& token :
          {std::optional<QString>(), std::optional<QString>(""), std::optional<QString>("tok-1")}) {
@@ -324,10 +327,23 @@ TEST_F(RootAppTest, StartUpSynchronisesWithANonEmptyTokenAndSweepsWithout)
             store.values["auth_token"] = *token;
         auto root = start();
         test::waitUntil([&] { return !journal->calls.isEmpty(); }, 300);
-        // Without a reader nothing of one may stay: the store is swept instead.
-        EXPECT_EQ(journal->calls, token && !token->isEmpty() ? QStringList{"start"} : QStringList{"clear"});
+        // A sign-in that expired (the token went with a 401) keeps the reader's books readable offline.
+        EXPECT_EQ(journal->calls, token && !token->isEmpty() ? QStringList{"start"} : QStringList{});
         EXPECT_EQ(root->homePage()->requestedUrl(), std::nullopt);
     }
+}
+
+TEST_F(RootAppTest, AnUnavailableCredentialStoreIsToldOnTheScreen)
+{
+    store.unavailable = true;
+    auto root = start();
+    const QString text = QStringLiteral("Data masuk tidak dapat disimpan: layanan penyimpanan kunci (Secret "
+                                        "Service) tidak tersedia di perangkat ini.");
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto labels = root->findChildren<QLabel*>(QStringLiteral("notice"));
+        return std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == text; });
+    }));
+    EXPECT_TRUE(journal->calls.isEmpty());
 }
 
 // Whatever the reader looks at, a book the run could not store is named; the books it stored are not.
@@ -354,13 +370,13 @@ TEST_F(RootAppTest, ABookARunCouldNotStoreIsNamedInANotice)
 TEST_F(RootAppTest, ASignOutCutShortIsFinishedAtStart)
 {
     store.values["auth_token"] = "tok-1";
-    test::await(prefs.setString(readerwipe::pendingKey(), "1"));
+    test::await(prefs.setString(store::wipePendingKey(), "1"));
     auto root = start();
     ASSERT_TRUE(test::waitUntil([&] { return !journal->calls.isEmpty(); }));
     test::waitUntil([] { return false; }, 100);
     EXPECT_EQ(journal->calls, QStringList{"clear"}) << "wiped, and no run for the reader who signed out";
     EXPECT_FALSE(store.values.contains("auth_token"));
-    EXPECT_EQ(prefs.getString(readerwipe::pendingKey()), std::nullopt);
+    EXPECT_EQ(prefs.getString(store::wipePendingKey()), std::nullopt);
 }
 
 TEST_F(RootAppTest, AnInitialLinkReachesTheRouting)
@@ -383,14 +399,78 @@ TEST_F(RootAppTest, TheSameSignInLinkTwiceSignsInThenOpensTheReader)
     const auto m = autoSignin.match(first);
     ASSERT_TRUE(m.hasMatch()) << first.toStdString();
     EXPECT_EQ(store.values.value("auth_token"), "tok-7");
-    EXPECT_EQ(journal->calls, QStringList({"clear", "start"}));
-    EXPECT_EQ(checked, QStringList{"tok-7"}) << "the library accepted the token before anything was wiped";
+    EXPECT_EQ(prefs.getString(store::booksOwnerKey()), "7") << "the books are now this reader's";
+    EXPECT_EQ(journal->calls, QStringList({"start"})) << "books of nobody known are this reader's";
+    EXPECT_EQ(checked, QStringList{"tok-7"});
 
     const QString second = open(*root, "lorevane://baca?content=BK1&token=tok-7");
     EXPECT_TRUE(second.startsWith("https://lib.example/webapp/public/reader/BK1/0?key="))
         << second.toStdString();
     EXPECT_FALSE(second.contains(m.captured(1))) << "every link gets a new key";
-    EXPECT_EQ(journal->calls, QStringList({"clear", "start"})) << "nothing wiped for the same reader";
+    EXPECT_EQ(journal->calls, QStringList({"start"})) << "nothing wiped for the same reader";
+}
+
+// Books belong to their reader: a link for another reader wipes them first, one for the same reader keeps them,
+// also when that reader's sign-in expired and nobody is signed in.
+TEST_F(RootAppTest, ALinkWipesOnlyAnotherReadersBooks)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> stored;
+        QString link;
+        QStringList calls;
+    };
+    const QList<Case> cases = {
+        {"expired sign-in, same reader", std::nullopt, "tok-1", {"start"}},
+        {"expired sign-in, another reader", std::nullopt, "tok-2", {"clear", "start"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.values.clear();
+        if (c.stored)
+            store.values["auth_token"] = *c.stored;
+        test::await(prefs.setString(store::booksOwnerKey(), "1"));
+        auto root = startSettled();
+        open(*root, "lorevane://baca?content=A&token=" + c.link);
+        EXPECT_EQ(journal->calls, c.calls);
+        EXPECT_EQ(store.values.value("auth_token"), c.link);
+        EXPECT_EQ(prefs.getString(store::booksOwnerKey()), c.link.mid(4));
+    }
+}
+
+// Switching readers wipes the books on this computer: the signed-in reader is asked first.
+TEST_F(RootAppTest, ALinkForAnotherReaderAsksBeforeItSwitches)
+{
+    store.values["auth_token"] = "tok-1";
+    test::await(prefs.setString(store::booksOwnerKey(), "1"));
+    auto root = startSettled();
+    const auto answer = [&](const char* button) {
+        QString chosen;
+        auto c = QObject::connect(root.get(), &MyApp::deepLinkHandled, [&](const QString& a) { chosen = a; });
+        test::await(host.invokeMethod("onDeepLink", "lorevane://baca?content=A&token=tok-2"));
+        EXPECT_TRUE(test::waitUntil([] { return test::openDialogs("Pembaca lain").size() == 1; }));
+        QDialog* dialog = test::openDialogs("Pembaca lain").value(0);
+        if (!dialog)
+            return chosen;
+        bool asked = false;
+        for (QLabel* l : dialog->findChildren<QLabel*>())
+            asked |=
+                l->text() == "Masuk sebagai pembaca lain? Buku yang tersimpan di perangkat ini akan dihapus.";
+        EXPECT_TRUE(asked);
+        test::dialogButton(dialog, button)->click();
+        test::waitUntil([&] { return !chosen.isEmpty(); }, 500);
+        QObject::disconnect(c);
+        return chosen;
+    };
+
+    EXPECT_EQ(answer("Batal"), QString()) << "nothing opens";
+    EXPECT_EQ(store.values.value("auth_token"), "tok-1");
+    EXPECT_TRUE(journal->calls.isEmpty()) << "nothing wiped";
+
+    EXPECT_TRUE(answer("Ya").contains("/autoSignin?"));
+    EXPECT_EQ(store.values.value("auth_token"), "tok-2");
+    EXPECT_EQ(journal->calls, QStringList({"clear", "start"}));
+    EXPECT_EQ(prefs.getString(store::booksOwnerKey()), "2");
 }
 
 TEST_F(RootAppTest, LinksThatAreNotForUsTouchNothing)
@@ -451,11 +531,12 @@ TEST_F(RootAppTest, LinksAreHandledOneAtATime)
     ASSERT_TRUE(test::waitUntil([&] { return chosen.size() == 2; }));
     EXPECT_TRUE(chosen[0].contains("/autoSignin?")) << chosen[0].toStdString();
     EXPECT_TRUE(chosen[1].contains("/reader/B/0?")) << chosen[1].toStdString();
-    EXPECT_EQ(journal->calls, QStringList({"clear", "start"}));
+    EXPECT_EQ(journal->calls, QStringList({"start"}));
 }
 
 TEST_F(RootAppTest, AFailedTokenWriteAfterTheWipeStopsTheLink)
 {
+    test::await(prefs.setString(store::booksOwnerKey(), "1"));
     auto root = startSettled();
     store.failWrites = true;
     test::LogCapture log;

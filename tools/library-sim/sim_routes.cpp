@@ -269,6 +269,12 @@ void SimServer::routes()
     on("POST", "/webapp/public/login", "page", [self](const Request& r) { return self->signIn(r); });
     on("GET", "/webapp/public/autoSignin", "page", [self](const Request& r) { return self->autoSignIn(r); });
     on("GET", "/webapp/public/logout", "page", [self](const Request& r) { return self->signOut(r); });
+    on("GET", "/webapp/public/sw.js", "page", [](const Request&) {
+        Answer a;
+        a.contentType = "text/javascript";
+        a.text = "self.addEventListener('fetch', () => {});\n";
+        return a;
+    });
     on("GET", "/webapp/public/catalog", "page", [self](const Request& r) {
         const Reader* reader = self->sessionReader(r);
         std::vector<const Book*> books;

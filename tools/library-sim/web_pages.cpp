@@ -143,7 +143,23 @@ std::string home(const Reader* reader, const std::vector<const Book*>& loans)
             body += bookCard(*b, readLink(*b));
         body += "</div>";
     }
-    return layout("Beranda", reader, body);
+    // As web applications do, the page remembers its reader in every kind of site storage the browser has: a
+    // client that signs the reader out must leave none of it behind.
+    const std::string script =
+        "(async () => { const who = " + scriptString("lv-reader-" + reader->code) +
+        ";"
+        "localStorage.setItem('lv_reader', who); sessionStorage.setItem('lv_reader', who);"
+        "const open = indexedDB.open('lv', 1);"
+        "open.onupgradeneeded = () => open.result.createObjectStore('reader');"
+        "open.onsuccess = () => open.result.transaction('reader', "
+        "'readwrite').objectStore('reader').put(who, "
+        "'me');"
+        "if (window.caches) { const c = await caches.open('lv'); await c.put('/webapp/public/whoami', new "
+        "Response(who)); }"
+        "if (navigator.serviceWorker) navigator.serviceWorker.register('/webapp/public/sw.js').catch(() => "
+        "{});"
+        "document.body.dataset.stored = '1'; })();";
+    return layout("Beranda", reader, body, script);
 }
 
 std::string login(const std::vector<Reader>& readers)

@@ -7,14 +7,68 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 
 namespace lorevane {
 
+// Sees each navigation's request as it leaves, with its initiator and its original kind (a redirect keeps both),
+// on the UI thread. Everything else (images, scripts) passes untouched.
+class BrowserWebPage::Interceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    explicit Interceptor(BrowserWebPage& page)
+        : m_page(page)
+    {
+    }
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const auto resource = info.resourceType();
+        if (resource != QWebEngineUrlRequestInfo::ResourceTypeMainFrame &&
+            resource != QWebEngineUrlRequestInfo::ResourceTypeSubFrame)
+            return;
+        addressrules::NavigationOrigin origin;
+        origin.kind = kindOf(info.navigationType());
+        origin.mainFrame = resource == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
+        origin.initiator = info.initiator();
+        origin.topPage = info.firstPartyUrl();
+        Q_EMIT m_page.navigationRequested(info.requestUrl(), origin);
+    }
+
+private:
+    static addressrules::NavigationKind kindOf(QWebEngineUrlRequestInfo::NavigationType type)
+    {
+        using K = addressrules::NavigationKind;
+        switch (type) {
+        case QWebEngineUrlRequestInfo::NavigationTypeLink:
+            return K::Link;
+        case QWebEngineUrlRequestInfo::NavigationTypeTyped:
+            return K::Typed;
+        case QWebEngineUrlRequestInfo::NavigationTypeFormSubmitted:
+            return K::Form;
+        case QWebEngineUrlRequestInfo::NavigationTypeBackForward:
+            return K::HistoryStep;
+        case QWebEngineUrlRequestInfo::NavigationTypeReload:
+            return K::Reload;
+        case QWebEngineUrlRequestInfo::NavigationTypeRedirect:
+            return K::Redirect;
+        case QWebEngineUrlRequestInfo::NavigationTypeOther:
+            break;
+        }
+        return K::Other;
+    }
+
+    BrowserWebPage& m_page;
+};
+
 BrowserWebPage::BrowserWebPage(QWebEngineProfile* profile, QObject* parent)
     : QWebEnginePage(profile, parent)
+    , m_interceptor(std::make_unique<Interceptor>(*this))
 {
     configure(*this);
+    setUrlRequestInterceptor(m_interceptor.get());
 }
+
+BrowserWebPage::~BrowserWebPage() { setUrlRequestInterceptor(nullptr); }
 
 void BrowserWebPage::configure(QWebEnginePage& page)
 {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "core/address_rules.h"
 
 #include <QWebEnginePage>
+
+#include <memory>
 
 namespace lorevane {
 
@@ -14,6 +17,7 @@ class LOREVANE_APP_EXPORT BrowserWebPage : public QWebEnginePage {
     Q_OBJECT
 public:
     BrowserWebPage(QWebEngineProfile* profile, QObject* parent = nullptr);
+    ~BrowserWebPage() override;
 
     // The settings the screen's web view runs with (see docs/BROWSER.md for the mapping).
     static void configure(QWebEnginePage& page);
@@ -26,12 +30,19 @@ Q_SIGNALS:
     // after navigationSubmitted. The engine's own load-started report is not used for this: it stays silent
     // when a navigation interrupts a page that is still loading.
     void loadStarting(const QUrl& url);
+    // A navigation's request leaves for the network (main frame or sub-frame, its redirects too), with who
+    // started it: the page that did (its origin) and how. Only here does the engine tell the initiator.
+    void navigationRequested(const QUrl& url, const addressrules::NavigationOrigin& origin);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     // Console messages go to lorevane.web, masked: any page may print a token it can see.
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,
                                   const QString& sourceID) override;
+
+private:
+    class Interceptor;
+    std::unique_ptr<Interceptor> m_interceptor;
 };
 
 } // namespace lorevane

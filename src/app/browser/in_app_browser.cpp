@@ -14,6 +14,7 @@
 #include "core/ports/capture_guard.h"
 #include "core/ports/web_view_platform.h"
 #include "core/services/book_runs.h"
+#include "core/start_url.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -64,6 +65,12 @@ CustomInAppBrowser::CustomInAppBrowser(const AppContext& context, QString startU
     m_downloads->setMargin(6);
     if (m_context.bookRuns)
         connect(m_context.bookRuns, &BookRuns::fetching, this, &CustomInAppBrowser::layoutProgressBar);
+    if (m_context.webView) {
+        connect(m_context.webView, &WebViewPlatform::releaseProfile, this,
+                &CustomInAppBrowser::onProfileReleased);
+        connect(m_context.webView, &WebViewPlatform::profileRenewed, this,
+                &CustomInAppBrowser::onProfileRenewed);
+    }
 
     rebuild();
 }
@@ -115,10 +122,24 @@ void CustomInAppBrowser::onNavigationSubmitted(const QUrl& url, bool isMainFrame
     const Config& config = m_context.config;
     const bool libraryPage = config.isLibraryWebOrigin(url) &&
                              (isMainFrame || (m_webView && config.isLibraryWebOrigin(m_webView->url())));
-    // Each runs up to its first wait before the next one starts, so their log lines keep this order.
     startDetached(_handleUrl(text, libraryPage));
-    if (!libraryPage)
+}
+
+void CustomInAppBrowser::onNavigationRequested(const QUrl& url, const addressrules::NavigationOrigin& origin)
+{
+    if (url.isEmpty())
         return;
+    const QString text = addressrules::addressText(url);
+    // A sign-in or sign-out counts only when a library page asked for it: not a step back through history, a
+    // reload, a load the client made itself, or another site's page or frame.
+    if (!addressrules::isLibrarysOwnNavigation(m_context.config, origin)) {
+        const Config& config = m_context.config;
+        if (addressrules::signInToken(config, url) || addressrules::isSignOutAddress(config, url))
+            qCDebug(lcBrowser).noquote() << QStringLiteral(
+                "A sign-in or sign-out address that no library page asked for is left alone");
+        return;
+    }
+    // Each runs up to its first wait before the next one starts, so their log lines keep this order.
     startDetached(_handleToken(text));
     startDetached(_handleLogout(text));
 }
@@ -239,7 +260,7 @@ void CustomInAppBrowser::applyGate()
 
 void CustomInAppBrowser::showWebView()
 {
-    if (m_webView || m_unavailable)
+    if (m_webView || m_unavailable || m_profileReleased)
         return;
     QWebEngineProfile* profile = nullptr;
     try {
@@ -255,6 +276,7 @@ void CustomInAppBrowser::showWebView()
     view->setObjectName(QStringLiteral("browserWebView"));
     BrowserWebPage* page = view->webPage();
     connect(page, &BrowserWebPage::navigationSubmitted, this, &CustomInAppBrowser::onNavigationSubmitted);
+    connect(page, &BrowserWebPage::navigationRequested, this, &CustomInAppBrowser::onNavigationRequested);
     connect(page, &BrowserWebPage::loadStarting, this, &CustomInAppBrowser::onLoadStarting);
     connect(page, &QWebEnginePage::loadingChanged, this, &CustomInAppBrowser::onLoadingChanged);
     connect(page, &QWebEnginePage::loadProgress, this, &CustomInAppBrowser::onLoadProgress);
@@ -279,6 +301,21 @@ void CustomInAppBrowser::removeWebView()
     view->hide();
     // Later, not now: this may run inside one of the view's own signals.
     view->deleteLater();
+}
+
+void CustomInAppBrowser::onProfileReleased()
+{
+    m_profileReleased = true;
+    removeWebView();
+}
+
+void CustomInAppBrowser::onProfileRenewed()
+{
+    m_profileReleased = false;
+    // Nothing of the last page comes back: the start page, signed out, or the next reader's own sign-in.
+    m_currentUrl = m_resumeUrl.value_or(composeStartUrl(m_context.config, std::nullopt));
+    m_progress = 0.0;
+    rebuild();
 }
 
 void CustomInAppBrowser::layoutProgressBar()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/app_context.h"
+#include "core/address_rules.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -58,6 +59,7 @@ protected:
 private:
     // Web view events.
     void onNavigationSubmitted(const QUrl& url, bool isMainFrame);
+    void onNavigationRequested(const QUrl& url, const addressrules::NavigationOrigin& origin);
     void onLoadStarting(const QUrl& url);
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
     void onLoadProgress(int percent);
@@ -71,6 +73,10 @@ private:
     void showWebView();
     void removeWebView();
     void layoutProgressBar();
+    // The web profile is dropped with the reader's data: the view goes now, and comes back on the start page (or
+    // the address that signed the next reader in) once a new profile is there.
+    void onProfileReleased();
+    void onProfileRenewed();
 
     // Address rules (in_app_browser_rules.cpp).
     // libraryPage: the address is a library page in a trusted frame; elsewhere the bookshelf is left alone.
@@ -98,6 +104,11 @@ private:
     // The shown web view, which is also its controller: removing the view clears it, so operations on a
     // removed view do nothing and "can go back" answers no.
     QPointer<BrowserWebView> m_webView;
+    // Between the profile's release and its renewal no view may be made.
+    bool m_profileReleased = false;
+    // Where a view made after the renewal opens, when not the start page.
+    std::optional<QString> m_resumeUrl;
+    bool m_signingOut = false;
 
     // The connectivity result last taken (none before the first probe completes, or after a probe error). One
     // probe runs at a time; rebuilds meanwhile ask for one more, whose result alone counts.

@@ -3,6 +3,7 @@
 
 #include "app/browser/browser_web_view.h"
 #include "app/ui/notice.h"
+#include "app/ui/reader_notices.h"
 #include "core/address_rules.h"
 #include "core/async.h"
 #include "core/logging.h"
@@ -13,6 +14,12 @@
 #include "core/services/reader_wipe.h"
 #include "core/store/store_layout.h"
 
+#include <QWebEngineView>
+
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
 namespace lorevane {
 
 namespace {
@@ -20,6 +27,18 @@ namespace {
 void log(const QString& line) { qCDebug(lcBrowser).noquote() << line; }
 
 QString describeCurrentError() { return masking::maskText(describeError(std::current_exception())); }
+
+// The library ends its session when its sign-out page loads: that load finishes (or a few seconds pass) before
+// the web data and the view go.
+QCoro::Task<bool> clearWebDataAfterLoad(QPointer<QWebEngineView> view, readerwipe::WebDataWipe clear)
+{
+    for (int waited = 0; view && view->page()->isLoading() && waited < 5000; waited += 50)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    if (!clear)
+        co_return true;
+    co_return co_await clear();
+}
+
 } // namespace
 
 // The bookshelf page gets the list of downloaded books: a second load of the same address with
@@ -73,14 +92,23 @@ QCoro::Task<> CustomInAppBrowser::_handleToken(QString address)
     if (!token)
         co_return;
     QPointer<CustomInAppBrowser> self(this);
+    // Should the previous reader's web data go first, the new view opens this reader's own sign-in address.
+    m_resumeUrl = address;
+    std::exception_ptr failure;
     try {
-        co_await m_context.store().write(store::authTokenKey(), *token);
+        co_await readerwipe::signIn(m_context.wipeServices(), *token, m_context.decodeUserCode);
     } catch (...) {
-        log(QStringLiteral("Error storing token: ") + describeCurrentError());
-        co_return;
+        failure = std::current_exception();
     }
     if (!self)
         co_return;
+    m_resumeUrl.reset();
+    if (failure) {
+        log(QStringLiteral("Error storing token: ") + masking::maskText(describeError(failure)));
+        if (isCredentialStoreFailure(failure))
+            showCredentialStoreNotice(this);
+        co_return;
+    }
     m_context.runs().start();
 }
 
@@ -126,15 +154,24 @@ QCoro::Task<> CustomInAppBrowser::_handleScreenshotPrevention(QString address)
 QCoro::Task<> CustomInAppBrowser::_handleLogout(QString address)
 {
     const QUrl url = addressrules::parseAddress(address);
-    if (!addressrules::isSignOutAddress(m_context.config, url))
+    if (!addressrules::isSignOutAddress(m_context.config, url) || m_signingOut)
         co_return;
     QPointer<CustomInAppBrowser> self(this);
-    const bool tokenGone = co_await readerwipe::signOut(m_context.store(), m_context.preferences,
-                                                        m_context.newBookSync(), m_context.servicesAlive);
-    if (!tokenGone && self)
-        showNotice(this,
-                   tr("Token masuk belum dapat dihapus dari penyimpanan kunci. Semua buku sudah dihapus; "
-                      "token akan dihapus saat aplikasi dibuka lagi."));
+    m_signingOut = true;
+    // Nobody works in the signed-out page while the reader's data goes; the view is made again afterwards.
+    if (m_webView)
+        m_webView->setEnabled(false);
+    readerwipe::Services services = m_context.wipeServices();
+    services.clearWebData = [view = QPointer<QWebEngineView>(m_webView.data()),
+                             clear = std::move(services.clearWebData)]() -> QCoro::Task<bool> {
+        return clearWebDataAfterLoad(view, clear);
+    };
+    const readerwipe::Outcome outcome = co_await readerwipe::signOut(std::move(services));
+    if (!self)
+        co_return;
+    m_signingOut = false;
+    if (const std::optional<QString> problem = signOutProblem(outcome))
+        showNotice(this, *problem, 10000);
 }
 
 } // namespace lorevane

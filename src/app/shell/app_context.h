@@ -5,7 +5,9 @@
 #include "core/deep_link_routing.h"
 #include "core/errors.h"
 #include "core/lifetime_guard.h"
+#include "core/machine_policy.h"
 #include "core/services/book_sync.h"
+#include "core/services/reader_wipe.h"
 
 namespace lorevane {
 
@@ -46,6 +48,10 @@ struct LOREVANE_APP_EXPORT AppContext {
     Lifetime servicesAlive = {};
     // The application's synchronisation runs (owned by the root application): screens start and watch them.
     BookRuns* bookRuns = nullptr;
+    // Set by IT staff for the whole machine: sign the reader out on closing and after a time without input.
+    SharedComputerPolicy sharedComputer = {};
+    // Drops what the web engine keeps of the reader (every browser view goes and comes back on the start page).
+    readerwipe::WebDataWipe clearWebData = {};
 
     template <typename T>
     static T& require(T* service, const char* name)
@@ -62,6 +68,11 @@ struct LOREVANE_APP_EXPORT AppContext {
     CaptureGuard& capture() const { return require(captureGuard, "screen-capture prevention"); }
     HostResolver& hostResolver() const { return require(resolver, "name resolution"); }
     BookRuns& runs() const { return require(bookRuns, "the book runs"); }
+    // What a sign-out or a switch of readers wipes.
+    readerwipe::Services wipeServices() const
+    {
+        return readerwipe::Services{&store(), preferences, makeBookSync, clearWebData, servicesAlive};
+    }
     std::unique_ptr<BookSync> newBookSync() const
     {
         if (!makeBookSync)

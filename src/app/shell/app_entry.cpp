@@ -62,9 +62,10 @@ void wireBookStore(AppContext& context)
 } // namespace
 
 MyApp* runApp(QMainWindow& window, const PlatformRegistry& registry, MethodChannelHub& channels,
-              HostResolver& resolver, Config config)
+              HostResolver& resolver, Config config, SharedComputerPolicy sharedComputer)
 {
     AppContext context{std::move(config)};
+    context.sharedComputer = sharedComputer;
     selectPlatformImplementations(registry, context);
     // These need no selection of their own: the host's registration is the implementation.
     context.secureStore = registry.first<SecureStore>();

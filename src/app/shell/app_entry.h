@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "core/machine_policy.h"
 
 #include "core/config.h"
 
@@ -19,6 +20,7 @@ class HostResolver;
 // it. Tests run the whole application against the library simulator with another config.
 LOREVANE_APP_EXPORT MyApp* runApp(QMainWindow& window, const PlatformRegistry& registry,
                                   MethodChannelHub& channels, HostResolver& resolver,
-                                  Config config = Config::fromBuild());
+                                  Config config = Config::fromBuild(),
+                                  SharedComputerPolicy sharedComputer = {});
 
 } // namespace lorevane

@@ -2,15 +2,19 @@
 
 #include "app/browser/in_app_browser.h"
 #include "app/shelf/local_pdf_list_page.h"
+#include "app/shell/idle_watch.h"
 #include "app/shell/my_home_page.h"
+#include "app/ui/dialogs.h"
 #include "app/ui/notice.h"
 #include "app/ui/page.h"
 #include "app/ui/page_stack.h"
+#include "app/ui/reader_notices.h"
 #include "core/async.h"
 #include "core/async_mutex.h"
 #include "core/logging.h"
 #include "core/masking.h"
 #include "core/ports/secure_store.h"
+#include "core/ports/web_view_platform.h"
 #include "core/secure_uuid.h"
 #include "core/services/book_runs.h"
 #include "core/services/deep_link_handler.h"
@@ -18,6 +22,7 @@
 #include "core/store/store_layout.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace lorevane {
@@ -42,6 +47,8 @@ struct MyAppState {
     std::shared_ptr<AsyncMutex> linkTurn = std::make_shared<AsyncMutex>();
     PageStack* stack = nullptr;
     QPointer<MyHomePage> home;
+    std::unique_ptr<IdleWatch> idle;
+    bool signingOut = false;
     LifetimeGuard alive; // last: ends first
 };
 
@@ -56,6 +63,8 @@ MyApp::MyApp(AppContext context, MethodChannel& deepLinkChannel, QWidget* parent
     // Runs belong to the application, not to the screen that asks for one: every screen gets this one.
     s.runs = std::make_unique<BookRuns>(s.context.makeBookSync);
     s.context.bookRuns = s.runs.get();
+    if (WebViewPlatform* web = s.context.webView)
+        s.context.clearWebData = [web]() -> QCoro::Task<bool> { return web->clearSiteData(); };
     // Whatever the reader is looking at, a book that could not be stored is named.
     connect(s.runs.get(), &BookRuns::bookFailed, this, [this](const QString& title) {
         if (Page* page = m_state->stack ? m_state->stack->top() : nullptr)
@@ -73,6 +82,36 @@ MyApp::MyApp(AppContext context, MethodChannel& deepLinkChannel, QWidget* parent
     layout->addWidget(s.stack);
     s.home = new MyHomePage(s.context, s.deepLinkUrl);
     s.stack->push(s.home);
+
+    const SharedComputerPolicy& shared = s.context.sharedComputer;
+    if (shared.enabled && shared.idleMinutes > 0) {
+        qCDebug(lcShell).noquote()
+            << QStringLiteral("Shared computer: the reader is signed out after %1 minutes without input")
+                   .arg(shared.idleMinutes);
+        s.idle = std::make_unique<IdleWatch>(shared.idleMinutes * 60 * 1000,
+                                             [this] { startDetached(signOutReader()); });
+    }
+}
+
+QCoro::Task<readerwipe::Outcome> MyApp::signOutReader()
+{
+    MyAppState& s = *m_state;
+    if (s.signingOut || !s.context.makeBookSync)
+        co_return readerwipe::Outcome{};
+    QPointer<MyApp> self(this);
+    s.signingOut = true;
+    qCDebug(lcShell).noquote() << QStringLiteral("Signing the reader out for the next one");
+    const readerwipe::Outcome outcome = co_await readerwipe::signOut(s.context.wipeServices());
+    if (!self)
+        co_return outcome;
+    s.signingOut = false;
+    // Whatever was on the screen (a book, the shelf) goes: the next reader starts at the start page.
+    s.deepLinkUrl.reset();
+    s.home = new MyHomePage(s.context, std::nullopt);
+    s.stack->clearAndPush(s.home);
+    if (const std::optional<QString> problem = signOutProblem(outcome))
+        showNotice(s.home, *problem, 10000);
+    co_return outcome;
 }
 
 MyApp::~MyApp() { m_state->deepLinkHandler->dispose(); }
@@ -85,14 +124,28 @@ const std::optional<QString>& MyApp::deepLinkUrl() const { return m_state->deepL
 QCoro::Task<> MyApp::_startDownload()
 {
     QPointer<MyApp> self(this);
-    // Before anything else: a sign-out cut short is finished, and a store without a reader is emptied.
-    if (m_state->context.makeBookSync) {
-        co_await readerwipe::finishAtStart(m_state->context.store(), m_state->context.preferences,
-                                           m_state->context.newBookSync(), m_state->context.servicesAlive);
-        if (!self)
-            co_return;
+    std::optional<QString> token;
+    try {
+        // Before anything else: a sign-out cut short is finished.
+        if (m_state->context.makeBookSync) {
+            co_await readerwipe::finishAtStart(m_state->context.wipeServices());
+            if (!self)
+                co_return;
+        }
+        token = co_await m_state->context.store().read(store::authTokenKey());
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (!self || !isCredentialStoreFailure(failure))
+            std::rethrow_exception(failure);
+        qCWarning(lcShell).noquote() << QStringLiteral("The credential store is unavailable: ") +
+                                            describeRefusal(failure);
+        // The first page may not be on the stack yet: the store can fail before the first wait.
+        QTimer::singleShot(0, this, [this] {
+            if (Page* page = m_state->stack ? m_state->stack->top() : nullptr)
+                showCredentialStoreNotice(page);
+        });
+        co_return;
     }
-    const auto token = co_await m_state->context.store().read(store::authTokenKey());
     if (!self)
         co_return;
     if (token && !token->isEmpty() && m_state->context.makeBookSync)
@@ -156,11 +209,24 @@ QCoro::Task<> MyApp::_handleDeepLink(QUrl address)
                 showNotice(page, tr("Tautan masuk tidak diterima oleh perpustakaan. Buku di perangkat ini "
                                     "tidak diubah."));
         } else {
-            if (s.context.makeBookSync)
-                co_await s.context.newBookSync()->clearAllBooks();
-            if (!self)
-                co_return;
-            co_await s.context.store().write(store::authTokenKey(), token);
+            // Another reader is signed in: switching wipes their books, so it is the reader's choice.
+            if (stored && !stored->isEmpty()) {
+                ChoiceDialogOptions question;
+                question.title = tr("Pembaca lain");
+                question.text =
+                    tr("Masuk sebagai pembaca lain? Buku yang tersimpan di perangkat ini akan dihapus.");
+                question.buttons = {tr("Ya"), tr("Batal")};
+                QWidget* over = s.stack->top() ? static_cast<QWidget*>(s.stack->top()) : this;
+                const std::optional<int> answer = co_await showChoiceDialog(over, std::move(question));
+                if (!self)
+                    co_return;
+                if (answer != 0) {
+                    qCDebug(lcDeepLink).noquote()
+                        << QStringLiteral("Deep link sign-in declined by the reader");
+                    co_return;
+                }
+            }
+            co_await readerwipe::signIn(s.context.wipeServices(), token, s.context.decodeUserCode);
             if (!self)
                 co_return;
             if (s.context.makeBookSync)

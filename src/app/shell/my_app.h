@@ -28,6 +28,10 @@ public:
     const AppContext& context() const;
     const std::optional<QString>& deepLinkUrl() const;
 
+    // Signs the reader out and wipes everything of them (token, books, web data), then shows a fresh home page:
+    // what a shared computer does between two readers. The notice tells what could not be removed.
+    QCoro::Task<readerwipe::Outcome> signOutReader();
+
 Q_SIGNALS:
     // After each accepted deep link has set the address for the home page.
     void deepLinkHandled(const QString& address);

@@ -137,6 +137,11 @@ QCoro::Task<> BookDownloadManager::run()
     // One writer at a time over the store; a clear that starts meanwhile ends this run at its next step.
     AsyncMutex::Lock lock = co_await coordinator->writer.lock();
     requireAlive();
+    // A sign-out in progress, or one cut short that the next start finishes: the books are on their way out.
+    if (m_preferences.getString(store::wipePendingKey())) {
+        log(QStringLiteral("DEBUG__A sign-out is pending; no run starts"));
+        co_return;
+    }
     const quint64 generation = coordinator->generation;
     auto requireCurrent = [&] {
         requireAlive();
@@ -338,9 +343,10 @@ QCoro::Task<> BookDownloadManager::_downloadCoverImage(QString coverUrl, QString
     }
 }
 
-QCoro::Task<> BookDownloadManager::_removeOldBooks(QStringList contentCodes)
+QCoro::Task<bool> BookDownloadManager::_removeOldBooks(QStringList contentCodes)
 {
     const QString dir = _getStorageDirectory();
+    bool allGone = true;
     for (const QString& code : contentCodes) {
         try {
             // Keys first: the keyring cannot be listed, so a key is found again only through its file. A removal
@@ -355,13 +361,15 @@ QCoro::Task<> BookDownloadManager::_removeOldBooks(QStringList contentCodes)
             // A decrypted copy left by an earlier version is plaintext: it goes with its book.
             removeFileIfPresent(store::legacyDecryptedCopyPath(dir, code));
         } catch (...) {
+            allGone = false;
             log(QStringLiteral("DEBUG__Error removing book ") + code + QStringLiteral(": ") +
                 describeCurrent());
         }
     }
+    co_return allGone;
 }
 
-QCoro::Task<> BookDownloadManager::clearAllBooks()
+QCoro::Task<bool> BookDownloadManager::clearAllBooks()
 {
     const auto coordinator = m_coordinator;
     ++coordinator->generation; // a run in progress stops at its next step
@@ -400,15 +408,22 @@ QCoro::Task<> BookDownloadManager::clearAllBooks()
         if (!codes.contains(code))
             codes << code;
     codes << unlistedStoredBooks(QSet<QString>(codes.cbegin(), codes.cend()));
-    co_await _removeOldBooks(codes);
+    const bool allGone = co_await _removeOldBooks(codes);
     coordinator->touchedByRun.clear();
     co_await m_preferences.remove(m_downloadedBooksKey);
+    co_return allGone;
 }
 
 QCoro::Task<QList<BorrowItem>> BookDownloadManager::getDownloadedBooks()
 {
-    if (!co_await _isLoggedIn())
+    if (m_preferences.getString(store::wipePendingKey()))
         co_return {};
+    // A sign-in that expired (the library answered 401) keeps its reader's books on the shelf.
+    if (!m_preferences.getString(store::booksOwnerKey())) {
+        const bool signedIn = co_await _isLoggedIn();
+        if (!signedIn)
+            co_return {};
+    }
     const auto text = m_preferences.getString(m_downloadedBooksKey);
     if (!text)
         co_return {};

@@ -44,7 +44,7 @@ public:
     QCoro::Task<> startInitialDownload() override;
     QCoro::Task<QList<BorrowItem>> getDownloadedBooks() override;
     QCoro::Task<std::optional<QString>> getLocalCoverFile(QString contentCode) override;
-    QCoro::Task<> clearAllBooks() override;
+    QCoro::Task<bool> clearAllBooks() override;
     void setRunEvents(RunEvents events) override { m_events = std::move(events); }
 
     bool isDownloading() const { return m_isDownloading; }
@@ -54,7 +54,8 @@ private:
     QCoro::Task<bool> _isLoggedIn();
     QString _getStorageDirectory();
     QCoro::Task<> _downloadCoverImage(QString coverUrl, QString contentCode);
-    QCoro::Task<> _removeOldBooks(QStringList contentCodes);
+    // True when every piece of every book went.
+    QCoro::Task<bool> _removeOldBooks(QStringList contentCodes);
     // Content codes whose book or cover file lies in the store although neither the list nor the loans name
     // them: a run killed between storing a book and writing the list leaves such files behind.
     QStringList unlistedStoredBooks(const QSet<QString>& known);

@@ -31,12 +31,14 @@ public:
     // One synchronisation run; returns at once when this manager's run is in progress or nobody is signed in.
     // Failures inside the run are logged, never thrown.
     virtual QCoro::Task<> startInitialDownload() = 0;
-    // The downloaded-books list (empty when signed out or absent). Fails when the stored list does not parse.
+    // The downloaded-books list: empty when absent, while a sign-out is pending, and when neither a reader is
+    // signed in nor the books' reader recorded (a sign-in that expired keeps them). Fails when the stored list does not parse.
     virtual QCoro::Task<QList<BorrowItem>> getDownloadedBooks() = 0;
     // The cover file's path when it exists.
     virtual QCoro::Task<std::optional<QString>> getLocalCoverFile(QString contentCode) = 0;
-    // Deletes every listed book (file, cover, key, IV) and then the list itself.
-    virtual QCoro::Task<> clearAllBooks() = 0;
+    // Deletes every listed book (file, cover, key, IV, position) and then the list itself; true when every
+    // piece went (a removal that failed is logged, and the rest still goes).
+    virtual QCoro::Task<bool> clearAllBooks() = 0;
 };
 
 using BookSyncFactory = std::function<std::unique_ptr<BookSync>()>;

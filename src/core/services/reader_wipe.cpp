@@ -5,7 +5,6 @@
 #include "core/masking.h"
 #include "core/ports/preferences.h"
 #include "core/ports/secure_store.h"
-#include "core/services/book_sync.h"
 #include "core/store/store_layout.h"
 
 namespace lorevane::readerwipe {
@@ -13,6 +12,19 @@ namespace lorevane::readerwipe {
 namespace {
 
 void log(const QString& line) { qCDebug(lcSync).noquote() << masking::maskText(line); }
+
+QString describeCurrent() { return describeError(std::current_exception()); }
+
+std::optional<QString> userCode(const UserCodeDecoder& decode, const QString& token)
+{
+    if (!decode || token.isEmpty())
+        return std::nullopt;
+    try {
+        return decode(token);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
 
 // True when the token is gone.
 QCoro::Task<bool> removeToken(SecureStore& store)
@@ -22,46 +34,122 @@ QCoro::Task<bool> removeToken(SecureStore& store)
         co_return true;
     } catch (...) {
         log(QStringLiteral("Error removing the sign-in token; the books are wiped all the same: ") +
-            describeError(std::current_exception()));
+            describeCurrent());
         co_return false;
     }
+}
+
+// Every book with its keys, positions and the record of whose they were; true when all of it went.
+QCoro::Task<bool> removeBooks(const Services& s)
+{
+    try {
+        if (!s.books)
+            throw Exception(QStringLiteral("No book store available"));
+        const bool gone = co_await s.books()->clearAllBooks();
+        if (gone && s.preferences)
+            co_await s.preferences->remove(store::booksOwnerKey());
+        co_return gone;
+    } catch (...) {
+        log(QStringLiteral("Error removing the books: ") + describeCurrent());
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> removeWebData(const Services& s)
+{
+    if (!s.clearWebData)
+        co_return true;
+    try {
+        co_return co_await s.clearWebData();
+    } catch (...) {
+        log(QStringLiteral("Error clearing the web data: ") + describeCurrent());
+        co_return false;
+    }
+}
+
+QCoro::Task<> setMark(Preferences* preferences)
+{
+    if (preferences)
+        co_await preferences->setString(store::wipePendingKey(), QStringLiteral("1"));
 }
 
 } // namespace
 
-QString pendingKey() { return QStringLiteral("wipe_pending"); }
-
-QCoro::Task<bool> signOut(SecureStore& store, Preferences* preferences, std::unique_ptr<BookSync> books,
-                          Lifetime alive)
+QCoro::Task<Outcome> signOut(Services s)
 {
-    if (preferences)
-        co_await preferences->setString(pendingKey(), QStringLiteral("1"));
-    if (!alive)
-        co_return false;
-    const bool tokenGone = co_await removeToken(store);
-    if (!alive)
-        co_return false;
-    co_await books->clearAllBooks();
-    if (!alive)
-        co_return false;
-    if (preferences && tokenGone)
-        co_await preferences->remove(pendingKey());
-    co_return tokenGone;
+    Outcome outcome;
+    co_await setMark(s.preferences);
+    if (!s.alive)
+        co_return outcome;
+    outcome.tokenGone = co_await removeToken(*s.store);
+    if (!s.alive)
+        co_return outcome;
+    outcome.booksGone = co_await removeBooks(s);
+    if (!s.alive)
+        co_return outcome;
+    outcome.webGone = co_await removeWebData(s);
+    if (!s.alive)
+        co_return outcome;
+    if (s.preferences && outcome.complete())
+        co_await s.preferences->remove(store::wipePendingKey());
+    co_return outcome;
 }
 
-QCoro::Task<> finishAtStart(SecureStore& store, Preferences* preferences, std::unique_ptr<BookSync> books,
-                            Lifetime alive)
+QCoro::Task<> finishAtStart(Services s)
 {
-    if (preferences && preferences->getString(pendingKey())) {
+    if (s.preferences && s.preferences->getString(store::wipePendingKey())) {
         log(QStringLiteral("Finishing a sign-out that was cut short"));
-        co_await signOut(store, preferences, std::move(books), alive);
-        co_return;
+        co_await signOut(std::move(s));
     }
-    const std::optional<QString> token = co_await store.read(store::authTokenKey());
-    if (!alive)
-        co_return;
-    if (!token || token->isEmpty())
-        co_await books->clearAllBooks();
+}
+
+QCoro::Task<std::optional<QString>> booksOwner(Services s, UserCodeDecoder decode)
+{
+    if (s.preferences)
+        if (std::optional<QString> owner = s.preferences->getString(store::booksOwnerKey()))
+            co_return owner;
+    const std::optional<QString> stored = co_await s.store->read(store::authTokenKey());
+    co_return userCode(decode, stored.value_or(QString()));
+}
+
+QCoro::Task<SignInResult> signIn(Services s, QString token, UserCodeDecoder decode)
+{
+    const std::optional<QString> incoming = userCode(decode, token);
+    const std::optional<QString> owner = co_await booksOwner(s, decode);
+    if (!s.alive)
+        throw Exception(QStringLiteral("the application is closing"));
+
+    SignInResult result = SignInResult::Adopted;
+    if (owner && incoming && *owner == *incoming) {
+        result = SignInResult::SameReader;
+    } else if (owner) {
+        result = SignInResult::Switched;
+        log(QStringLiteral("Another reader signs in; the previous reader's books and web data are wiped"));
+        co_await setMark(s.preferences);
+        if (!s.alive)
+            throw Exception(QStringLiteral("the application is closing"));
+        const bool booksGone = co_await removeBooks(s);
+        if (!s.alive)
+            throw Exception(QStringLiteral("the application is closing"));
+        const bool webGone = co_await removeWebData(s);
+        if (!s.alive)
+            throw Exception(QStringLiteral("the application is closing"));
+        // The new reader's token is not stored over what is left of the previous one: the next start's sign-out
+        // finishes the wipe (and removes the old token with it).
+        if (!booksGone || !webGone)
+            throw Exception(QStringLiteral("The previous reader's books could not all be removed"));
+    }
+
+    co_await s.store->write(store::authTokenKey(), token);
+    if (s.preferences) {
+        if (incoming)
+            co_await s.preferences->setString(store::booksOwnerKey(), *incoming);
+        else
+            co_await s.preferences->remove(store::booksOwnerKey());
+        if (result == SignInResult::Switched)
+            co_await s.preferences->remove(store::wipePendingKey());
+    }
+    co_return result;
 }
 
 } // namespace lorevane::readerwipe

@@ -16,6 +16,10 @@ QString encryptIvKey(const QString& contentCode) { return QStringLiteral("encryp
 
 QString downloadedBooksKey() { return QStringLiteral("downloaded_books_data"); }
 
+QString booksOwnerKey() { return QStringLiteral("downloaded_books_owner"); }
+
+QString wipePendingKey() { return QStringLiteral("wipe_pending"); }
+
 namespace {
 
 [[noreturn]] void refuseCode(const QString& contentCode)

@@ -15,6 +15,10 @@ QString encryptIvKey(const QString& contentCode);
 
 // Preferences key of the downloaded-books list (JSON array of borrow records).
 QString downloadedBooksKey();
+// Preferences key of the user code of the reader whose books the store holds (kept beside the list).
+QString booksOwnerKey();
+// Preferences key of the durable mark written before a sign-out wipe starts and removed when it has finished.
+QString wipePendingKey();
 
 // Throws Exception ("Invalid content code for a file name: ...") when contentCode holds "/" or a NUL
 // character. The empty code is allowed and gives the names ".enc" and ".jpg".
