@@ -199,9 +199,10 @@ protected:
         const QString url = address.startsWith(u'/') ? server.url(address) : address;
         std::optional<QVariant> placed;
         browser->webView()->page()->runJavaScript(
-            QStringLiteral("(() => { const a = document.createElement('a'); a.href = '%1'; a.textContent = 'go';"
-                           "a.style = 'position:fixed;left:0;top:0;width:100%;height:100%;display:block;"
-                           "z-index:99999'; document.body.appendChild(a); return true; })()")
+            QStringLiteral(
+                "(() => { const a = document.createElement('a'); a.href = '%1'; a.textContent = 'go';"
+                "a.style = 'position:fixed;left:0;top:0;width:100%;height:100%;display:block;"
+                "z-index:99999'; document.body.appendChild(a); return true; })()")
                 .arg(url),
             [&](const QVariant& v) { placed = v; });
         ASSERT_TRUE(test::waitUntil([&] { return placed.has_value(); })) << "no page to click in";
@@ -211,7 +212,8 @@ protected:
             QWidget* input = browser->webView()->focusProxy();
             ASSERT_NE(input, nullptr);
             QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(input->width() / 2, input->height() / 2));
-            if (test::waitUntil([&] { return browser->currentUrl() != from || browser->progress() < 1.0; }, 1000))
+            if (test::waitUntil([&] { return browser->currentUrl() != from || browser->progress() < 1.0; },
+                                1000))
                 return;
         }
         ADD_FAILURE() << "the link to " << url.toStdString() << " did not take the click";

@@ -18,8 +18,9 @@ std::optional<QString> signOutProblem(const readerwipe::Outcome& outcome)
     if (outcome.complete())
         return std::nullopt;
     if (outcome.booksGone && outcome.webGone)
-        return tr("Token masuk belum dapat dihapus dari penyimpanan kunci. Semua buku sudah dihapus; token akan "
-                  "dihapus saat aplikasi dibuka lagi.");
+        return tr(
+            "Token masuk belum dapat dihapus dari penyimpanan kunci. Semua buku sudah dihapus; token akan "
+            "dihapus saat aplikasi dibuka lagi.");
     const QString signIn = outcome.tokenGone ? tr("Anda sudah keluar.")
                                              : tr("Token masuk belum dapat dihapus dari penyimpanan kunci.");
     QString rest;
@@ -46,10 +47,11 @@ bool isCredentialStoreFailure(std::exception_ptr error)
 
 void showCredentialStoreNotice(QWidget* page)
 {
-    showNotice(page,
-               tr("Data masuk tidak dapat disimpan: layanan penyimpanan kunci (Secret Service) tidak tersedia di "
-                  "perangkat ini."),
-               15000);
+    showNotice(
+        page,
+        tr("Data masuk tidak dapat disimpan: layanan penyimpanan kunci (Secret Service) tidak tersedia di "
+           "perangkat ini."),
+        15000);
 }
 
 } // namespace lorevane
