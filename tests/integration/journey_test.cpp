@@ -215,6 +215,14 @@ protected:
             },
             timeoutMs);
     }
+    // After a sign-out: a new view on the web application's start page, without a token in its address.
+    bool backOnTheStartPage()
+    {
+        return showing([](const QUrl& u) {
+            return u.path() == "/webapp/public/" && !QUrlQuery(u).hasQueryItem("token") &&
+                   QUrlQuery(u).hasQueryItem("platform");
+        });
+    }
     bool showingPath(const QString& path, int timeoutMs = 20000)
     {
         return showing([&](const QUrl& u) { return u.path() == path; }, timeoutMs);
@@ -441,6 +449,7 @@ TEST_F(Journey, OnlineSignInBorrowBookshelfAndSignOut)
     ASSERT_TRUE(
         test::waitUntil([&] { return !SettingsPreferences().getString(store::downloadedBooksKey()); }));
     expectNothingStored({"EB0001", "EB0002", "EB0003"});
+    ASSERT_TRUE(backOnTheStartPage());
 
     // Signed out and the library gone: the offline bookshelf has nothing to show.
     QDialog* dialog = loadErrorAfterOutage();
@@ -473,11 +482,7 @@ TEST_F(Journey, AfterASignOutTheNextReaderFindsNothingOfTheLast)
     ASSERT_TRUE(
         test::waitUntil([&] { return !test::await(keyring.read(store::authTokenKey())).has_value(); }));
     // The view comes back on the start page, signed out, with a history of its own.
-    ASSERT_TRUE(test::waitUntil([&] {
-        return view() && QUrl(browser()->currentUrl()).path() == "/webapp/public/" &&
-               !QUrlQuery(QUrl(browser()->currentUrl())).hasQueryItem("token") &&
-               browser()->progress() == 1.0 && !view()->page()->isLoading();
-    }));
+    ASSERT_TRUE(backOnTheStartPage());
     expectNothingStored({"EB0001", "EB0002"});
     EXPECT_FALSE(view()->history()->canGoBack());
     EXPECT_FALSE(js("document.body.innerText").toString().contains("Budi Santoso"));
@@ -760,6 +765,10 @@ TEST_F(Journey, ADeepLinkSignsInAnotherReader)
     // A link from another reader's session: that reader is signed in and their books replace the first's.
     window->deepLinks().deliver(QStringLiteral("lorevane://baca?content=EB0003&token=") +
                                 sim().tokenFor("S-0002"));
+    // Switching readers deletes the books on this computer: the reader is asked first.
+    ASSERT_TRUE(test::waitUntil([] { return openDialogs("Pembaca lain").size() == 1; }));
+    screenshot("17-switch-reader");
+    QTest::mouseClick(dialogButton(openDialogs("Pembaca lain").first(), "Ya"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil(
         [&] { return test::await(keyring.read(store::authTokenKey())) == sim().tokenFor("S-0002"); }));
     ASSERT_TRUE(synced({"EB0003", "EB0004", "EB0005"}));
