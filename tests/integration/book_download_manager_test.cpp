@@ -103,6 +103,24 @@ TEST_F(SyncTest, SignedOutDoesNothing)
     EXPECT_TRUE(test::await(manager()->getDownloadedBooks()).isEmpty());
 }
 
+// A sign-out in progress (or cut short, until the next start finishes it) owns the store: no run may bring the
+// reader's books back meanwhile, and the shelf shows none of them.
+TEST_F(SyncTest, NoRunWhileASignOutIsPending)
+{
+    signIn("12345");
+    test::await(manager()->startInitialDownload());
+    ASSERT_EQ(listed(), QStringList({"EB0001", "EB0002"}));
+    test::await(prefs.setString(store::wipePendingKey(), "1"));
+    sim->setLoans("12345", {"EB0001", "EB0002", "EB0003"});
+    sim->clearRequests();
+    test::LogCapture log;
+    test::await(manager()->startInitialDownload());
+    EXPECT_TRUE(sim->requests().isEmpty());
+    EXPECT_TRUE(log.contains("DEBUG__A sign-out is pending; no run starts"));
+    EXPECT_EQ(listed(), QStringList({"EB0001", "EB0002"}));
+    EXPECT_TRUE(test::await(manager()->getDownloadedBooks()).isEmpty());
+}
+
 TEST_F(SyncTest, ARunStoresTheLoansEncryptedAndASecondRunOnlyAsksForTheList)
 {
     signIn("12345");

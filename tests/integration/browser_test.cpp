@@ -826,7 +826,24 @@ TEST_F(BrowserTest, ASignOutWhoseTokenCannotBeRemovedStillWipesTheBooksAndSaysSo
     ASSERT_TRUE(
         test::waitUntil([&] { return browser->findChild<QLabel*>(QStringLiteral("notice")) != nullptr; }));
     auto* notice = browser->findChild<QLabel*>(QStringLiteral("notice"));
-    EXPECT_TRUE(notice->text().startsWith("Token masuk belum dapat dihapus")) << notice->text().toStdString();
+    EXPECT_EQ(notice->text(),
+              QStringLiteral("Token masuk belum dapat dihapus dari penyimpanan kunci. Semua buku "
+                             "sudah dihapus; token akan dihapus saat aplikasi dibuka lagi."));
+
+    // The token goes but some book stays: the notice says so instead of claiming every book went.
+    const QString start = composeStartUrl(context.config, std::nullopt);
+    ASSERT_TRUE(showing(start));
+    store.unavailable = false;
+    sync->failClear = true;
+    follow("/webapp/public/logout");
+    ASSERT_TRUE(test::waitUntil([&] { return sync->clears == 2; }));
+    const QString honest =
+        QStringLiteral("Anda sudah keluar. Sebagian buku belum dapat dihapus; penghapusan diulang "
+                       "saat aplikasi dibuka lagi.");
+    EXPECT_TRUE(test::waitUntil([&] {
+        const auto labels = browser->findChildren<QLabel*>(QStringLiteral("notice"));
+        return std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == honest; });
+    }));
 }
 
 TEST_F(BrowserTest, BackWalksHistoryThenFallsBackToTheWebAppAndAsksBeforeLeavingHome)

@@ -199,6 +199,8 @@ TEST_F(HostEndToEnd, ALaunchLinkWithoutAStoredTokenOpensTheSignInPage)
     EXPECT_FALSE(app.log.contains("EB0003")) << "links are never logged";
 }
 
+// The old reader's sign-in has expired (no token is stored), so nobody is asked: the link signs the new reader in,
+// and the old reader's books go first because they are recorded as the old reader's.
 TEST_F(HostEndToEnd, ALinkOfAnotherReaderSignsItInWipesTheOldBooksAndSynchronises)
 {
     const QString oldReader = sim.tokenFor("12345");  // loans EB0001, EB0002
@@ -216,6 +218,7 @@ TEST_F(HostEndToEnd, ALinkOfAnotherReaderSignsItInWipesTheOldBooksAndSynchronise
         ASSERT_TRUE(first.process->waitForFinished(10000));
     }
     sim.clearRequests();
+    test::await(keychain.remove(kAuthToken));
 
     const QString link = QStringLiteral("lorevane://baca?content=EB0003&token=") + newReader;
     Launch& app = launch({link});
@@ -231,6 +234,12 @@ TEST_F(HostEndToEnd, ALinkOfAnotherReaderSignsItInWipesTheOldBooksAndSynchronise
     EXPECT_TRUE(arguments.startsWith(program.toLocal8Bit())) << "the program's own name is kept";
     EXPECT_FALSE(arguments.contains(newReader.section('.', 1).toLatin1()));
     EXPECT_FALSE(arguments.contains("lorevane:")) << arguments.toStdString();
+    // The client holds tokens, keys and pages in memory: a crash of it writes no core file.
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(app.process->processId()));
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    const QRegularExpression coreLimit(QStringLiteral("^Max core file size\\s+0\\s+0\\s"),
+                                       QRegularExpression::MultilineOption);
+    EXPECT_TRUE(coreLimit.match(QString::fromLatin1(limits.readAll())).hasMatch());
     const QString path = autoSignin->value("path").toString();
     EXPECT_TRUE(kKeyParameter.match(path).hasMatch()) << path.toStdString();
     const QUrlQuery query(QUrl(path).query());

@@ -4,11 +4,13 @@
 #include "app/shell/my_app.h"
 #include "app/shell/my_home_page.h"
 #include "core/build_config.h"
+#include "core/store/store_layout.h"
 #include "host/application_bus.h"
 #include "host/launch_arguments.h"
 #include "host/main_window.h"
 #include "host/peer_credentials.h"
 #include "host/single_instance.h"
+#include "platform/keychain_secure_store.h"
 
 #include "support/task_helpers.h"
 
@@ -70,6 +72,33 @@ TEST(Host, ShowsItsWindowWithTheHomePageAndQuitsWithTheLastWindow)
     EXPECT_FALSE(timedOut);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(lastClosed.count(), 1);
+    delete window;
+}
+
+// A lab computer in shared-computer mode: closing the window signs the reader out and wipes what is theirs
+// before the application ends.
+TEST(Host, OnASharedComputerClosingTheWindowSignsTheReaderOut)
+{
+    KeychainSecureStore keyring;
+    test::await(keyring.write(store::authTokenKey(), QStringLiteral("token-of-the-last-reader")));
+    auto* window = new MainWindow(std::nullopt, Config::fromBuild(), SharedComputerPolicy{true, 0});
+    window->show();
+    ASSERT_TRUE(test::waitUntil([&] { return window->isVisible(); }));
+
+    bool timedOut = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        timedOut = true;
+        QApplication::exit(1);
+    });
+    guard.start(30000);
+    QTimer::singleShot(0, window, &QWidget::close);
+    const int status = QApplication::exec();
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(test::await(keyring.read(store::authTokenKey())), std::nullopt);
     delete window;
 }
 

@@ -213,3 +213,39 @@ TEST(AddressRules, HomePathIsExact)
 }
 
 } // namespace
+
+namespace {
+
+// Who started a navigation decides whether a sign-in or sign-out address in it may act.
+TEST(AddressRules, OnlyTheLibrarysOwnNavigationsMayActOnSignInAndSignOut)
+{
+    using K = addressrules::NavigationKind;
+    const QUrl library(QStringLiteral("https://lib.example/"));
+    const QUrl libraryPage(QStringLiteral("https://lib.example/webapp/public/catalog"));
+    const QUrl secondHost(QStringLiteral("https://alt.example/"));
+    const QUrl foreign(QStringLiteral("https://other.example/"));
+    struct Case {
+        const char* what;
+        addressrules::NavigationOrigin origin;
+        bool acts;
+    } cases[] = {
+        {"a link on a library page", {K::Link, true, library, libraryPage}, true},
+        {"a form of a library page and its redirect", {K::Form, true, library, libraryPage}, true},
+        {"a script of the second library host", {K::Other, true, secondHost, libraryPage}, true},
+        {"a library frame inside a library page", {K::Link, false, library, libraryPage}, true},
+        {"Back or Forward", {K::HistoryStep, true, library, libraryPage}, false},
+        {"a reload", {K::Reload, true, library, libraryPage}, false},
+        {"the client's own load (no initiator)", {K::Typed, true, QUrl(), libraryPage}, false},
+        {"a redirect of the client's own load", {K::Redirect, true, QUrl(), libraryPage}, false},
+        {"a foreign page", {K::Link, true, foreign, libraryPage}, false},
+        {"a foreign frame inside a library page", {K::Other, false, foreign, libraryPage}, false},
+        {"a library frame inside a foreign page", {K::Link, false, library, foreign}, false},
+        {"another port of the library's host",
+         {K::Link, true, QUrl("https://lib.example:8443/"), libraryPage},
+         false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(addressrules::isLibrarysOwnNavigation(config, c.origin), c.acts) << c.what;
+}
+
+} // namespace

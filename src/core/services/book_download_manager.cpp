@@ -8,6 +8,7 @@
 #include "core/ports/preferences.h"
 #include "core/ports/secure_store.h"
 #include "core/services/book_service.h"
+#include "core/services/jwt_service.h"
 #include "core/store/atomic_file.h"
 #include "core/store/store_layout.h"
 
@@ -142,6 +143,8 @@ QCoro::Task<> BookDownloadManager::run()
         log(QStringLiteral("DEBUG__A sign-out is pending; no run starts"));
         co_return;
     }
+    co_await recordOwnerIfUnknown();
+    requireAlive();
     const quint64 generation = coordinator->generation;
     auto requireCurrent = [&] {
         requireAlive();
@@ -296,6 +299,19 @@ QCoro::Task<> BookDownloadManager::run()
 
     co_await m_preferences.setString(m_downloadedBooksKey, listText(map));
     touched.clear = true;
+}
+
+QCoro::Task<> BookDownloadManager::recordOwnerIfUnknown()
+{
+    if (m_preferences.getString(store::booksOwnerKey()))
+        co_return;
+    const std::optional<QString> token = co_await m_storage.read(store::authTokenKey());
+    try {
+        const QString owner = JwtService::decode(token.value_or(QString()));
+        co_await m_preferences.setString(store::booksOwnerKey(), owner);
+    } catch (const FormatException&) {
+        // A token that names no reader: the next sign-in decides whose the books are.
+    }
 }
 
 QStringList BookDownloadManager::unlistedStoredBooks(const QSet<QString>& known)

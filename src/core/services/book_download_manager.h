@@ -60,6 +60,8 @@ private:
     // them: a run killed between storing a book and writing the list leaves such files behind.
     QStringList unlistedStoredBooks(const QSet<QString>& known);
     QCoro::Task<> run();
+    // The books a run stores are the signed-in reader's: recorded when the store names nobody yet.
+    QCoro::Task<> recordOwnerIfUnknown();
 
     std::unique_ptr<BookService> m_bookService;
     SecureStore& m_storage;
