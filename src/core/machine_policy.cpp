@@ -1,6 +1,7 @@
 #include "core/machine_policy.h"
 
 #include <QSettings>
+#include <QtGlobal>
 
 #include <algorithm>
 
@@ -24,8 +25,13 @@ SharedComputerPolicy SharedComputerPolicy::fromSettings(QSettings& settings)
 
 SharedComputerPolicy SharedComputerPolicy::fromSystem()
 {
+#if defined(Q_OS_LINUX)
+    // A fixed path: Qt's system scope follows XDG_CONFIG_DIRS, which a reader can set for their own session.
+    QSettings system(QStringLiteral("/etc/xdg/Lorevane/Lorevane.conf"), QSettings::IniFormat);
+#else
     QSettings system(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("Lorevane"),
                      QStringLiteral("Lorevane"));
+#endif
     return fromSettings(system);
 }
 
