@@ -964,8 +964,58 @@ TEST_F(BrowserTest, ElementFullScreenTakesTheWholeWindowAndGivesItBack)
     ASSERT_FALSE(window.isFullScreen());
     QTest::mouseClick(browser->webView()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
     ASSERT_TRUE(test::waitUntil([&] { return window.isFullScreen(); }, 5000));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return browser->findChild<QLabel*>(QStringLiteral("notice")) != nullptr; }));
+    EXPECT_EQ(browser->findChild<QLabel*>(QStringLiteral("notice"))->text(),
+              QStringLiteral("Tekan Esc untuk keluar dari layar penuh"));
     script("document.exitFullscreen()");
     EXPECT_TRUE(test::waitUntil([&] { return !window.isFullScreen(); }, 5000));
+
+    // Another site's page may not take the window.
+    FixtureWebServer foreign("127.0.0.3");
+    foreign.route("/video", FixtureWebServer::page(
+                                "Video", "<button onclick=\"document.documentElement.requestFullscreen()"
+                                         ".catch(() => document.title = 'refused')\" "
+                                         "style=\"width:600px;height:300px\">full</button>"));
+    navigate(foreign.url("/video"));
+    ASSERT_TRUE(showing(foreign.url("/video")));
+    settle(500);
+    QTest::mouseClick(browser->webView()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_TRUE(
+        test::waitUntil([&] { return browser->webView()->title() == QStringLiteral("refused"); }, 5000));
+    EXPECT_FALSE(window.isFullScreen());
+}
+
+// The automatic sign-in of a link reaches the second host's reader through the library's redirect, with no load
+// start of its own: capture prevention is switched on for it all the same.
+TEST(BrowserRedirects, AReaderPageReachedByARedirectBlocksCapture)
+{
+    test::LibrarySim sim;
+    test::MemorySecureStore store;
+    test::FakeHostResolver resolver;
+    RecordingCaptureGuard guard;
+    auto sync = std::make_shared<test::FakeLibrary>();
+    AppContext context{sim.config(),  &store,  nullptr, nullptr,         &guard, &resolver,
+                       webPlatform(), nullptr, nullptr, sync->factory(), {}};
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    window.resize(900, 700);
+    QString target = sim.config().altReaderBaseUrl() + QStringLiteral("EB0001/0");
+    const QString autoSignin = sim.baseUrl() + QStringLiteral("/webapp/public/autoSignin?key=k&auth_token=") +
+                               QString::fromLatin1(QUrl::toPercentEncoding(sim.tokenFor("12345"))) +
+                               QStringLiteral("&targetUrl=") +
+                               QString::fromLatin1(QUrl::toPercentEncoding(target));
+    QPointer<CustomInAppBrowser> browser = new CustomInAppBrowser(context, autoSignin);
+    layout->addWidget(browser);
+    window.show();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return browser->currentUrl() == target && browser->progress() == 1.0; }, 15000))
+        << browser->currentUrl().toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return browser->capturePrevented(); }));
+    EXPECT_EQ(guard.blocks, 1);
+    delete browser.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace

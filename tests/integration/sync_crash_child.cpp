@@ -18,22 +18,29 @@ using namespace lorevane;
 
 namespace {
 
+// The work may finish before the event loop runs (a start with nothing to finish): the exit waits for the loop.
+void exitOnceRunning()
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
 QCoro::Task<> runOnce(BookDownloadManager& manager)
 {
     co_await manager.startInitialDownload();
-    QCoreApplication::exit(0);
+    exitOnceRunning();
 }
 
 QCoro::Task<> signOutOnce(readerwipe::Services services)
 {
     co_await readerwipe::signOut(std::move(services));
-    QCoreApplication::exit(0);
+    exitOnceRunning();
 }
 
 QCoro::Task<> startOnce(readerwipe::Services services)
 {
     co_await readerwipe::finishAtStart(std::move(services));
-    QCoreApplication::exit(0);
+    exitOnceRunning();
 }
 
 } // namespace

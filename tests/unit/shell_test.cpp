@@ -201,9 +201,11 @@ TEST(SharedComputer, ThePolicyIsReadFromTheMachinesConfiguration)
         {"[shared_computer]\nenabled=true\nidle_minutes=999999\n", true, 24 * 60},
     };
     QTemporaryDir dir;
+    int serial = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini);
-        const QString path = dir.filePath("system.conf");
+        // A file of its own each time: QSettings caches a file it has read.
+        const QString path = dir.filePath(QStringLiteral("system-%1.conf").arg(++serial));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(c.ini);

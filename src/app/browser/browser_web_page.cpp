@@ -100,6 +100,8 @@ bool BrowserWebPage::acceptNavigationRequest(const QUrl& url, NavigationType typ
     Q_EMIT navigationSubmitted(url, isMainFrame);
     if (isMainFrame && type != NavigationTypeRedirect)
         Q_EMIT loadStarting(url);
+    else if (isMainFrame)
+        Q_EMIT redirected(url);
     return true;
 }
 

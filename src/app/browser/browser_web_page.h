@@ -30,6 +30,8 @@ Q_SIGNALS:
     // after navigationSubmitted. The engine's own load-started report is not used for this: it stays silent
     // when a navigation interrupts a page that is still loading.
     void loadStarting(const QUrl& url);
+    // The main frame's navigation is sent on to another address by the server: the page it lands on is there.
+    void redirected(const QUrl& url);
     // A navigation's request leaves for the network (main frame or sub-frame, its redirects too), with who
     // started it: the page that did (its origin) and how. Only here does the engine tell the initiator.
     void navigationRequested(const QUrl& url, const addressrules::NavigationOrigin& origin);

@@ -61,11 +61,18 @@ void BrowserWebView::onFullScreenRequested(QWebEngineFullScreenRequest request)
 {
     QWidget* top = window();
     if (request.toggleOn()) {
+        if (!m_fullScreenAllowed || !m_fullScreenAllowed(request.origin())) {
+            request.reject();
+            return;
+        }
         m_windowWasFullScreen = top->isFullScreen();
         top->showFullScreen();
-    } else if (!m_windowWasFullScreen) {
-        top->showNormal();
+        request.accept();
+        Q_EMIT fullScreenEntered();
+        return;
     }
+    if (!m_windowWasFullScreen)
+        top->showNormal();
     request.accept();
 }
 

@@ -4,6 +4,8 @@
 
 #include <QWebEngineView>
 
+#include <functional>
+
 class QWebEngineFullScreenRequest;
 
 namespace lorevane {
@@ -18,6 +20,14 @@ public:
     BrowserWebView(QWebEngineProfile* profile, QWidget* parent = nullptr);
 
     BrowserWebPage* webPage() const { return m_page; }
+    // Which pages may take the window full screen (by their origin); none until set.
+    void setFullScreenAllowed(std::function<bool(const QUrl& origin)> allowed)
+    {
+        m_fullScreenAllowed = allowed;
+    }
+
+Q_SIGNALS:
+    void fullScreenEntered();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -28,6 +38,7 @@ private:
     void onFullScreenRequested(QWebEngineFullScreenRequest request);
 
     BrowserWebPage* m_page;
+    std::function<bool(const QUrl&)> m_fullScreenAllowed;
     bool m_windowWasFullScreen = false;
 };
 

@@ -5,6 +5,7 @@
 #include "app/shelf/local_pdf_list_page.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/download_indicator.h"
+#include "app/ui/notice.h"
 #include "app/ui/page_stack.h"
 #include "core/address_rules.h"
 #include "core/async.h"
@@ -102,9 +103,10 @@ void CustomInAppBrowser::setStartUrl(const QString& startUrl)
     rebuild();
     // After the rebuild: a view that is shown loads the new address; an empty area opens it when it is
     // recreated.
-    QTimer::singleShot(0, this, [this] {
+    // The address asked for, not whatever the page shown reports meanwhile.
+    QTimer::singleShot(0, this, [this, startUrl] {
         if (m_webView)
-            m_webView->load(QUrl(m_currentUrl));
+            m_webView->load(QUrl(startUrl));
     });
 }
 
@@ -151,6 +153,17 @@ void CustomInAppBrowser::onLoadStarting(const QUrl& url)
     const QString text = addressrules::addressText(url);
     m_currentUrl = text;
     rebuild();
+    startDetached(_handleScreenshotPrevention(text));
+}
+
+void CustomInAppBrowser::onRedirected(const QUrl& url)
+{
+    if (url.isEmpty())
+        return;
+    // No load start comes for a redirect's target; the reader rule must still see the page the load lands on
+    // (the automatic sign-in reaches the second host's reader this way).
+    const QString text = addressrules::addressText(url);
+    m_currentUrl = text;
     startDetached(_handleScreenshotPrevention(text));
 }
 
@@ -278,6 +291,12 @@ void CustomInAppBrowser::showWebView()
     connect(page, &BrowserWebPage::navigationSubmitted, this, &CustomInAppBrowser::onNavigationSubmitted);
     connect(page, &BrowserWebPage::navigationRequested, this, &CustomInAppBrowser::onNavigationRequested);
     connect(page, &BrowserWebPage::loadStarting, this, &CustomInAppBrowser::onLoadStarting);
+    connect(page, &BrowserWebPage::redirected, this, &CustomInAppBrowser::onRedirected);
+    // Element full screen only for the library's own pages; the reader is told how to leave it.
+    const Config config = m_context.config;
+    view->setFullScreenAllowed([config](const QUrl& origin) { return config.isLibraryWebOrigin(origin); });
+    connect(view, &BrowserWebView::fullScreenEntered, this,
+            [this] { showNotice(this, tr("Tekan Esc untuk keluar dari layar penuh"), 3000); });
     connect(page, &QWebEnginePage::loadingChanged, this, &CustomInAppBrowser::onLoadingChanged);
     connect(page, &QWebEnginePage::loadProgress, this, &CustomInAppBrowser::onLoadProgress);
     connect(page, &QWebEnginePage::urlChanged, this, &CustomInAppBrowser::onUrlChanged);

@@ -61,6 +61,7 @@ private:
     void onNavigationSubmitted(const QUrl& url, bool isMainFrame);
     void onNavigationRequested(const QUrl& url, const addressrules::NavigationOrigin& origin);
     void onLoadStarting(const QUrl& url);
+    void onRedirected(const QUrl& url);
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
     void onLoadProgress(int percent);
     void onUrlChanged(const QUrl& url);

@@ -11,6 +11,7 @@
 #include "app/ui/reader_notices.h"
 #include "core/async.h"
 #include "core/async_mutex.h"
+#include "core/capture_holds.h"
 #include "core/logging.h"
 #include "core/masking.h"
 #include "core/ports/secure_store.h"
@@ -48,6 +49,7 @@ struct MyAppState {
     PageStack* stack = nullptr;
     QPointer<MyHomePage> home;
     std::unique_ptr<IdleWatch> idle;
+    std::unique_ptr<CaptureHolds> captureHolds;
     bool signingOut = false;
     LifetimeGuard alive; // last: ends first
 };
@@ -59,6 +61,11 @@ MyApp::MyApp(AppContext context, MethodChannel& deepLinkChannel, QWidget* parent
     setObjectName(QStringLiteral("myApp"));
     MyAppState& s = *m_state;
     s.context.servicesAlive = s.alive.lifetime();
+    // The browser's reader pages and the viewer share the platform's one switch: it stays on while either wants it.
+    if (s.context.captureGuard) {
+        s.captureHolds = std::make_unique<CaptureHolds>(*s.context.captureGuard);
+        s.context.captureGuard = s.captureHolds.get();
+    }
     s.storage = s.context.secureStore;
     // Runs belong to the application, not to the screen that asks for one: every screen gets this one.
     s.runs = std::make_unique<BookRuns>(s.context.makeBookSync);
@@ -114,7 +121,12 @@ QCoro::Task<readerwipe::Outcome> MyApp::signOutReader()
     co_return outcome;
 }
 
-MyApp::~MyApp() { m_state->deepLinkHandler->dispose(); }
+MyApp::~MyApp()
+{
+    m_state->deepLinkHandler->dispose();
+    // The pages go while the services they were handed (the context, the capture holds) still exist.
+    delete std::exchange(m_state->stack, nullptr);
+}
 
 PageStack* MyApp::pageStack() const { return m_state->stack; }
 MyHomePage* MyApp::homePage() const { return m_state->home; }
