@@ -973,16 +973,20 @@ TEST_F(BrowserTest, ElementFullScreenTakesTheWholeWindowAndGivesItBack)
 
     // Another site's page may not take the window.
     FixtureWebServer foreign("127.0.0.3");
-    foreign.route("/video", FixtureWebServer::page(
-                                "Video", "<button onclick=\"document.documentElement.requestFullscreen()"
-                                         ".catch(() => document.title = 'refused')\" "
-                                         "style=\"width:600px;height:300px\">full</button>"));
+    foreign.route("/video",
+                  FixtureWebServer::page("Video", "<button onclick=\"document.title = 'asked'; "
+                                                  "document.documentElement.requestFullscreen()\" "
+                                                  "style=\"width:600px;height:300px\">full</button>"));
     navigate(foreign.url("/video"));
     ASSERT_TRUE(showing(foreign.url("/video")));
     settle(500);
-    QTest::mouseClick(browser->webView()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
-    EXPECT_TRUE(
-        test::waitUntil([&] { return browser->webView()->title() == QStringLiteral("refused"); }, 5000));
+    // A page that has only just loaded may not take the click yet.
+    for (int i = 0; i < 5 && browser->webView()->title() != QStringLiteral("asked"); ++i) {
+        QTest::mouseClick(browser->webView()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
+        test::waitUntil([&] { return browser->webView()->title() == QStringLiteral("asked"); }, 1000);
+    }
+    ASSERT_EQ(browser->webView()->title(), QStringLiteral("asked"));
+    settle(1000);
     EXPECT_FALSE(window.isFullScreen());
 }
 

@@ -47,13 +47,20 @@ TEST(CaptureHolds, BlockedWhileAnyHolderWantsIt)
         QStringList platform; // the platform's calls
     } cases[] = {
         {"the viewer closes over a reader page",
-         {{'b', true, true, true}, {'v', true, true, true}, {'v', false, true, true}, {'b', false, true, false}},
+         {{'b', true, true, true},
+          {'v', true, true, true},
+          {'v', false, true, true},
+          {'b', false, true, false}},
          {"block", "unblock"}},
         {"the reader page goes while a book is open",
-         {{'b', true, true, true}, {'v', true, true, true}, {'b', false, true, true}, {'v', false, true, false}},
+         {{'b', true, true, true},
+          {'v', true, true, true},
+          {'b', false, true, true},
+          {'v', false, true, false}},
          {"block", "unblock"}},
         {"one holder alone", {{'v', true, true, true}, {'v', false, true, false}}, {"block", "unblock"}},
-        {"blocked again after the last went", {{'v', true, true, true}, {'v', false, true, false}, {'b', true, true, true}},
+        {"blocked again after the last went",
+         {{'v', true, true, true}, {'v', false, true, false}, {'b', true, true, true}},
          {"block", "unblock", "block"}},
     };
     for (const Case& c : cases) {
