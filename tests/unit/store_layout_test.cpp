@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 using namespace lorevane;
@@ -137,6 +138,24 @@ TEST(StoreLayout, BorrowListCodesThatNoFileNameCanHoldAreRefused)
     EXPECT_EQ(bookFilePath(D, tooLong), D + "/" + tooLong + ".enc");
     EXPECT_EQ(fileStem(escapedTooLong), escapedTooLong);
     EXPECT_TRUE(formerFilePaths(D, escapedTooLong).isEmpty());
+}
+
+TEST(StoreLayout, ADeclaredLengthBeyondAnyBookIsRefusedBeforeItsBoundIsComputed)
+{
+    EXPECT_EQ(storedSizeBound(0), 16);
+    EXPECT_EQ(storedSizeBound(-5), 16);
+    EXPECT_EQ(storedSizeBound(qint64(4) << 30), (qint64(8) << 30) + 16);
+    const qint64 largest = (std::numeric_limits<qint64>::max() - 16) / 2;
+    EXPECT_EQ(storedSizeBound(largest), 2 * largest + 16);
+    for (const qint64 absurd : {largest + 1, qint64(1) << 62, std::numeric_limits<qint64>::max()}) {
+        try {
+            storedSizeBound(absurd);
+            ADD_FAILURE() << "computed a bound for " << absurd;
+        } catch (const FormatException& e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("The declared length of %1 bytes is beyond any book").arg(absurd));
+        }
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <limits>
 
 namespace lorevane::store {
 
@@ -178,7 +179,13 @@ QString legacyDecryptedCopyPath(const QString& documentsDir, const QString& cont
     return documentsDir + QLatin1Char('/') + fileStem(contentCode) + QStringLiteral(".pdf");
 }
 
-qint64 storedSizeBound(qint64 pdfBytes) { return 2 * std::max<qint64>(pdfBytes, 0) + 16; }
+qint64 storedSizeBound(qint64 pdfBytes)
+{
+    if (pdfBytes > (std::numeric_limits<qint64>::max() - 16) / 2)
+        throw FormatException(
+            QStringLiteral("The declared length of %1 bytes is beyond any book").arg(pdfBytes));
+    return 2 * std::max<qint64>(pdfBytes, 0) + 16;
+}
 
 void requireRoom(const QString& documentsDir, qint64 bytesToCome, qint64 availableBytes)
 {

@@ -61,6 +61,7 @@ QString legacyDecryptedCopyPath(const QString& documentsDir, const QString& cont
 // Room left free beyond a book: the reader's system and other programs need the disk too.
 inline constexpr qint64 kFreeSpaceMargin = qint64(64) << 20;
 // The most bytes the stored form of a PDF of this size takes: a byte of 0x80 or more becomes two, plus padding.
+// Throws FormatException for a size whose bound would not fit in 64 bits: no server sends such a book.
 qint64 storedSizeBound(qint64 pdfBytes);
 // Throws FileSystemException ("Not enough free space ...") unless `bytesToCome` and the margin fit in
 // `availableBytes` (-1: unknown, which passes).
