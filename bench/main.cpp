@@ -67,7 +67,8 @@ const Subcommand subcommands[] = {
      "[--out BOOK])",
      lorevane::bench::runCrypto},
     {"sync",
-     "sync --origin URL --token JWT --store DIR [--prefs FILE] [--keyring-service NAME] [--deadline-ms N]",
+     "sync --origin URL --token JWT --store DIR [--prefs FILE] [--keyring-service NAME] [--deadline-ms N] "
+     "[--stream-deadline-ms N]",
      lorevane::bench::runSync},
     {"open", "open --in ENC --key B64 --iv B64 [--runs N] [--mode device|memory]", runOpen},
 };

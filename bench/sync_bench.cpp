@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 namespace lorevane::bench {
@@ -123,14 +124,22 @@ int runSync(const QStringList& words)
     run.prefs =
         args.value(QStringLiteral("--prefs")).value_or(run.store + QStringLiteral("/preferences.ini"));
     run.service = args.value(QStringLiteral("--keyring-service")).value_or(QStringLiteral("lorevane-bench"));
-    // A shorter overall deadline per request, for runs against a library that drip-feeds its answers.
-    if (const auto deadline = args.value(QStringLiteral("--deadline-ms"))) {
+    // Shorter overall deadlines per request (lists, tokens and covers; books), for runs against a library that
+    // drip-feeds its answers or sends a book that never ends.
+    const auto milliseconds = [&args](const QString& option) -> std::optional<std::chrono::milliseconds> {
+        const auto value = args.value(option);
+        if (!value)
+            return std::nullopt;
         bool ok = false;
-        const int ms = deadline->toInt(&ok);
+        const int ms = value->toInt(&ok);
         if (!ok || ms <= 0)
-            throw std::invalid_argument("--deadline-ms must be a positive number of milliseconds");
-        run.client.deadline = std::chrono::milliseconds(ms);
-    }
+            throw std::invalid_argument(option.toStdString() + " must be a positive number of milliseconds");
+        return std::chrono::milliseconds(ms);
+    };
+    if (const auto deadline = milliseconds(QStringLiteral("--deadline-ms")))
+        run.client.deadline = *deadline;
+    if (const auto deadline = milliseconds(QStringLiteral("--stream-deadline-ms")))
+        run.client.streamDeadline = *deadline;
     if (!QDir().mkpath(run.store))
         throw std::invalid_argument("cannot create the --store directory");
     // Debug lines are how requests are counted: make sure none is filtered out.

@@ -88,8 +88,9 @@ kill "$sim_pid" 2>/dev/null || true
 sim_pid=
 
 # Hostile answers, each against a library of its own with the same books: every run must end, the books the
-# fault spares must sync, and memory must stay flat (peak RSS). A short overall deadline stands in for the
-# client's two minutes, so that a drip-fed borrow list ends the run in seconds.
+# fault spares must sync, and memory and the UI thread must stay unharmed (peak RSS, longest UI stall). Short
+# overall deadlines stand in for the client's two minutes (one hour for a book), so that a drip-fed borrow list
+# or a book that never ends ends the run in seconds.
 hostile() {
   local name=$1 faults=() f
   shift
@@ -104,12 +105,19 @@ hostile() {
     python3 -c 'import json,sys; print(next(r["token"] for r in json.load(sys.stdin)["readers"] if r["code"]=="bench"))')
   # Failures are the point here: the bench's exit status (1 when an error was logged) is not.
   "$bench" sync --origin "$hurl" --token "$htoken" --store "$work/hostile-$name" --deadline-ms 10000 \
-    2>"$work/hostile-$name.err" | grep -E '^(wall s|peak RSS MiB|books listed|errors logged):' |
+    --stream-deadline-ms 5000 2>"$work/hostile-$name.err" |
+    grep -E '^(wall s|peak RSS MiB|max UI stall ms|books listed|errors logged):' |
     sed "s/^/hostile $name /" || true
   kill "$sim_pid" 2>/dev/null || true
   sim_pid=
   rm -rf "$work/hostile-$name"
 }
+# Bodies without a length that never end, sent as fast as loopback carries them: chunked, for each kind of
+# request, and ended by the connection, for covers.
+hostile fast-endless-list 'route=borrow-list&kind=endless-chunked'
+hostile fast-endless-tokens 'route=read-content&kind=endless-chunked&count=3'
+hostile fast-endless-books 'route=get-content&kind=endless-chunked&count=2'
+hostile fast-endless-covers 'route=cover&kind=endless-chunked&count=3'
 hostile endless-covers 'route=cover&kind=endless&count=3'
 hostile huge-cover-images 'route=cover&kind=huge-image'
 hostile declared-4GiB 'route=get-content&kind=huge-length&count=2' 'route=cover&kind=huge-length&count=2'

@@ -42,11 +42,14 @@ void checkRoundTrip(const QList<BorrowItem>& items)
 void checkCode(const QString& code)
 {
     try {
-        store::requirePortableFileName(code);
+        store::requireStorableCode(code);
     } catch (const Exception&) {
         return;
     }
     FUZZ_CHECK(!code.isEmpty() && code != u"." && code != u"..", code);
+    const QString stem = store::fileStem(code);
+    FUZZ_CHECK(store::contentCodeOfFileStem(stem) == code, code);
+    FUZZ_CHECK(stem.toUtf8().size() <= 200 && !stem.contains(u'\\') && !stem.contains(u':'), code);
     const QString dir = QStringLiteral("/data/books");
     FUZZ_CHECK(QFileInfo(store::bookFilePath(dir, code)).absolutePath() == dir, code);
     FUZZ_CHECK(QFileInfo(store::coverFilePath(dir, code)).absolutePath() == dir + "/covers", code);

@@ -25,7 +25,8 @@ namespace {
 constexpr int kServiceStartPatienceMs = 25000;
 
 // Hands the message to whichever running client answers: over the bus when there is one (taking the name when
-// nobody holds it), else over the runtime directory's socket.
+// nobody holds it), and over the runtime directory's socket, where every running client listens, whether or not
+// it has a bus.
 HandOver handOverOrClaim(const QDBusConnection& bus, ApplicationBusService& busService,
                          SingleInstance& instance, const QString& message,
                          ApplicationBusService::Claim& claim)
@@ -41,8 +42,17 @@ HandOver handOverOrClaim(const QDBusConnection& bus, ApplicationBusService& busS
             if (handOver != HandOver::NoRunningInstance)
                 return handOver;
         }
-        if (claim == ApplicationBusService::Claim::Owned)
-            return HandOver::NoRunningInstance;
+        if (claim == ApplicationBusService::Claim::Owned) {
+            // The name was free on this bus, but a client started without it (or on another bus) listens only on
+            // the socket: that one is the running client.
+            const HandOver overSocket = instance.handToRunningInstance(message);
+            if (overSocket != HandOver::NoRunningInstance) {
+                qCInfo(lcHost).noquote() << QStringLiteral(
+                    "A client without this session bus is already running; this launch reached it over the "
+                    "runtime directory's socket");
+            }
+            return overSocket;
+        }
     } else {
         qCInfo(lcHost).noquote() << QStringLiteral(
                                         "No session bus (%1); other launches reach this one over the "

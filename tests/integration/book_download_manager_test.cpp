@@ -178,6 +178,52 @@ TEST_F(SyncTest, ReturnedBooksArePrunedAndNewOnesAppended)
     expectListedBooksIntact();
 }
 
+// Some libraries hand out codes that Windows refuses in file names: such a book is stored under an escaped name,
+// found again by the next run, and removed by it when returned; one stored under its bare code by an earlier
+// version moves to the escaped name instead of being fetched again.
+TEST_F(SyncTest, ABookWhoseCodeIsNoPortableFileNameIsStoredUnderAnEscapedNameAndOpens)
+{
+    const QString odd = QStringLiteral("EB:0009 \"Alam\"?");
+    const QString stem = QStringLiteral("EB%3A0009 %22Alam%22%3F.");
+    signIn("S-0003");
+    sim->setLoans("S-0003", {odd, "EB0001"});
+    test::LogCapture log;
+    auto m = manager();
+    test::await(m->startInitialDownload());
+    EXPECT_FALSE(log.anyContains("DEBUG__Error")) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(listed(), QStringList({odd, "EB0001"}));
+    expectListedBooksIntact();
+    EXPECT_EQ(QDir(docs.path()).entryList({"EB:*", "EB%*"}, QDir::Files),
+              QStringList({stem + ".enc", stem + ".idx"}));
+    EXPECT_TRUE(QFile::exists(docs.filePath("covers/" + stem + ".jpg")));
+    EXPECT_EQ(test::await(m->getLocalCoverFile(odd)), docs.filePath("covers/" + stem + ".jpg"));
+
+    // As an earlier version stored it: under the bare code.
+    for (const char* suffix : {".enc", ".idx"})
+        ASSERT_TRUE(QFile::rename(docs.filePath(stem + suffix), docs.filePath(odd + suffix)));
+    ASSERT_TRUE(
+        QFile::rename(docs.filePath("covers/" + stem + ".jpg"), docs.filePath("covers/" + odd + ".jpg")));
+    sim->clearRequests();
+    test::await(m->startInitialDownload());
+    EXPECT_EQ(sim->requests().size(), 1) << "found again: only the borrow list";
+    EXPECT_EQ(QDir(docs.path()).entryList({"EB:*", "EB%*"}, QDir::Files),
+              QStringList({stem + ".enc", stem + ".idx"}));
+    EXPECT_TRUE(QFile::exists(docs.filePath("covers/" + stem + ".jpg")));
+    expectListedBooksIntact();
+
+    // Files under an escaped name that no list knows are swept with their keys, like any unlisted book.
+    const QString stray = QStringLiteral("X|Y");
+    ASSERT_TRUE(QFile::copy(docs.filePath(stem + ".enc"), docs.filePath("X%7CY..enc")));
+    test::await(store.write(store::encryptKeyKey(stray), QStringLiteral("k")));
+    sim->setLoans("S-0003", {"EB0001"});
+    test::await(m->startInitialDownload());
+    EXPECT_EQ(listed(), QStringList({"EB0001"}));
+    EXPECT_EQ(QDir(docs.path()).entryList({"EB:*", "EB%*", "X*"}, QDir::Files), QStringList());
+    EXPECT_FALSE(QFile::exists(docs.filePath("covers/" + stem + ".jpg")));
+    for (const QString& code : {odd, stray})
+        EXPECT_FALSE(test::await(store.containsKey(store::encryptKeyKey(code)))) << code.toStdString();
+}
+
 // One damaged record must not block the store: a run rebuilds the list from the library's answer, and a clear
 // removes every book by the codes it can still read and by what is on disk.
 TEST_F(SyncTest, ADamagedListNeitherStopsARunNorAClear)

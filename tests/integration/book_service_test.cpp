@@ -12,11 +12,15 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace lorevane::test {
 namespace {
@@ -340,6 +344,46 @@ TEST_F(BookServiceSim, AnOversizeAnswerIsDecoded)
     const QString readToken = await(books->getReadToken(QStringLiteral("EB0004")));
     readTokens << readToken;
     EXPECT_FALSE(readToken.isEmpty());
+}
+
+TEST_F(BookServiceSim, AnEndlessAnswerAtLoopbackSpeedIsRefusedHoldingNoMoreThanItsCapAndTheReadBuffer)
+{
+    signIn(s_sim->tokenFor(QStringLiteral("S-0002")));
+    const http::ClientOptions options;
+    auto books = service(options);
+    // The UI thread is busy now and then (a page to paint, a list to parse) while the server keeps sending: what
+    // arrives meanwhile must wait in the socket, not in the client.
+    QTimer busy;
+    busy.setInterval(5);
+    QObject::connect(&busy, &QTimer::timeout, [] { QThread::msleep(40); });
+    busy.start();
+
+    struct Case {
+        const char* route;
+        qint64 cap;
+        std::function<QCoro::Task<>()> request;
+    };
+    const QString cover = s_sim->baseUrl() + QStringLiteral("/covers/EB0003.jpg");
+    const std::vector<Case> cases = {
+        {"borrow-list", 16 << 20, [&]() -> QCoro::Task<> { co_await books->getBorrowList(); }},
+        {"read-content", 1 << 20,
+         [&]() -> QCoro::Task<> { co_await books->getReadToken(QStringLiteral("EB0004")); }},
+        {"cover", 8 << 20, [&]() -> QCoro::Task<> { co_await books->downloadFile(cover); }},
+    };
+    for (const QString& kind : {QStringLiteral("endless"), QStringLiteral("endless-chunked")}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(kind.toStdString() + " " + c.route);
+            s_sim->setFault(QString::fromLatin1(c.route), kind);
+            const RequestException error = expectFailure<RequestException>(c.request());
+            EXPECT_EQ(error.reason(), Reason::TooLarge);
+            EXPECT_TRUE(
+                error.description().contains(QStringLiteral("The answer is larger than %1 bytes").arg(c.cap)))
+                << error.description().toStdString();
+            EXPECT_GT(error.bytesHeld(), c.cap);
+            EXPECT_LE(error.bytesHeld(), c.cap + options.readBufferBytes);
+            s_sim->reset();
+        }
+    }
 }
 
 } // namespace

@@ -225,6 +225,48 @@ TEST_F(HostProcesses, ALaunchLinkAndALaterLaunchBothReachTheRunningClientOverThe
     }
 }
 
+// A client started with no session bus at all (no address, and no display for libdbus to start one on) is the
+// running client for every later launch: one without a bus reaches it over the socket, and so does one that finds
+// the application's name free on a bus.
+TEST_F(HostProcesses, AClientWithoutASessionBusTakesTheLinksOfEveryLaterLaunch)
+{
+    QProcessEnvironment unset = env;
+    unset.remove("DBUS_SESSION_BUS_ADDRESS");
+    unset.remove("DISPLAY");
+    unset.insert("QT_QPA_PLATFORM", "offscreen");
+    first.setProcessEnvironment(unset);
+    first.start(qEnvironmentVariable("LOREVANE_HOST_BINARY"), {});
+    ASSERT_TRUE(firstLogs("Listening for links from other launches")) << firstLog.toStdString();
+    EXPECT_TRUE(firstLog.contains("lorevane.host: No session bus")) << firstLog.toStdString();
+
+    const struct {
+        const char* what;
+        const QProcessEnvironment& environment;
+        const char* says;
+    } launches[] = {
+        {"no session bus either", unset, "No session bus"},
+        {"the test's session bus", env,
+         "A client without this session bus is already running; this launch reached it over the runtime "
+         "directory's socket"},
+    };
+    int handedOver = 0;
+    for (const auto& launch : launches) {
+        SCOPED_TRACE(launch.what);
+        const Ended second = secondLaunch(launch.environment, QStringLiteral("lorevane://baca?content=BK4"));
+        EXPECT_EQ(second.exitCode, 0) << second.stderrText.toStdString();
+        EXPECT_TRUE(second.stderrText.contains("Lorevane is already running; the link was handed to it."))
+            << second.stderrText.toStdString();
+        EXPECT_TRUE(second.stderrText.contains(QLatin1String(launch.says)))
+            << second.stderrText.toStdString();
+        ++handedOver;
+        EXPECT_TRUE(test::waitUntil([&] {
+            firstLogs("", 10);
+            return firstLog.count("Deep link received from another launch") == handedOver;
+        })) << firstLog.toStdString();
+    }
+    EXPECT_FALSE(busNameHasOwner());
+}
+
 TEST_F(HostProcesses, ABusStartOpensTheDesktopsLinksAndRefusesAnythingElse)
 {
     first.setProcessEnvironment(env);

@@ -184,10 +184,10 @@ void LibrarySim::setOutage(bool on) const
 
 void LibrarySim::setLoans(const QString& readerCode, const QStringList& contentCodes) const
 {
-    QUrlQuery q;
-    q.addQueryItem(QStringLiteral("reader"), readerCode);
-    q.addQueryItem(QStringLiteral("set"), contentCodes.join(u','));
-    control(QStringLiteral("loans?") + q.toString(QUrl::FullyEncoded));
+    // Every character but the separators encoded: the simulator's server refuses a raw "?" inside a query.
+    control(QStringLiteral("loans?reader=%1&set=%2")
+                .arg(QString::fromLatin1(QUrl::toPercentEncoding(readerCode)),
+                     QString::fromLatin1(QUrl::toPercentEncoding(contentCodes.join(u','), ","))));
 }
 
 QList<QJsonObject> LibrarySim::requests() const

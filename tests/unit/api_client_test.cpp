@@ -284,6 +284,29 @@ TEST(ApiClientWire, StatusOutside2xxFailsWithTheWholeResponse)
               302);
 }
 
+// Qt unpacks the encodings it asks for on the UI thread, without a bound that holds for an endless body: the
+// client asks for none, and a body sent compressed all the same arrives as it was sent.
+TEST(ApiClientWire, BodiesArriveAsSentWithoutUnpacking)
+{
+    static const std::string packed(
+        "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff\xcb\xc9\x2f\x4a\x2d\x4b\xcc\x4b\x05"
+        "\x00\xcf\x8f\x47\x49\x08\x00\x00\x00",
+        28); // "lorevane", gzip
+    std::string asked;
+    HttpTestServer server([&asked](httplib::Server& s, HttpTestServer&) {
+        s.Get("/packed", [&asked](const httplib::Request& req, httplib::Response& res) {
+            asked = req.get_header_value("Accept-Encoding");
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(packed, "image/jpeg");
+        });
+    });
+    ApiClient client;
+    const HttpResponse response = await(client.get(server.url("/packed"), ResponseType::Bytes));
+    EXPECT_EQ(asked, "identity");
+    EXPECT_EQ(std::get<QByteArray>(response.body), QByteArray::fromStdString(packed));
+    EXPECT_EQ(response.bodySize, qint64(packed.size()));
+}
+
 TEST(ApiClientWire, TransportFailuresAndBadAddresses)
 {
     HttpTestServer server([](httplib::Server& s, HttpTestServer&) {

@@ -246,6 +246,17 @@ SampleLibrary SampleLibrary::generate(const LibraryOptions& options)
         finish(b, s.hue, 14, 0);
         lib.m_books.push_back(std::move(b));
     }
+    {
+        // A code that is no plain file name on every system, as some libraries hand out: lent only through the
+        // control API.
+        Book b = lib.m_books.front();
+        b.contentCode = kOddCodeBook;
+        b.title = "Kumpulan Soal IPA Kelas 7";
+        b.isbn = "978-602-7310-09-0";
+        b.inCatalogue = false;
+        finish(b, 100, 6, 0);
+        lib.m_books.push_back(std::move(b));
+    }
 
     lib.m_readers = {
         {"12345", "Budi Santoso", true, {"EB0001", "EB0002"}, {}},

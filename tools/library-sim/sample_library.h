@@ -10,6 +10,9 @@
 
 namespace sim {
 
+// An off-catalogue book whose code holds characters that Windows refuses in file names.
+inline constexpr const char* kOddCodeBook = "EB:0009 \"Alam\"?";
+
 struct Book {
     std::string contentCode;
     std::string title;

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QTimeZone>
+#include <QUrl>
 
 #include <nlohmann/json.hpp>
 
@@ -101,7 +102,9 @@ Answer SimServer::borrowList(const Request& req) const
             {"returning_date", dateText(returning)},
             {"loan_date_formatted", dateFormatted(loan.loanedAt)},
             {"returning_date_formatted", dateFormatted(returning)},
-            {"cover", m_origin + "/covers/" + b->contentCode + ".jpg"},
+            {"cover", m_origin + "/covers/" +
+                          QUrl::toPercentEncoding(QString::fromStdString(b->contentCode)).toStdString() +
+                          ".jpg"},
             {"title", b->title},
             {"synopsis", b->synopsis},
             {"year", b->year},

@@ -375,12 +375,13 @@ void SimServer::send(Response& res, Answer a, const std::string& route, const Fa
             });
         return;
     }
-    if (fault && fault->kind == "endless") {
-        // No declared length, and a body that never ends: noise until the client hangs up, the route's fault
-        // changes or the server stops. Sent unchunked and incompressible: httplib compresses chunked bodies for
-        // clients that accept it, and its compressor holds back what it is fed.
+    if (fault && (fault->kind == "endless" || fault->kind == "endless-chunked")) {
+        // No declared length, and a body that never ends, as fast as the connection takes it: noise until the
+        // client hangs up, the route's fault changes or the server stops. Incompressible, so that whatever the
+        // server does with it, every byte reaches the client. "endless" ends the body with the connection,
+        // "endless-chunked" sends it in chunks.
         const std::uint64_t epoch = m_state.stallEpoch(route);
-        res.set_content_provider(a.contentType, [this, route, epoch](std::size_t, httplib::DataSink& sink) {
+        auto provider = [this, route, epoch](std::size_t, httplib::DataSink& sink) {
             static const std::string noise = [] {
                 std::string bytes(kChunk, '\0');
                 std::uint32_t x = 2463534242u;
@@ -394,7 +395,11 @@ void SimServer::send(Response& res, Answer a, const std::string& route, const Fa
             }();
             return m_state.waitWhileStalled(route, epoch, std::chrono::milliseconds(0)) &&
                    sink.write(noise.data(), noise.size());
-        });
+        };
+        if (fault->kind == "endless-chunked")
+            res.set_chunked_content_provider(a.contentType, std::move(provider));
+        else
+            res.set_content_provider(a.contentType, std::move(provider));
         return;
     }
     if (fault && fault->kind == "drip") {

@@ -54,8 +54,8 @@ bool SimState::isFaultKind(const std::string& kind)
 {
     return kind == "status" || kind == "wrong-content-type" || kind == "oversize-json" ||
            kind == "truncated" || kind == "stall" || kind == "cross-origin-redirect" ||
-           kind == "foreign-covers" || kind == "endless" || kind == "drip" || kind == "huge-length" ||
-           kind == "huge-image" || redirectHops(kind) > 0;
+           kind == "foreign-covers" || kind == "endless" || kind == "endless-chunked" || kind == "drip" ||
+           kind == "huge-length" || kind == "huge-image" || redirectHops(kind) > 0;
 }
 
 std::vector<Loan> SimState::loans(const std::string& reader) const
@@ -202,7 +202,9 @@ std::string SimState::configureFault(const std::map<std::string, std::string>& v
     if (!isFaultKind(kind))
         return "unknown fault kind \"" + kind +
                "\" (status, wrong-content-type, oversize-json, truncated, stall, redirect-N, "
-               "cross-origin-redirect, foreign-covers, endless, drip, huge-length, huge-image or none)";
+               "cross-origin-redirect, foreign-covers, endless, endless-chunked, drip, huge-length, "
+               "huge-image or "
+               "none)";
     Fault fault{kind, 0, -1};
     if (kind == "status" &&
         (!number(value("status"), fault.status) || fault.status < 400 || fault.status > 599))

@@ -23,8 +23,6 @@ namespace lorevane::http {
 namespace {
 
 constexpr qint64 kChunkBytes = 64 * 1024;
-// What Qt may buffer of a streamed body before it stops reading the socket until the consumer catches up.
-constexpr qint64 kStreamReadBuffer = 512 * 1024;
 constexpr qint64 kErrorBodyLimit = 1024 * 1024;
 
 using Reason = RequestException::Reason;
@@ -167,21 +165,24 @@ QString typeName(ResponseType type)
     return {};
 }
 
-RequestException tooLarge(qint64 limit, const QUrl& url)
+RequestException tooLarge(qint64 limit, const QUrl& url, qint64 held)
 {
-    return RequestException(Reason::TooLarge, QStringLiteral("The answer is larger than %1 bytes").arg(limit),
-                            url);
+    RequestException error(Reason::TooLarge, QStringLiteral("The answer is larger than %1 bytes").arg(limit),
+                           url);
+    error.setBytesHeld(held);
+    return error;
 }
 
 QCoro::Task<Hop> fetchOnce(QNetworkAccessManager* network, QNetworkRequest request,
                            std::chrono::milliseconds limit, const ChunkSink* sink, const StreamStart* start,
                            Lifetime alive, qint64 maxBody, QDeadlineTimer deadline,
-                           std::chrono::milliseconds deadlineLength)
+                           std::chrono::milliseconds deadlineLength, qint64 readBuffer)
 {
     const QUrl url = request.url();
     QPointer<QNetworkReply> reply = network->get(request);
-    if (sink)
-        reply->setReadBufferSize(kStreamReadBuffer);
+    // Without a bound Qt reads whatever the server sends, however fast, and a cap checked only where the body
+    // is taken comes after gigabytes.
+    reply->setReadBufferSize(readBuffer);
     const auto watch = ReplyWatch::attach(reply, limit);
     const auto release = qScopeGuard([&reply] {
         if (!reply)
@@ -224,8 +225,13 @@ QCoro::Task<Hop> fetchOnce(QNetworkAccessManager* network, QNetworkRequest reque
                 url);
         }
         readStatus();
-        if (maxBody >= 0 && statusKnown && hop.declaredLength > maxBody && !(sink && isSuccess(hop.status)))
-            throw tooLarge(maxBody, url);
+        // What is kept of the body, taken or still in Qt's buffer, is held to the cap before any more is read.
+        const bool bodyKept = !(sink && statusKnown && isSuccess(hop.status)) &&
+                              !(statusKnown && isRedirectStatus(hop.status) && !hop.location.isEmpty());
+        if (maxBody >= 0 && bodyKept &&
+            ((statusKnown && hop.declaredLength > maxBody) ||
+             hop.body.size() + reply->bytesAvailable() > maxBody))
+            throw tooLarge(maxBody, url, hop.body.size() + reply->bytesAvailable());
         if (sink && start && *start && statusKnown && isSuccess(hop.status) && !started) {
             started = true;
             (*start)(hop.declaredLength);
@@ -244,7 +250,7 @@ QCoro::Task<Hop> fetchOnce(QNetworkAccessManager* network, QNetworkRequest reque
             } else if (!sink || hop.body.size() < kErrorBodyLimit) {
                 hop.body += chunk;
                 if (maxBody >= 0 && hop.body.size() > maxBody)
-                    throw tooLarge(maxBody, url);
+                    throw tooLarge(maxBody, url, hop.body.size() + reply->bytesAvailable());
             }
         }
         if (reply->isFinished())
@@ -258,12 +264,9 @@ QCoro::Task<Hop> fetchOnce(QNetworkAccessManager* network, QNetworkRequest reque
     if (!statusKnown)
         throw RequestException(Reason::Network, QStringLiteral("The server sent no HTTP response"), url);
     // A connection that closes early can end without an error from Qt (it may even retry and report an empty
-    // body): a body shorter or longer than its declared length is a failed transfer, never a success. Compressed
-    // bodies are unpacked by Qt, so their sizes do not compare.
-    const bool encoded =
-        !findHeader(hop.headers, "content-encoding").isEmpty() &&
-        findHeader(hop.headers, "content-encoding").compare("identity", Qt::CaseInsensitive) != 0;
-    if (isSuccess(hop.status) && hop.declaredLength >= 0 && !encoded && hop.received != hop.declaredLength) {
+    // body): a body shorter or longer than its declared length is a failed transfer, never a success. Bodies are
+    // never unpacked (see send), so their sizes always compare.
+    if (isSuccess(hop.status) && hop.declaredLength >= 0 && hop.received != hop.declaredLength) {
         throw RequestException(
             Reason::Network,
             QStringLiteral("The body ended after %1 of %2 bytes").arg(hop.received).arg(hop.declaredLength),
@@ -348,13 +351,17 @@ QCoro::Task<HttpResponse> ApiClient::send(QString urlText, ResponseType type, Ch
             QNetworkRequest request(current);
             request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                                  QNetworkRequest::ManualRedirectPolicy);
+            // Bodies as they were sent: Qt unpacks the encodings it asked for itself on the UI thread, a compressed
+            // endless body stalled it for a quarter of a second and then hung, and an unpacked size says nothing
+            // about what crossed the wire. Asking for "identity" turns its unpacking off for whatever comes.
+            request.setRawHeader("Accept-Encoding", "identity");
             if (sameOrigin(first, current)) {
                 for (const auto& [name, value] : std::as_const(m_baseHeaders))
                     request.setRawHeader(name, value);
             }
             Hop hop = co_await fetchOnce(m_network.get(), request, m_options.inactivityLimit,
                                          streamed ? &onChunk : nullptr, &onStart, alive, maxBodyBytes,
-                                         deadline, deadlineLength);
+                                         deadline, deadlineLength, m_options.readBufferBytes);
 
             if (isRedirectStatus(hop.status) && !hop.location.isEmpty()) {
                 const QUrl next = current.resolved(QUrl(QString::fromUtf8(hop.location), QUrl::TolerantMode));

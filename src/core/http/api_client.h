@@ -27,6 +27,10 @@ struct ClientOptions {
     // the longer one.
     std::chrono::milliseconds deadline{120000};
     std::chrono::milliseconds streamDeadline{3600000};
+    // What the network stack may hold of a body that the request has not taken yet; it stops reading the socket
+    // beyond this, so a server cannot make the client buffer more than a body's cap plus this, however fast it
+    // sends.
+    qint64 readBufferBytes = 512 * 1024;
     // JSON bodies of this many bytes or more are parsed off the UI thread.
     qint64 offThreadJsonBytes = kOffThreadJsonBytes;
 };

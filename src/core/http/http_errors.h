@@ -34,10 +34,15 @@ public:
     RequestException(Reason reason, const QString& message, const QUrl& url);
     Reason reason() const { return m_reason; }
     const QUrl& url() const { return m_url; }
+    // For TooLarge: how much of the body the client held when it refused it (taken, or waiting in the network
+    // stack's buffer); -1 otherwise.
+    qint64 bytesHeld() const { return m_bytesHeld; }
+    void setBytesHeld(qint64 bytes) { m_bytesHeld = bytes; }
 
 private:
     Reason m_reason;
     QUrl m_url;
+    qint64 m_bytesHeld = -1;
 };
 
 } // namespace lorevane::http

@@ -81,6 +81,16 @@ void removeFileIfPresent(const QString& path)
         throw FileSystemException(QStringLiteral("Cannot delete file"), path);
 }
 
+// A book that an earlier version stored under its bare code, where it now has an escaped name, moves to that name,
+// so that it is found as downloaded rather than fetched again beside its old file.
+void adoptFormerFileNames(const QString& dir, const QString& code)
+{
+    for (const auto& [former, current] : store::formerFilePaths(dir, code)) {
+        if (QFile::exists(former) && !QFile::exists(current) && !QFile::rename(former, current))
+            throw FileSystemException(QStringLiteral("Cannot rename file"), former);
+    }
+}
+
 } // namespace
 
 BookDownloadManager::BookDownloadManager(const Config& config, SecureStore& storage, Preferences& preferences,
@@ -246,8 +256,9 @@ QCoro::Task<> BookDownloadManager::run()
     for (const BorrowItem& item : borrowed) {
         const QString& code = item.contentCode;
         try {
-            // A code that could not be a file name everywhere is refused before anything asks for it.
-            store::requirePortableFileName(code);
+            // A code that no file name can safely hold is refused before anything asks for it.
+            store::requireStorableCode(code);
+            adoptFormerFileNames(_getStorageDirectory(), code);
             const QString coverPath = store::coverFilePath(_getStorageDirectory(), code);
             const bool coverExists = QFile::exists(coverPath);
             const bool downloaded = co_await m_bookService->isBookDownloaded(code);
@@ -327,7 +338,7 @@ QStringList BookDownloadManager::unlistedStoredBooks(const QSet<QString>& known)
         const QStringList names = QDir(in).entryList({QStringLiteral("*") + suffix},
                                                      QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
         for (const QString& name : names) {
-            const QString code = name.chopped(suffix.size());
+            const QString code = store::contentCodeOfFileStem(name.chopped(suffix.size()));
             if (!known.contains(code) && !codes.contains(code))
                 codes << code;
         }
@@ -376,6 +387,8 @@ QCoro::Task<bool> BookDownloadManager::_removeOldBooks(QStringList contentCodes)
             removeFileIfPresent(store::coverFilePath(dir, code));
             // A decrypted copy left by an earlier version is plaintext: it goes with its book.
             removeFileIfPresent(store::legacyDecryptedCopyPath(dir, code));
+            for (const auto& [former, current] : store::formerFilePaths(dir, code))
+                removeFileIfPresent(former);
         } catch (...) {
             allGone = false;
             log(QStringLiteral("DEBUG__Error removing book ") + code + QStringLiteral(": ") +

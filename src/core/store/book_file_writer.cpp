@@ -34,7 +34,7 @@ struct BookFileWriter::Shared {
         file.discard();
     }
 
-    // From the writer's thread: no more work; the temporary file goes now, or when the last running job ends.
+    // No more work: the temporary file goes now, or when the last running job ends.
     void cancel()
     {
         cancelled = true;
@@ -228,7 +228,9 @@ QCoro::Task<> BookFileWriter::abort()
     m_batchHighBytes = 0;
     std::exception_ptr ignored; // an earlier failure changes nothing: everything goes
     co_await drain(ignored);
-    m_shared->cancel();
+    // Deleting gigabytes written a moment ago (a body that never ended) can take the file system seconds.
+    QCoro::Task<> discarding = runInBackground([shared = m_shared] { shared->cancel(); });
+    co_await std::move(discarding);
 }
 
 } // namespace lorevane::store

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <limits>
 
 namespace lorevane::store {
 
@@ -57,45 +58,138 @@ void requireFileNameSafe(const QString& contentCode)
         refuseCode(contentCode);
 }
 
-void requirePortableFileName(const QString& contentCode)
+namespace {
+
+constexpr qsizetype kMaxStemBytes = 200;
+
+bool isControl(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; }
+
+// A plain file name on Linux, macOS and Windows alike: such a code is its own stem.
+bool isPortable(const QString& code)
 {
     static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
-    bool plain = !contentCode.isEmpty() && contentCode != u"." && contentCode != u".." &&
-                 !contentCode.endsWith(u'.') && !contentCode.endsWith(u' ') &&
-                 contentCode.toUtf8().size() <= 200 && !isWindowsDeviceName(contentCode);
-    for (const QChar c : contentCode)
-        plain = plain && c.unicode() >= 0x20 && c.unicode() != 0x7f && !forbidden.contains(c);
-    if (!plain)
+    if (code.isEmpty() || code == u"." || code == u".." || code.endsWith(u'.') || code.endsWith(u' ') ||
+        code.toUtf8().size() > kMaxStemBytes || isWindowsDeviceName(code))
+        return false;
+    return std::none_of(code.cbegin(), code.cend(),
+                        [](QChar c) { return isControl(c) || forbidden.contains(c); });
+}
+
+// What no stem may hold, escaped or not.
+bool isUnsafe(const QString& code)
+{
+    return code.isEmpty() || code == u"." || code == u".." || code.contains(QLatin1Char('/')) ||
+           code.contains(QLatin1Char('\\')) || std::any_of(code.cbegin(), code.cend(), isControl);
+}
+
+// The %XX form of every UTF-8 byte of the text.
+QString escapedBytes(QStringView text)
+{
+    QString escaped;
+    for (const char byte : text.toUtf8())
+        escaped += QStringLiteral("%%1").arg(uchar(byte), 2, 16, QLatin1Char('0')).toUpper();
+    return escaped;
+}
+
+// The escaped stem of a code that is neither portable nor unsafe; empty when it would be too long.
+QString escapedStem(const QString& code)
+{
+    // Everything stays as it is except the characters Windows refuses and the escape character itself.
+    static const QByteArray kept = [] {
+        QByteArray bytes;
+        for (int b = 0x20; b < 0x100; ++b) {
+            if (b != 0x7f && !QByteArray(":*?\"<>|%").contains(char(b)))
+                bytes += char(b);
+        }
+        return bytes;
+    }();
+    QString stem = QString::fromUtf8(code.toUtf8().toPercentEncoding(kept));
+    // Windows drops a trailing dot or space and reserves device names with any extension.
+    if (stem.endsWith(u'.') || stem.endsWith(u' '))
+        stem = stem.chopped(1) + escapedBytes(QStringView(stem).right(1));
+    if (isWindowsDeviceName(stem)) {
+        const qsizetype first = stem.front().isHighSurrogate() ? 2 : 1;
+        stem = escapedBytes(QStringView(stem).left(first)) + stem.mid(first);
+    }
+    stem += QLatin1Char('.');
+    return stem.toUtf8().size() > kMaxStemBytes ? QString() : stem;
+}
+
+} // namespace
+
+void requireStorableCode(const QString& contentCode)
+{
+    if (isUnsafe(contentCode) || (!isPortable(contentCode) && escapedStem(contentCode).isEmpty()))
         refuseCode(contentCode);
+}
+
+QString fileStem(const QString& contentCode)
+{
+    requireFileNameSafe(contentCode);
+    if (contentCode.isEmpty() || isPortable(contentCode) || isUnsafe(contentCode))
+        return contentCode;
+    const QString escaped = escapedStem(contentCode);
+    return escaped.isEmpty() ? contentCode : escaped;
+}
+
+QString contentCodeOfFileStem(const QString& stem)
+{
+    if (stem.size() < 2 || !stem.endsWith(u'.'))
+        return stem;
+    const QString code = QString::fromUtf8(QByteArray::fromPercentEncoding(stem.chopped(1).toUtf8()));
+    // Only the one escaped form counts; any other name is a code of its own.
+    try {
+        if (fileStem(code) == stem)
+            return code;
+    } catch (const Exception&) {
+    }
+    return stem;
+}
+
+QList<QPair<QString, QString>> formerFilePaths(const QString& documentsDir, const QString& contentCode)
+{
+    const QString stem = fileStem(contentCode);
+    if (stem == contentCode)
+        return {};
+    const auto pair = [&](const QString& dir, const QString& suffix) {
+        return qMakePair(dir + QLatin1Char('/') + contentCode + suffix,
+                         dir + QLatin1Char('/') + stem + suffix);
+    };
+    return {pair(documentsDir, QStringLiteral(".enc")), pair(documentsDir, QStringLiteral(".idx")),
+            pair(coversDirectoryPath(documentsDir), QStringLiteral(".jpg")),
+            pair(documentsDir, QStringLiteral(".pdf"))};
 }
 
 QString bookFilePath(const QString& documentsDir, const QString& contentCode)
 {
-    requireFileNameSafe(contentCode);
-    return documentsDir + QLatin1Char('/') + contentCode + QStringLiteral(".enc");
+    return documentsDir + QLatin1Char('/') + fileStem(contentCode) + QStringLiteral(".enc");
 }
 
 QString bookIndexPath(const QString& documentsDir, const QString& contentCode)
 {
-    requireFileNameSafe(contentCode);
-    return documentsDir + QLatin1Char('/') + contentCode + QStringLiteral(".idx");
+    return documentsDir + QLatin1Char('/') + fileStem(contentCode) + QStringLiteral(".idx");
 }
 
 QString coversDirectoryPath(const QString& documentsDir) { return documentsDir + QStringLiteral("/covers"); }
 
 QString coverFilePath(const QString& documentsDir, const QString& contentCode)
 {
-    requireFileNameSafe(contentCode);
-    return coversDirectoryPath(documentsDir) + QLatin1Char('/') + contentCode + QStringLiteral(".jpg");
+    return coversDirectoryPath(documentsDir) + QLatin1Char('/') + fileStem(contentCode) +
+           QStringLiteral(".jpg");
 }
 
 QString legacyDecryptedCopyPath(const QString& documentsDir, const QString& contentCode)
 {
-    requireFileNameSafe(contentCode);
-    return documentsDir + QLatin1Char('/') + contentCode + QStringLiteral(".pdf");
+    return documentsDir + QLatin1Char('/') + fileStem(contentCode) + QStringLiteral(".pdf");
 }
 
-qint64 storedSizeBound(qint64 pdfBytes) { return 2 * std::max<qint64>(pdfBytes, 0) + 16; }
+qint64 storedSizeBound(qint64 pdfBytes)
+{
+    if (pdfBytes > (std::numeric_limits<qint64>::max() - 16) / 2)
+        throw FormatException(
+            QStringLiteral("The declared length of %1 bytes is beyond any book").arg(pdfBytes));
+    return 2 * std::max<qint64>(pdfBytes, 0) + 16;
+}
 
 void requireRoom(const QString& documentsDir, qint64 bytesToCome, qint64 availableBytes)
 {
