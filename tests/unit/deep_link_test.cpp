@@ -255,6 +255,13 @@ TEST(DeepLinkHandler, LinksWithoutListenersAreLostAndAfterDisposeAreLogged)
 
 // ---- the root application ---------------------------------------------------------------------------------------
 
+QCoro::Task<bool> countWebWipe(int& wipes)
+{
+    ++wipes;
+    co_await test::later(0);
+    co_return true;
+}
+
 class RootAppTest : public ::testing::Test {
 protected:
     std::unique_ptr<MyApp> start(std::optional<QString> initialLink = std::nullopt)
@@ -267,6 +274,7 @@ protected:
         AppContext ctx{config, &store, &prefs, nullptr, nullptr, &resolver};
         ctx.makeBookSync = journal->factory();
         ctx.decodeUserCode = decodeFake;
+        ctx.clearWebData = [this]() -> QCoro::Task<bool> { return countWebWipe(webWipes); };
         // The library accepts the tokens it issued ("tok-" + user code) and refuses forged ones, after a while.
         ctx.checkToken = [this](QString token) -> QCoro::Task<> {
             checked << token;
@@ -313,6 +321,7 @@ protected:
     std::shared_ptr<test::FakeLibrary> journal = std::make_shared<test::FakeLibrary>();
     QStringList checked;
     int checkDelayMs = 0;
+    int webWipes = 0;
     QTemporaryDir prefsDir;
     SettingsPreferences prefs{prefsDir.filePath("prefs.ini")};
 };
@@ -375,6 +384,7 @@ TEST_F(RootAppTest, ASignOutCutShortIsFinishedAtStart)
     ASSERT_TRUE(test::waitUntil([&] { return !journal->calls.isEmpty(); }));
     test::waitUntil([] { return false; }, 100);
     EXPECT_EQ(journal->calls, QStringList{"clear"}) << "wiped, and no run for the reader who signed out";
+    EXPECT_EQ(webWipes, 1) << "the web data goes too";
     EXPECT_FALSE(store.values.contains("auth_token"));
     EXPECT_EQ(prefs.getString(store::wipePendingKey()), std::nullopt);
 }
