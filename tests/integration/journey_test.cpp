@@ -215,6 +215,15 @@ protected:
             },
             timeoutMs);
     }
+    // From the web application's home page, the library's own sign-in as the sample reader `code`.
+    void signInOnThePage(const QString& code)
+    {
+        ASSERT_TRUE(showingPath("/webapp/public/"));
+        click("header a[href='/webapp/public/login']");
+        ASSERT_TRUE(showingPath("/webapp/public/login"));
+        click(QStringLiteral("input[value='%1'] ~ button").arg(code));
+    }
+
     // After a sign-out: a new view on the web application's start page, without a token in its address.
     bool backOnTheStartPage()
     {
@@ -468,10 +477,7 @@ TEST_F(Journey, OnlineSignInBorrowBookshelfAndSignOut)
 TEST_F(Journey, AfterASignOutTheNextReaderFindsNothingOfTheLast)
 {
     openWindow();
-    ASSERT_TRUE(showingPath("/webapp/public/"));
-    click("header a[href='/webapp/public/login']");
-    ASSERT_TRUE(showingPath("/webapp/public/login"));
-    click("input[value='12345'] ~ button");
+    ASSERT_NO_FATAL_FAILURE(signInOnThePage("12345"));
     ASSERT_TRUE(synced({"EB0001", "EB0002"}));
     expectBooksStored({"EB0001", "EB0002"});
     ASSERT_TRUE(test::waitUntil([&] { return js("document.body.dataset.stored === '1'").toBool(); }));
@@ -541,10 +547,7 @@ TEST_F(Journey, AfterASignOutTheNextReaderFindsNothingOfTheLast)
 TEST_F(Journey, AnExpiredSignInKeepsTheBooksUntilAnotherReaderSignsIn)
 {
     openWindow();
-    ASSERT_TRUE(showingPath("/webapp/public/"));
-    click("header a[href='/webapp/public/login']");
-    ASSERT_TRUE(showingPath("/webapp/public/login"));
-    click("input[value='S-0002'] ~ button");
+    ASSERT_NO_FATAL_FAILURE(signInOnThePage("S-0002"));
     ASSERT_TRUE(synced({"EB0003", "EB0004", "EB0005"}));
     expectBooksStored({"EB0003", "EB0004", "EB0005"});
     EXPECT_EQ(SettingsPreferences().getString(store::booksOwnerKey()), QStringLiteral("S-0002"));
@@ -571,10 +574,7 @@ TEST_F(Journey, AnExpiredSignInKeepsTheBooksUntilAnotherReaderSignsIn)
 
     // Another reader signs in at the same computer: the first one's books go before the new ones come.
     openWindow();
-    ASSERT_TRUE(showingPath("/webapp/public/"));
-    click("header a[href='/webapp/public/login']");
-    ASSERT_TRUE(showingPath("/webapp/public/login"));
-    click("input[value='12345'] ~ button");
+    ASSERT_NO_FATAL_FAILURE(signInOnThePage("12345"));
     ASSERT_TRUE(test::waitUntil(
         [&] { return test::await(keyring.read(store::authTokenKey())) == sim().tokenFor("12345"); }));
     ASSERT_TRUE(synced({"EB0001", "EB0002"}));
@@ -755,10 +755,7 @@ TEST_F(Journey, OfflineReadingAfterTheLibraryGoesDown)
 TEST_F(Journey, ADeepLinkSignsInAnotherReader)
 {
     openWindow();
-    ASSERT_TRUE(showingPath("/webapp/public/"));
-    click("header a[href='/webapp/public/login']");
-    ASSERT_TRUE(showingPath("/webapp/public/login"));
-    click("input[value='12345'] ~ button");
+    ASSERT_NO_FATAL_FAILURE(signInOnThePage("12345"));
     ASSERT_TRUE(synced({"EB0001", "EB0002"}));
     expectBooksStored({"EB0001", "EB0002"});
 
