@@ -41,6 +41,18 @@ using namespace lorevane;
 
 namespace {
 
+// Closes the window and runs the event loop, which closing must end by itself: its exit status, or -1 when it
+// was still running after 30 s.
+int closeAndRunToTheEnd(QWidget* window)
+{
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QApplication::exit(-1); });
+    guard.start(30000);
+    QTimer::singleShot(0, window, &QWidget::close);
+    return QApplication::exec();
+}
+
 TEST(Host, ShowsItsWindowWithTheHomePageAndQuitsWithTheLastWindow)
 {
     ASSERT_TRUE(QApplication::quitOnLastWindowClosed());
@@ -58,19 +70,7 @@ TEST(Host, ShowsItsWindowWithTheHomePageAndQuitsWithTheLastWindow)
     EXPECT_TRUE(app->homePage()->browser()->startUrl().endsWith(
         QStringLiteral("/webapp/public/?os=macos&platform=desktop")));
 
-    // Closing the window must end the event loop by itself; the guard only fires when it does not.
-    bool timedOut = false;
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&] {
-        timedOut = true;
-        QApplication::exit(1);
-    });
-    guard.start(20000);
-    QTimer::singleShot(0, window, &QWidget::close);
-    const int status = QApplication::exec();
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(closeAndRunToTheEnd(window), 0);
     EXPECT_EQ(lastClosed.count(), 1);
     delete window;
 }
@@ -85,18 +85,7 @@ TEST(Host, OnASharedComputerClosingTheWindowSignsTheReaderOut)
     window->show();
     ASSERT_TRUE(test::waitUntil([&] { return window->isVisible(); }));
 
-    bool timedOut = false;
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&] {
-        timedOut = true;
-        QApplication::exit(1);
-    });
-    guard.start(30000);
-    QTimer::singleShot(0, window, &QWidget::close);
-    const int status = QApplication::exec();
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(closeAndRunToTheEnd(window), 0);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(test::await(keyring.read(store::authTokenKey())), std::nullopt);
     delete window;
