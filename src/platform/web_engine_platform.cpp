@@ -10,6 +10,9 @@
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
+#include <QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
@@ -85,11 +88,15 @@ QCoro::Task<bool> WebEnginePlatform::clearSiteData()
         m_profile.reset();
     }
 
+    // A profile's folder can hold many files: they are removed on a worker thread.
+    const auto removeFolders = [storage, cache] {
+        QDir(cache).removeRecursively();
+        return QDir(storage).removeRecursively() && !QFileInfo::exists(storage);
+    };
     bool gone = false;
     for (int i = 0; i < kReleaseTries && !gone; ++i) {
         co_await QCoro::sleepFor(kReleaseStep);
-        QDir(cache).removeRecursively();
-        gone = QDir(storage).removeRecursively() && !QFileInfo::exists(storage);
+        gone = co_await QtConcurrent::run(removeFolders);
         if (gone) {
             // Settled: a database the engine was still closing would have written again by now.
             co_await QCoro::sleepFor(kReleaseStep);

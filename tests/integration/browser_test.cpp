@@ -990,34 +990,48 @@ TEST_F(BrowserTest, ElementFullScreenTakesTheWholeWindowAndGivesItBack)
     EXPECT_FALSE(window.isFullScreen());
 }
 
-// The automatic sign-in of a link reaches the second host's reader through the library's redirect, with no load
-// start of its own: capture prevention is switched on for it all the same.
-TEST(BrowserRedirects, AReaderPageReachedByARedirectBlocksCapture)
-{
+// The browser screen against the library simulator, in a window of its own.
+struct SimScreen {
+    CustomInAppBrowser* open(const QString& address)
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        window.resize(900, 700);
+        browser = new CustomInAppBrowser(context, address);
+        layout->addWidget(browser);
+        window.show();
+        return browser;
+    }
+
     test::LibrarySim sim;
     test::MemorySecureStore store;
     test::FakeHostResolver resolver;
     RecordingCaptureGuard guard;
-    auto sync = std::make_shared<test::FakeLibrary>();
+    std::shared_ptr<test::FakeLibrary> sync = std::make_shared<test::FakeLibrary>();
     AppContext context{sim.config(),  &store,  nullptr, nullptr,         &guard, &resolver,
                        webPlatform(), nullptr, nullptr, sync->factory(), {}};
+    QStringList ended; // before the window, which outlives any signal of the view inside it
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    window.resize(900, 700);
+    QPointer<CustomInAppBrowser> browser;
+};
+
+// The automatic sign-in of a link reaches the second host's reader through the library's redirect, with no load
+// start of its own: capture prevention is switched on for it all the same.
+TEST(BrowserRedirects, AReaderPageReachedByARedirectBlocksCapture)
+{
+    SimScreen screen;
+    test::LibrarySim& sim = screen.sim;
     QString target = sim.config().altReaderBaseUrl() + QStringLiteral("EB0001/0");
     const QString autoSignin = sim.baseUrl() + QStringLiteral("/webapp/public/autoSignin?key=k&auth_token=") +
                                QString::fromLatin1(QUrl::toPercentEncoding(sim.tokenFor("12345"))) +
                                QStringLiteral("&targetUrl=") +
                                QString::fromLatin1(QUrl::toPercentEncoding(target));
-    QPointer<CustomInAppBrowser> browser = new CustomInAppBrowser(context, autoSignin);
-    layout->addWidget(browser);
-    window.show();
+    QPointer<CustomInAppBrowser> browser = screen.open(autoSignin);
     ASSERT_TRUE(
         test::waitUntil([&] { return browser->currentUrl() == target && browser->progress() == 1.0; }, 15000))
         << browser->currentUrl().toStdString();
     EXPECT_TRUE(test::waitUntil([&] { return browser->capturePrevented(); }));
-    EXPECT_EQ(guard.blocks, 1);
+    EXPECT_EQ(screen.guard.blocks, 1);
     delete browser.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -1029,22 +1043,12 @@ TEST(BrowserRedirects, AReaderPageReachedByARedirectBlocksCapture)
 // the outage, which answers 503) asks the reader what to do; everything else is the engine's to show.
 TEST(BrowserFaults, EveryPageFaultEndsInTheDialogOrInAPageAndNothingBreaks)
 {
-    test::LibrarySim sim;
-    test::MemorySecureStore store;
-    test::FakeHostResolver resolver;
-    RecordingCaptureGuard guard;
-    auto sync = std::make_shared<test::FakeLibrary>();
-    AppContext context{sim.config(),  &store,  nullptr, nullptr,         &guard, &resolver,
-                       webPlatform(), nullptr, nullptr, sync->factory(), {}};
-    QStringList ended; // declared before the window, which outlives any signal of the view inside it
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    window.resize(900, 700);
+    SimScreen screen;
+    test::LibrarySim& sim = screen.sim;
+    const auto& sync = screen.sync;
+    QStringList& ended = screen.ended;
     const QString home = sim.baseUrl() + QStringLiteral("/webapp/public/");
-    QPointer<CustomInAppBrowser> browser = new CustomInAppBrowser(context, home);
-    layout->addWidget(browser);
-    window.show();
+    QPointer<CustomInAppBrowser> browser = screen.open(home);
     ASSERT_TRUE(
         test::waitUntil([&] { return browser->currentUrl() == home && browser->progress() == 1.0; }, 15000));
     ASSERT_NE(browser->webView(), nullptr);
@@ -1119,6 +1123,6 @@ TEST(BrowserFaults, EveryPageFaultEndsInTheDialogOrInAPageAndNothingBreaks)
     EXPECT_EQ(sync->starts, 0);
     EXPECT_EQ(sync->clears, 0);
     delete browser.data();
-    EXPECT_TRUE(test::waitUntil([&] { return resolver.idle(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return screen.resolver.idle(); }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

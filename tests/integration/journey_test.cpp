@@ -481,6 +481,25 @@ TEST_F(Journey, AfterASignOutTheNextReaderFindsNothingOfTheLast)
     ASSERT_TRUE(synced({"EB0001", "EB0002"}));
     expectBooksStored({"EB0001", "EB0002"});
     ASSERT_TRUE(test::waitUntil([&] { return js("document.body.dataset.stored === '1'").toBool(); }));
+    // What the reader's pages left in the web profile's folder.
+    const QString profile = view()->page()->profile()->persistentStoragePath();
+    const auto leftovers = [&] {
+        QStringList found;
+        QDirIterator it(profile, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray bytes = f.readAll();
+            for (const QByteArray& mark : {QByteArray("lv-reader-12345"), QByteArray("lv_session")})
+                if (bytes.contains(mark) || bytes.contains(utf16(mark)))
+                    found << mark + " in " + f.fileName().toUtf8();
+        }
+        return found;
+    };
+    // The engine writes them out a little later: the scan must see them before it may say they are gone.
+    ASSERT_TRUE(test::waitUntil([&] { return !leftovers().isEmpty(); }, 20000))
+        << "nothing of the reader on disk";
     click("header a[href='/webapp/public/catalog']");
     ASSERT_TRUE(showingPath("/webapp/public/catalog"));
 
@@ -489,6 +508,7 @@ TEST_F(Journey, AfterASignOutTheNextReaderFindsNothingOfTheLast)
         test::waitUntil([&] { return !test::await(keyring.read(store::authTokenKey())).has_value(); }));
     // The view comes back on the start page, signed out, with a history of its own.
     ASSERT_TRUE(backOnTheStartPage());
+    screenshot("18-after-sign-out");
     expectNothingStored({"EB0001", "EB0002"});
     EXPECT_FALSE(view()->history()->canGoBack());
     EXPECT_FALSE(js("document.body.innerText").toString().contains("Budi Santoso"));
@@ -519,21 +539,6 @@ TEST_F(Journey, AfterASignOutTheNextReaderFindsNothingOfTheLast)
     EXPECT_TRUE(downloadedCodes().isEmpty());
 
     // Nothing of the reader in the web profile's folder, while the client runs and after it closed.
-    const QString profile = view()->page()->profile()->persistentStoragePath();
-    const auto leftovers = [&] {
-        QStringList found;
-        QDirIterator it(profile, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            if (!f.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray bytes = f.readAll();
-            for (const QByteArray& mark : {QByteArray("lv-reader-12345"), QByteArray("lv_session")})
-                if (bytes.contains(mark) || bytes.contains(utf16(mark)))
-                    found << mark + " in " + f.fileName().toUtf8();
-        }
-        return found;
-    };
     EXPECT_EQ(leftovers(), QStringList());
     closeWindow();
     settle(1000);
