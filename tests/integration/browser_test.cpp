@@ -795,7 +795,9 @@ TEST_F(BrowserTest, SignOutOnALibraryHostRemovesTheTokenAndTheBooks)
     follow("/webapp/public/logout");
     ASSERT_TRUE(test::waitUntil([&] { return sync->clears == 1; }));
     EXPECT_FALSE(store.values.contains("auth_token"));
-    EXPECT_EQ(server.count("/webapp/public/logout"), signOuts + 1) << "the sign-out page reaches the library";
+    // The fixture server counts a request on its own thread, a moment after the wipe may have begun.
+    EXPECT_TRUE(test::waitUntil([&] { return server.count("/webapp/public/logout") == signOuts + 1; }))
+        << "the sign-out page reaches the library";
 
     // The view comes back on the start page with nothing of the reader: no history, no cookie, no storage.
     const QString start = composeStartUrl(context.config, std::nullopt);
