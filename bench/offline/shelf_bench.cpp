@@ -4,7 +4,7 @@
 //   scroll_max_stall_ms longest gap of the UI loop while scrolling top to bottom and back (budget 16 ms)
 // Exit status 1 when a budget was missed. Usage: lorevane-shelf-bench [BOOKS] [--runs N]
 #include "app/shelf/book_grid_view.h"
-#include "app/shelf/local_pdf_list_page.h"
+#include "app/shelf/shelf_page.h"
 #include "app/ui/page_stack.h"
 #include "core/async.h"
 #include "core/services/book_sync.h"
@@ -119,10 +119,10 @@ int main(int argc, char** argv)
     // Time to show: from the read completing to the grid laid out and painted, per fresh page.
     QList<double> shown;
     for (int run = 0; run < runs; ++run) {
-        auto* shelf = new LocalPdfListPage(context);
+        auto* shelf = new ShelfPage(context);
         double ms = -1;
-        QObject::connect(shelf, &LocalPdfListPage::bodyChanged, shelf, [&](LocalPdfListPage::Body body) {
-            if (body != LocalPdfListPage::Body::Grid || ms >= 0)
+        QObject::connect(shelf, &ShelfPage::bodyChanged, shelf, [&](ShelfPage::Body body) {
+            if (body != ShelfPage::Body::Grid || ms >= 0)
                 return;
             shelf->grid()->viewport()->repaint();
             ms = double(clock.nsecsElapsed() - listReadDoneNs) / 1e6;
@@ -140,7 +140,7 @@ int main(int argc, char** argv)
 
     // Scrolling: wheel-sized steps every 16 ms to the bottom and back, while a 1 ms heartbeat measures how long
     // the UI loop was away between two of its beats.
-    auto* shelf = qobject_cast<LocalPdfListPage*>(stack->top());
+    auto* shelf = qobject_cast<ShelfPage*>(stack->top());
     BookGridView* grid = shelf->grid();
     QScrollBar* bar = grid->verticalScrollBar();
     QList<double> gaps;

@@ -5,7 +5,7 @@
 #include "host/deep_link_provider.h"
 #include "host/platform_services.h"
 
-#include "app/shell/my_app.h"
+#include "app/shell/lorevane_app.h"
 #include "core/async.h"
 #include "core/logging.h"
 
@@ -35,7 +35,7 @@ MainWindow::MainWindow(std::optional<QString> initialLink, Config config,
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!m_sharedComputer.enabled || m_readerSignedOut || !qobject_cast<MyApp*>(centralWidget())) {
+    if (!m_sharedComputer.enabled || m_readerSignedOut || !qobject_cast<LorevaneApp*>(centralWidget())) {
         QMainWindow::closeEvent(event);
         return;
     }
@@ -48,7 +48,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 QCoro::Task<> MainWindow::signOutThenClose()
 {
     QPointer<MainWindow> self(this);
-    if (auto* app = qobject_cast<MyApp*>(centralWidget()))
+    if (auto* app = qobject_cast<LorevaneApp*>(centralWidget()))
         co_await app->signOutReader();
     if (!self)
         co_return;

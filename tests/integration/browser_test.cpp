@@ -1,8 +1,8 @@
 // The browser screen on the real web engine (Xvfb), against fixture pages served on loopback.
 #include "fixture_web_server.h"
 
-#include "app/browser/in_app_browser.h"
-#include "app/shelf/local_pdf_list_page.h"
+#include "app/browser/library_browser.h"
+#include "app/shelf/shelf_page.h"
 #include "app/ui/page.h"
 #include "app/ui/page_stack.h"
 #include "core/errors.h"
@@ -154,13 +154,13 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    CustomInAppBrowser* open(const QString& target, QWidget* into = nullptr)
+    LibraryBrowser* open(const QString& target, QWidget* into = nullptr)
     {
-        browser = new CustomInAppBrowser(context, server.url(target));
+        browser = new LibraryBrowser(context, server.url(target));
         (into ? into : &window)->layout()->addWidget(browser);
         window.show();
         trackView();
-        QObject::connect(browser, &CustomInAppBrowser::rebuilt, browser, [this] { trackView(); });
+        QObject::connect(browser, &LibraryBrowser::rebuilt, browser, [this] { trackView(); });
         return browser;
     }
 
@@ -244,7 +244,7 @@ protected:
                        sync->factory(),
                        {}};
     QWidget window;
-    QPointer<CustomInAppBrowser> browser;
+    QPointer<LibraryBrowser> browser;
     QPointer<QWebEngineView> tracked;
     QStringList finished;
 };
@@ -641,7 +641,7 @@ TEST_F(BrowserTest, OfflineRemovesTheViewAndRetryBringsItBackAtTheLastAddress)
     open("/webapp/public/page-a");
     ASSERT_TRUE(showing("/webapp/public/page-a"));
     int rebuilds = 0;
-    QObject::connect(browser, &CustomInAppBrowser::rebuilt, [&] { ++rebuilds; });
+    QObject::connect(browser, &LibraryBrowser::rebuilt, [&] { ++rebuilds; });
 
     resolver.answer = &test::FakeHostResolver::offline;
     browser->setStartUrl(server.url("/webapp/public/page-b")); // a rebuild, whose probe finds no network
@@ -691,7 +691,7 @@ TEST_F(BrowserTest, OpenOfflineModePushesTheBookshelfAboveTheBrowser)
 
     press(openDialogs(kLoadError).first(), "Buka Mode Offline");
     ASSERT_TRUE(test::waitUntil([&] { return stack.depth() == 2; }));
-    EXPECT_NE(qobject_cast<LocalPdfListPage*>(stack.top()), nullptr);
+    EXPECT_NE(qobject_cast<ShelfPage*>(stack.top()), nullptr);
     EXPECT_FALSE(browser->errorDialogShowing());
     EXPECT_NE(browser->webView(), nullptr) << "the browser stays underneath with its view";
     window.layout()->removeWidget(&stack);
@@ -994,12 +994,12 @@ TEST_F(BrowserTest, ElementFullScreenTakesTheWholeWindowAndGivesItBack)
 
 // The browser screen against the library simulator, in a window of its own.
 struct SimScreen {
-    CustomInAppBrowser* open(const QString& address)
+    LibraryBrowser* open(const QString& address)
     {
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         window.resize(900, 700);
-        browser = new CustomInAppBrowser(context, address);
+        browser = new LibraryBrowser(context, address);
         layout->addWidget(browser);
         window.show();
         return browser;
@@ -1014,7 +1014,7 @@ struct SimScreen {
                        webPlatform(), nullptr, nullptr, sync->factory(), {}};
     QStringList ended; // before the window, which outlives any signal of the view inside it
     QWidget window;
-    QPointer<CustomInAppBrowser> browser;
+    QPointer<LibraryBrowser> browser;
 };
 
 // The automatic sign-in of a link reaches the second host's reader through the library's redirect, with no load
@@ -1028,7 +1028,7 @@ TEST(BrowserRedirects, AReaderPageReachedByARedirectBlocksCapture)
                                QString::fromLatin1(QUrl::toPercentEncoding(sim.tokenFor("12345"))) +
                                QStringLiteral("&targetUrl=") +
                                QString::fromLatin1(QUrl::toPercentEncoding(target));
-    QPointer<CustomInAppBrowser> browser = screen.open(autoSignin);
+    QPointer<LibraryBrowser> browser = screen.open(autoSignin);
     ASSERT_TRUE(
         test::waitUntil([&] { return browser->currentUrl() == target && browser->progress() == 1.0; }, 15000))
         << browser->currentUrl().toStdString();
@@ -1050,7 +1050,7 @@ TEST(BrowserFaults, EveryPageFaultEndsInTheDialogOrInAPageAndNothingBreaks)
     const auto& sync = screen.sync;
     QStringList& ended = screen.ended;
     const QString home = sim.baseUrl() + QStringLiteral("/webapp/public/");
-    QPointer<CustomInAppBrowser> browser = screen.open(home);
+    QPointer<LibraryBrowser> browser = screen.open(home);
     ASSERT_TRUE(
         test::waitUntil([&] { return browser->currentUrl() == home && browser->progress() == 1.0; }, 15000));
     ASSERT_NE(browser->webView(), nullptr);

@@ -1,8 +1,8 @@
 // The host on the real display: its window, the home page inside it, quitting with the last window, --version;
 // one running client per user, reached over the test's session bus or the runtime directory's socket.
-#include "app/browser/in_app_browser.h"
-#include "app/shell/my_app.h"
-#include "app/shell/my_home_page.h"
+#include "app/browser/library_browser.h"
+#include "app/shell/home_page.h"
+#include "app/shell/lorevane_app.h"
 #include "core/build_config.h"
 #include "core/store/store_layout.h"
 #include "host/application_bus.h"
@@ -63,7 +63,7 @@ TEST(Host, ShowsItsWindowWithTheHomePageAndQuitsWithTheLastWindow)
 
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Lorevane"));
     EXPECT_EQ(window->size(), QSize(1280, 800)) << "the window keeps its own frame, not the content's size";
-    auto* app = qobject_cast<MyApp*>(window->centralWidget());
+    auto* app = qobject_cast<LorevaneApp*>(window->centralWidget());
     ASSERT_NE(app, nullptr);
     ASSERT_NE(app->homePage(), nullptr);
     ASSERT_NE(app->homePage()->browser(), nullptr);

@@ -2,16 +2,16 @@
 // (keyring, web engine profile, directories, preferences), the library simulator behind it, web pages driven by
 // mouse clicks and the native screens by clicks on their widgets. Every journey ends with an audit: no secret it
 // handled may appear in a log line or in a file under the test's home outside the keyring.
-#include "app/browser/in_app_browser.h"
+#include "app/browser/library_browser.h"
 #include "app/reader/pdf_outline_panel.h"
 #include "app/reader/pdf_reader_view.h"
 #include "app/reader/pdf_search.h"
 #include "app/reader/pdf_text_selector.h"
-#include "app/reader/pdf_viewer_page.h"
+#include "app/reader/pdf_viewer_screen.h"
 #include "app/shelf/book_grid_view.h"
-#include "app/shelf/local_pdf_list_page.h"
-#include "app/shell/my_app.h"
-#include "app/shell/my_home_page.h"
+#include "app/shelf/shelf_page.h"
+#include "app/shell/home_page.h"
+#include "app/shell/lorevane_app.h"
 #include "app/ui/page_stack.h"
 #include "core/logging.h"
 #include "core/services/book_service.h"
@@ -178,7 +178,7 @@ protected:
         window->move(0, 0);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        app = qobject_cast<MyApp*>(window->centralWidget());
+        app = qobject_cast<LorevaneApp*>(window->centralWidget());
         ASSERT_NE(app, nullptr);
     }
     void openWindow() { openWindow(sim().config()); }
@@ -198,9 +198,9 @@ protected:
     }
 
     PageStack* stack() const { return app->pageStack(); }
-    CustomInAppBrowser* browser() const
+    LibraryBrowser* browser() const
     {
-        auto* home = qobject_cast<MyHomePage*>(stack()->widget(0));
+        auto* home = qobject_cast<HomePage*>(stack()->widget(0));
         return home ? home->browser() : nullptr;
     }
     QWebEngineView* view() const { return browser() ? browser()->webView() : nullptr; }
@@ -336,7 +336,7 @@ protected:
         return openDialogs(kLoadError).first();
     }
 
-    LocalPdfListPage* topShelf() const { return qobject_cast<LocalPdfListPage*>(stack()->top()); }
+    ShelfPage* topShelf() const { return qobject_cast<ShelfPage*>(stack()->top()); }
 
     // No secret handled so far in any log line, or in any file under the home directory but the keyring's.
     void audit()
@@ -386,7 +386,7 @@ protected:
     QString screenshotDir;
     QList<Secret> secrets;
     QPointer<MainWindow> window;
-    MyApp* app = nullptr;
+    LorevaneApp* app = nullptr;
 };
 
 TEST_F(Journey, OnlineSignInBorrowBookshelfAndSignOut)
@@ -464,8 +464,7 @@ TEST_F(Journey, OnlineSignInBorrowBookshelfAndSignOut)
     QDialog* dialog = loadErrorAfterOutage();
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialogButton(dialog, "Buka Mode Offline"), Qt::LeftButton);
-    ASSERT_TRUE(
-        test::waitUntil([&] { return topShelf() && topShelf()->body() == LocalPdfListPage::Body::Empty; }));
+    ASSERT_TRUE(test::waitUntil([&] { return topShelf() && topShelf()->body() == ShelfPage::Body::Empty; }));
     EXPECT_EQ(topShelf()->findChild<QLabel*>("emptyText")->text(), QStringLiteral("Belum ada buku dipinjam"));
     screenshot("08-offline-bookshelf-empty");
 
@@ -574,7 +573,7 @@ TEST_F(Journey, AnExpiredSignInKeepsTheBooksUntilAnotherReaderSignsIn)
     expectBooksStored({"EB0003", "EB0004", "EB0005"});
     auto* home = app->homePage();
     ASSERT_TRUE(test::waitUntil(
-        [&] { return home->bookshelf() && home->bookshelf()->body() == LocalPdfListPage::Body::Grid; }));
+        [&] { return home->bookshelf() && home->bookshelf()->body() == ShelfPage::Body::Grid; }));
     closeWindow();
 
     // Another reader signs in at the same computer: the first one's books go before the new ones come.
@@ -611,8 +610,7 @@ TEST_F(Journey, OfflineReadingAfterTheLibraryGoesDown)
                   "baca offline?"));
     screenshot("06-load-error");
     QTest::mouseClick(dialogButton(dialog, "Buka Mode Offline"), Qt::LeftButton);
-    ASSERT_TRUE(
-        test::waitUntil([&] { return topShelf() && topShelf()->body() == LocalPdfListPage::Body::Grid; }));
+    ASSERT_TRUE(test::waitUntil([&] { return topShelf() && topShelf()->body() == ShelfPage::Body::Grid; }));
     EXPECT_EQ(stack()->depth(), 2) << "over the browser";
     BookGridView* grid = topShelf()->grid();
     ASSERT_EQ(grid->books().size(), 3);
@@ -633,10 +631,11 @@ TEST_F(Journey, OfflineReadingAfterTheLibraryGoesDown)
     ASSERT_EQ(grid->currentIndex(), 1);
     screenshot("11-shelf-keyboard-focus");
     QTest::keyClick(grid, Qt::Key_Return);
-    PDFViewerPage* viewer = nullptr;
+    PdfViewerScreen* viewer = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
-        viewer = qobject_cast<PDFViewerPage*>(stack()->top());
-        return viewer && viewer->body() == PDFViewerPage::Body::Viewer && viewer->reader()->isPageRendered(0);
+        viewer = qobject_cast<PdfViewerScreen*>(stack()->top());
+        return viewer && viewer->body() == PdfViewerScreen::Body::Viewer &&
+               viewer->reader()->isPageRendered(0);
     }));
     PdfReaderView* reader = viewer->reader();
     reader->setSmoothScrolling(false);
@@ -736,15 +735,14 @@ TEST_F(Journey, OfflineReadingAfterTheLibraryGoesDown)
 
     // Back to the bookshelf; with the library up again the Wi-Fi button brings the online home page back.
     QTest::mouseClick(viewer->findChild<QToolButton*>("backButton"), Qt::LeftButton);
-    ASSERT_TRUE(
-        test::waitUntil([&] { return topShelf() && topShelf()->body() == LocalPdfListPage::Body::Grid; }));
+    ASSERT_TRUE(test::waitUntil([&] { return topShelf() && topShelf()->body() == ShelfPage::Body::Grid; }));
     sim().setOutage(false);
     QTest::mouseClick(topShelf()->returnOnlineButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] {
-        auto* home = qobject_cast<MyHomePage*>(stack()->top());
+        auto* home = qobject_cast<HomePage*>(stack()->top());
         return home && home != stack()->widget(0) && home->browser() && home->browser()->webView();
     }));
-    auto* home = qobject_cast<MyHomePage*>(stack()->top());
+    auto* home = qobject_cast<HomePage*>(stack()->top());
     EXPECT_EQ(stack()->depth(), 2) << "the bookshelf's page is replaced, the first browser stays below";
     EXPECT_TRUE(test::waitUntil(
         [&] {
@@ -829,7 +827,7 @@ TEST_F(Journey, OfflineAtStartShowsTheEmptyShelfAndTheNotice)
     openWindow(Config(online.libraryOrigin(), online.altReaderBaseUrl(), QStringLiteral("probe.invalid")));
     auto* home = app->homePage();
     ASSERT_TRUE(test::waitUntil(
-        [&] { return home->bookshelf() && home->bookshelf()->body() == LocalPdfListPage::Body::Empty; }));
+        [&] { return home->bookshelf() && home->bookshelf()->body() == ShelfPage::Body::Empty; }));
     EXPECT_EQ(home->browser(), nullptr);
     QTest::mouseClick(home->bookshelf()->returnOnlineButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return noticeShows(home->bookshelf(), kOfflineNotice); }));

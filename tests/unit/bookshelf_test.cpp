@@ -1,11 +1,11 @@
 // The offline bookshelf: what its body shows, opening a book, returning to online mode and the exit question.
-#include "app/reader/pdf_viewer_page.h"
+#include "app/reader/pdf_viewer_screen.h"
 #include "app/shelf/book_grid_layout.h"
 #include "app/shelf/book_grid_view.h"
 #include "app/shelf/cover_image_cache.h"
-#include "app/shelf/local_pdf_list_page.h"
-#include "app/shell/my_app.h"
-#include "app/shell/my_home_page.h"
+#include "app/shelf/shelf_page.h"
+#include "app/shell/home_page.h"
+#include "app/shell/lorevane_app.h"
 #include "app/ui/page.h"
 #include "app/ui/page_stack.h"
 #include "core/channel/method_channel.h"
@@ -34,7 +34,7 @@
 #include <cmath>
 
 using namespace lorevane;
-using Body = LocalPdfListPage::Body;
+using Body = ShelfPage::Body;
 
 namespace {
 
@@ -85,15 +85,15 @@ protected:
     }
 
     // The bookshelf as the browser's load-error dialog opens it: a page of its own over the browser.
-    LocalPdfListPage* pushShelf()
+    ShelfPage* pushShelf()
     {
         stack->push(new BrowserStandIn);
-        auto* shelf = new LocalPdfListPage(services.context);
+        auto* shelf = new ShelfPage(services.context);
         stack->push(shelf);
         return shelf;
     }
 
-    static bool waitForBody(LocalPdfListPage* page, Body body)
+    static bool waitForBody(ShelfPage* page, Body body)
     {
         return test::waitUntil([&] { return page->body() == body; });
     }
@@ -105,7 +105,7 @@ protected:
 
 TEST_F(BookshelfTest, TitleBarHasNoBackControlAndTheReturnToOnlineButton)
 {
-    LocalPdfListPage* shelf = pushShelf();
+    ShelfPage* shelf = pushShelf();
     EXPECT_EQ(shelf->findChild<QLabel*>(QStringLiteral("titleText"))->text(),
               QStringLiteral("Buku Pinjaman"));
     EXPECT_EQ(shelf->findChild<QToolButton*>(QStringLiteral("backButton")), nullptr);
@@ -125,7 +125,7 @@ TEST_F(BookshelfTest, ARunShowsItsProgressAndItsBooksJoinTheOpenShelf)
     BookRuns runs(services.shelf.factory());
     services.context.bookRuns = &runs;
     services.shelf.books = {test::book("A")};
-    LocalPdfListPage* shelf = pushShelf();
+    ShelfPage* shelf = pushShelf();
     ASSERT_TRUE(waitForBody(shelf, Body::Grid));
     auto* indicator = shelf->findChild<QLabel*>(QStringLiteral("downloadIndicator"));
     ASSERT_NE(indicator, nullptr);
@@ -137,7 +137,7 @@ TEST_F(BookshelfTest, ARunShowsItsProgressAndItsBooksJoinTheOpenShelf)
     QStringList failed;
     QObject::connect(&runs, &BookRuns::bookFailed, [&](const QString& title) { failed << title; });
     QList<Body> bodies;
-    QObject::connect(shelf, &LocalPdfListPage::bodyChanged, [&](Body body) { bodies << body; });
+    QObject::connect(shelf, &ShelfPage::bodyChanged, [&](Body body) { bodies << body; });
     runs.start();
     ASSERT_TRUE(test::waitUntil([&] { return indicator->isVisible(); }));
     EXPECT_EQ(indicator->text(), QStringLiteral("Mengunduh 1 dari 3 buku"));
@@ -161,7 +161,7 @@ TEST_F(BookshelfTest, NoListAnEmptyListOrAnUnreadableOneSaysNoBooks)
         SCOPED_TRACE(c.name);
         services.shelf.books = c.books;
         services.shelf.failList = c.failRead;
-        LocalPdfListPage* shelf = pushShelf();
+        ShelfPage* shelf = pushShelf();
         EXPECT_EQ(shelf->body(), Body::Loading) << "progress while the list is read";
         ASSERT_TRUE(waitForBody(shelf, Body::Empty));
         auto* text = shelf->findChild<QLabel*>(QStringLiteral("emptyText"));
@@ -176,7 +176,7 @@ TEST_F(BookshelfTest, BooksShowTheirCoverOrTheBookSymbolEachLookedUpOnItsOwnMana
     services.shelf.books = {test::book("WITH", "Bumi Manusia", "Pramoedya"),
                             test::book("WITHOUT", "Ronggeng", "Ahmad")};
     services.writeCover(QStringLiteral("WITH"));
-    LocalPdfListPage* shelf = pushShelf();
+    ShelfPage* shelf = pushShelf();
     ASSERT_TRUE(waitForBody(shelf, Body::Grid));
     BookGridView* grid = shelf->grid();
     ASSERT_EQ(grid->books().size(), 2);
@@ -194,7 +194,7 @@ TEST_F(BookshelfTest, TheNewestListReadWinsAndAResizeReadsAgain)
 {
     services.shelf.books = {test::book("OLD")};
     services.shelf.listDelays = {300}; // the first read is slow
-    LocalPdfListPage* shelf = pushShelf();
+    ShelfPage* shelf = pushShelf();
     ASSERT_EQ(services.shelf.lists, 1);
 
     services.shelf.books = {test::book("NEW1"), test::book("NEW2")};
@@ -213,7 +213,7 @@ TEST_F(BookshelfTest, TheNewestListReadWinsAndAResizeReadsAgain)
 TEST_F(BookshelfTest, ABookWhoseFileIsGoneGivesANoticeNoViewerAndANewRead)
 {
     services.shelf.books = {test::book("GONE")};
-    LocalPdfListPage* shelf = pushShelf();
+    ShelfPage* shelf = pushShelf();
     ASSERT_TRUE(waitForBody(shelf, Body::Grid));
     const int reads = services.shelf.lists;
 
@@ -231,12 +231,12 @@ TEST_F(BookshelfTest, OpeningABookWaitsForTheViewerAndThenReadsTheListAgain)
     services.shelf.books = {test::book("B1", "Buku Satu")};
     services.writeBookFile(QStringLiteral("B1"));
     services.pdfs.insert(QStringLiteral("B1"), QByteArray("%PDF-1.4 not really"));
-    LocalPdfListPage* shelf = pushShelf();
+    ShelfPage* shelf = pushShelf();
     ASSERT_TRUE(waitForBody(shelf, Body::Grid));
 
     tap(shelf->grid(), 0);
-    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<PDFViewerPage*>(stack->top()) != nullptr; }));
-    auto* viewer = qobject_cast<PDFViewerPage*>(stack->top());
+    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<PdfViewerScreen*>(stack->top()) != nullptr; }));
+    auto* viewer = qobject_cast<PdfViewerScreen*>(stack->top());
     EXPECT_EQ(viewer->book().contentCode, QStringLiteral("B1"));
     ASSERT_TRUE(waitForBody(shelf, Body::Busy)) << "the bookshelf stays busy while the viewer is open";
     EXPECT_TRUE(shelf->isOpeningBook());
@@ -256,7 +256,7 @@ TEST_F(BookshelfTest, OpeningABookWaitsForTheViewerAndThenReadsTheListAgain)
 TEST_F(BookshelfTest, AFailureWhileOpeningIsLoggedAndClearsTheBusyState)
 {
     services.shelf.books = {test::book("a/b")}; // cannot be a file name
-    LocalPdfListPage* shelf = pushShelf();
+    ShelfPage* shelf = pushShelf();
     ASSERT_TRUE(waitForBody(shelf, Body::Grid));
     test::LogCapture log;
     tap(shelf->grid(), 0);
@@ -271,7 +271,7 @@ TEST_F(BookshelfTest, AFailureWhileOpeningIsLoggedAndClearsTheBusyState)
 TEST_F(BookshelfTest, ReturnToOnlineWhileOfflineShowsTheNoticeAndStays)
 {
     services.setOnline(false);
-    LocalPdfListPage* shelf = pushShelf();
+    ShelfPage* shelf = pushShelf();
     shelf->returnOnlineButton()->click();
     ASSERT_TRUE(test::waitUntil([&] {
         return noticeText(shelf) ==
@@ -283,14 +283,14 @@ TEST_F(BookshelfTest, ReturnToOnlineWhileOfflineShowsTheNoticeAndStays)
 
 TEST_F(BookshelfTest, ReturnToOnlineOverTheBrowserReplacesOnlyTheBookshelfPage)
 {
-    LocalPdfListPage* shelf = pushShelf();
+    ShelfPage* shelf = pushShelf();
     Page* browser = qobject_cast<Page*>(stack->widget(0));
-    QPointer<LocalPdfListPage> guard(shelf);
+    QPointer<ShelfPage> guard(shelf);
     shelf->returnOnlineButton()->click();
-    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<MyHomePage*>(stack->top()) != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<HomePage*>(stack->top()) != nullptr; }));
     EXPECT_EQ(stack->depth(), 2);
     EXPECT_EQ(stack->widget(0), browser) << "the page below stays";
-    auto* home = qobject_cast<MyHomePage*>(stack->top());
+    auto* home = qobject_cast<HomePage*>(stack->top());
     EXPECT_EQ(home->requestedUrl(), std::nullopt);
     EXPECT_EQ(home->url(), QStringLiteral("https://lib.example/webapp/public/?os=macos&platform=desktop"));
     EXPECT_TRUE(test::waitUntil([&] {
@@ -306,20 +306,21 @@ TEST_F(BookshelfTest, ReturnToOnlineInsideTheHomePageLeavesOneNewHomePage)
     MethodChannel& host = *channels.hostEnd(QStringLiteral("com.lorevane.edu/deep_links"));
     host.setMethodCallHandler(
         [](QString, QVariant) -> QCoro::Task<MethodReply> { co_return MethodReply::success(); });
-    MyApp app(services.context, *channels.applicationEnd(QStringLiteral("com.lorevane.edu/deep_links")));
+    LorevaneApp app(services.context,
+                    *channels.applicationEnd(QStringLiteral("com.lorevane.edu/deep_links")));
     app.resize(800, 600);
     app.show();
-    MyHomePage* first = app.homePage();
+    HomePage* first = app.homePage();
     ASSERT_TRUE(test::waitUntil([&] { return first->bookshelf() != nullptr; }));
-    LocalPdfListPage* shelf = first->bookshelf();
+    ShelfPage* shelf = first->bookshelf();
 
     services.setOnline(true);
     shelf->returnOnlineButton()->click();
     PageStack* appStack = app.pageStack();
     ASSERT_TRUE(test::waitUntil(
-        [&] { return appStack->top() != first && qobject_cast<MyHomePage*>(appStack->top()) != nullptr; }));
+        [&] { return appStack->top() != first && qobject_cast<HomePage*>(appStack->top()) != nullptr; }));
     EXPECT_EQ(appStack->depth(), 1);
-    auto* fresh = qobject_cast<MyHomePage*>(appStack->top());
+    auto* fresh = qobject_cast<HomePage*>(appStack->top());
     ASSERT_TRUE(test::waitUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return app.homePage() == nullptr;
@@ -341,7 +342,7 @@ TEST_F(BookshelfTest, ReturnToOnlineInsideTheHomePageLeavesOneNewHomePage)
 
 TEST_F(BookshelfTest, AnExitQuestionAnsweredNoOrDismissedChangesNothing)
 {
-    LocalPdfListPage* shelf = pushShelf();
+    ShelfPage* shelf = pushShelf();
     ASSERT_TRUE(waitForBody(shelf, Body::Empty));
     for (const bool dismiss : {true, false}) {
         SCOPED_TRACE(dismiss ? "dismissed" : "Tidak");
@@ -385,7 +386,7 @@ TEST_F(BookshelfTest, AYesStillEndsTheProcessWhenThePageWasReplacedMeanwhile)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            QPointer<LocalPdfListPage> shelf = pushShelf();
+            QPointer<ShelfPage> shelf = pushShelf();
             stack->requestBack();
             test::waitUntil([] { return openDialog() != nullptr; });
             QDialog* dialog = openDialog();

@@ -1,6 +1,6 @@
 // Deep links: the channel handler's states, the routing table, and the root application's handling.
-#include "app/shell/my_app.h"
-#include "app/shell/my_home_page.h"
+#include "app/shell/home_page.h"
+#include "app/shell/lorevane_app.h"
 #include "core/channel/method_channel.h"
 #include "core/config.h"
 #include "core/deep_link_routing.h"
@@ -264,7 +264,7 @@ QCoro::Task<bool> countWebWipe(int& wipes)
 
 class RootAppTest : public ::testing::Test {
 protected:
-    std::unique_ptr<MyApp> start(std::optional<QString> initialLink = std::nullopt)
+    std::unique_ptr<LorevaneApp> start(std::optional<QString> initialLink = std::nullopt)
     {
         host.setMethodCallHandler([initialLink](QString method, QVariant) -> QCoro::Task<MethodReply> {
             if (method == u"getInitialLink")
@@ -282,7 +282,7 @@ protected:
             if (token.contains(u"forged"))
                 throw Exception(QStringLiteral("The request returned status 401"));
         };
-        auto root = std::make_unique<MyApp>(std::move(ctx), app);
+        auto root = std::make_unique<LorevaneApp>(std::move(ctx), app);
         // Wait until the application listens: a link it ignores then goes through without an error.
         for (int i = 0; i < 50; ++i) {
             try {
@@ -294,7 +294,7 @@ protected:
         return root;
     }
     // Starts and lets the start-up (the sweep or the run, and its reads) finish, then forgets what it did.
-    std::unique_ptr<MyApp> startSettled()
+    std::unique_ptr<LorevaneApp> startSettled()
     {
         auto root = start();
         test::waitUntil([&] { return !journal->calls.isEmpty(); }, 3000);
@@ -303,10 +303,11 @@ protected:
         store.operations = 0;
         return root;
     }
-    QString open(MyApp& root, const QString& link)
+    QString open(LorevaneApp& root, const QString& link)
     {
         QString chosen;
-        auto c = QObject::connect(&root, &MyApp::deepLinkHandled, [&](const QString& a) { chosen = a; });
+        auto c =
+            QObject::connect(&root, &LorevaneApp::deepLinkHandled, [&](const QString& a) { chosen = a; });
         test::await(host.invokeMethod("onDeepLink", link));
         test::waitUntil([&] { return !chosen.isEmpty(); }, 3000);
         QObject::disconnect(c);
@@ -456,7 +457,8 @@ TEST_F(RootAppTest, ALinkForAnotherReaderAsksBeforeItSwitches)
     auto root = startSettled();
     const auto answer = [&](const char* button) {
         QString chosen;
-        auto c = QObject::connect(root.get(), &MyApp::deepLinkHandled, [&](const QString& a) { chosen = a; });
+        auto c = QObject::connect(root.get(), &LorevaneApp::deepLinkHandled,
+                                  [&](const QString& a) { chosen = a; });
         test::await(host.invokeMethod("onDeepLink", "lorevane://baca?content=A&token=tok-2"));
         EXPECT_TRUE(test::waitUntil([] { return test::openDialogs("Pembaca lain").size() == 1; }));
         QDialog* dialog = test::openDialogs("Pembaca lain").value(0);
@@ -533,7 +535,7 @@ TEST_F(RootAppTest, LinksAreHandledOneAtATime)
     auto root = startSettled();
     checkDelayMs = 100;
     QStringList chosen;
-    QObject::connect(root.get(), &MyApp::deepLinkHandled, [&](const QString& a) { chosen << a; });
+    QObject::connect(root.get(), &LorevaneApp::deepLinkHandled, [&](const QString& a) { chosen << a; });
     // The second arrives while the library is still asked about the first: it must see the token the first
     // stores, so the same reader is signed in once.
     test::await(host.invokeMethod("onDeepLink", "lorevane://baca?content=A&token=tok-7"));

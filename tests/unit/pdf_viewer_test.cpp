@@ -3,10 +3,10 @@
 #include "app/reader/pdf_outline_panel.h"
 #include "app/reader/pdf_reader_view.h"
 #include "app/reader/pdf_search.h"
-#include "app/reader/pdf_viewer_page.h"
+#include "app/reader/pdf_viewer_screen.h"
 #include "app/shelf/book_grid_view.h"
-#include "app/shelf/local_pdf_list_page.h"
-#include "app/shell/my_home_page.h"
+#include "app/shelf/shelf_page.h"
+#include "app/shell/home_page.h"
 #include "app/ui/page_stack.h"
 #include "core/services/book_service.h"
 #include "core/store/book_file_device.h"
@@ -39,7 +39,7 @@
 #include <gtest/gtest.h>
 
 using namespace lorevane;
-using Body = PDFViewerPage::Body;
+using Body = PdfViewerScreen::Body;
 using test::kSampleLineStep;
 using test::kSampleTop;
 
@@ -83,7 +83,7 @@ protected:
     }
 
     // Pages leave the stack by deleteLater; outside a running event loop that needs a push.
-    static bool waitGone(const QPointer<PDFViewerPage>& page)
+    static bool waitGone(const QPointer<PdfViewerScreen>& page)
     {
         return test::waitUntil([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -92,20 +92,20 @@ protected:
     }
 
     // Over a stand-in for the bookshelf, as the bookshelf pushes it.
-    PDFViewerPage* open(const QString& code = QStringLiteral("BOOK"))
+    PdfViewerScreen* open(const QString& code = QStringLiteral("BOOK"))
     {
         if (stack->depth() == 0)
             stack->push(new Page);
-        auto* viewer = new PDFViewerPage(services.context, test::book(code, QStringLiteral("Judul Buku")));
+        auto* viewer = new PdfViewerScreen(services.context, test::book(code, QStringLiteral("Judul Buku")));
         stack->push(viewer);
         return viewer;
     }
 
     // A book of 30 pages, shown and laid out, scrolling without animation.
-    PDFViewerPage* openLongBook()
+    PdfViewerScreen* openLongBook()
     {
         services.pdfs.insert(QStringLiteral("LONG"), test::makeSamplePdf(30, 5));
-        PDFViewerPage* viewer = open(QStringLiteral("LONG"));
+        PdfViewerScreen* viewer = open(QStringLiteral("LONG"));
         if (!test::waitUntil([&] {
                 return viewer->body() == Body::Viewer && viewer->reader()->pageLayout().pageCount() == 30;
             }))
@@ -116,7 +116,7 @@ protected:
 
     PdfReaderView* openReader()
     {
-        PDFViewerPage* viewer = open();
+        PdfViewerScreen* viewer = open();
         if (!test::waitUntil([&] { return viewer->body() == Body::Viewer; }))
             return nullptr;
         PdfReaderView* reader = viewer->reader();
@@ -132,7 +132,7 @@ protected:
 
 TEST_F(ViewerTest, MissingKeysShowTheExactErrorText)
 {
-    PDFViewerPage* viewer = open(QStringLiteral("NOKEYS-7"));
+    PdfViewerScreen* viewer = open(QStringLiteral("NOKEYS-7"));
     EXPECT_EQ(viewer->body(), Body::Decrypting);
     ASSERT_TRUE(test::waitUntil([&] { return viewer->body() == Body::Error; }));
     EXPECT_EQ(viewer->errorText(),
@@ -177,7 +177,7 @@ TEST_F(ViewerTest, AStoredBookIsReadThroughTheDecryptingDeviceOrShowsTheStoresEr
     store(QStringLiteral("CUT"), QByteArray(20, 'x'), true);
     store(QStringLiteral("NOFILE"), QByteArray(), true);
 
-    PDFViewerPage* viewer = open(QStringLiteral("GOOD"));
+    PdfViewerScreen* viewer = open(QStringLiteral("GOOD"));
     ASSERT_TRUE(test::waitUntil([&] { return viewer->body() == Body::Viewer; }));
     ASSERT_TRUE(test::waitUntil([&] { return viewer->reader()->isPageRendered(0); }));
     EXPECT_EQ(viewer->reader()->document()->pageCount(), 3);
@@ -194,7 +194,7 @@ TEST_F(ViewerTest, AStoredBookIsReadThroughTheDecryptingDeviceOrShowsTheStoresEr
         {"NOFILE", "Error: FileSystemException: Cannot open file"},
     };
     for (const auto& c : failures) {
-        PDFViewerPage* failed = open(QString::fromLatin1(c.code));
+        PdfViewerScreen* failed = open(QString::fromLatin1(c.code));
         ASSERT_TRUE(test::waitUntil([&] { return failed->body() == Body::Error; })) << c.code;
         EXPECT_TRUE(failed->errorText().startsWith(QString::fromLatin1(c.error)))
             << failed->errorText().toStdString();
@@ -203,13 +203,13 @@ TEST_F(ViewerTest, AStoredBookIsReadThroughTheDecryptingDeviceOrShowsTheStoresEr
 
 TEST_F(ViewerTest, TitleBarShowsTheBookTitleABackControlAndTheReturnToOnlineButton)
 {
-    PDFViewerPage* viewer = open();
+    PdfViewerScreen* viewer = open();
     EXPECT_EQ(viewer->findChild<QLabel*>(QStringLiteral("titleText"))->text(), QStringLiteral("Judul Buku"));
     auto* back = viewer->findChild<QToolButton*>(QStringLiteral("backButton"));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(viewer->returnOnlineButton()->toolTip(),
               QStringLiteral("Klik disini untuk kembali mode Online"));
-    QPointer<PDFViewerPage> guard(viewer);
+    QPointer<PdfViewerScreen> guard(viewer);
     back->click();
     EXPECT_EQ(stack->depth(), 1);
     EXPECT_TRUE(waitGone(guard));
@@ -316,7 +316,7 @@ TEST_F(ViewerTest, PageKeysScrollSmoothlyToTheirTargets)
 TEST_F(ViewerTest, ADamagedDocumentShowsTheReadersOwnMessage)
 {
     services.pdfs.insert(QStringLiteral("BROKEN"), QByteArray("%PDF-1.7\nthis is not a pdf body"));
-    PDFViewerPage* viewer = open(QStringLiteral("BROKEN"));
+    PdfViewerScreen* viewer = open(QStringLiteral("BROKEN"));
     ASSERT_TRUE(test::waitUntil([&] { return viewer->body() == Body::Viewer; }));
     EXPECT_TRUE(test::waitUntil([&] { return viewer->reader()->hasDocumentError(); }))
         << "loaded on a worker";
@@ -329,7 +329,7 @@ TEST_F(ViewerTest, ADamagedDocumentShowsTheReadersOwnMessage)
 TEST_F(ViewerTest, CaptureIsBlockedWhileOpenAndUnblockedOnClose)
 {
     test::LogCapture log;
-    PDFViewerPage* viewer = open();
+    PdfViewerScreen* viewer = open();
     ASSERT_TRUE(test::waitUntil([&] { return viewer->capturePrevented(); }));
     EXPECT_EQ(log.lines("lorevane.viewer"), QStringList{"Screenshot prevention enabled for PDF viewer"});
     EXPECT_EQ(services.capture.blocks, 1);
@@ -345,10 +345,10 @@ TEST_F(ViewerTest, ARefusedBlockShowsTheBookAndSkipsTheUnblock)
 {
     services.capture.blockAnswer = false;
     test::LogCapture log;
-    PDFViewerPage* viewer = open();
+    PdfViewerScreen* viewer = open();
     ASSERT_TRUE(
         test::waitUntil([&] { return services.capture.blocks == 1 && viewer->body() == Body::Viewer; }));
-    QPointer<PDFViewerPage> guard(viewer);
+    QPointer<PdfViewerScreen> guard(viewer);
     stack->pop();
     ASSERT_TRUE(waitGone(guard));
     test::waitUntil([] { return false; }, 50);
@@ -372,7 +372,7 @@ TEST_F(ViewerTest, ReturnToOnlineWhileOfflineKeepsTheBook)
     services.setOnline(false);
     PdfReaderView* reader = openReader();
     ASSERT_NE(reader, nullptr);
-    auto* viewer = qobject_cast<PDFViewerPage*>(stack->top());
+    auto* viewer = qobject_cast<PdfViewerScreen*>(stack->top());
     viewer->returnOnlineButton()->click();
     ASSERT_TRUE(test::waitUntil([&] {
         const auto notices = viewer->findChildren<QLabel*>(QStringLiteral("notice"));
@@ -390,23 +390,23 @@ TEST_F(ViewerTest, ReturnToOnlineLeavesOneHomePageAndUnblocksCapture)
     services.shelf.books = {test::book("BOOK")};
     services.writeBookFile(QStringLiteral("BOOK"));
     stack->push(new Page);
-    auto* shelf = new LocalPdfListPage(services.context);
+    auto* shelf = new ShelfPage(services.context);
     stack->push(shelf);
-    ASSERT_TRUE(test::waitUntil([&] { return shelf->body() == LocalPdfListPage::Body::Grid; }));
+    ASSERT_TRUE(test::waitUntil([&] { return shelf->body() == ShelfPage::Body::Grid; }));
     const QPointF at = shelf->grid()->cellRect(0).center();
     QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(shelf->grid()->viewport(), &press);
     QCoreApplication::sendEvent(shelf->grid()->viewport(), &release);
-    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<PDFViewerPage*>(stack->top()) != nullptr; }));
-    auto* viewer = qobject_cast<PDFViewerPage*>(stack->top());
+    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<PdfViewerScreen*>(stack->top()) != nullptr; }));
+    auto* viewer = qobject_cast<PdfViewerScreen*>(stack->top());
     ASSERT_TRUE(test::waitUntil([&] { return viewer->capturePrevented(); }));
     const int readsBefore = services.shelf.lists;
 
     viewer->returnOnlineButton()->click();
-    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<MyHomePage*>(stack->top()) != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<HomePage*>(stack->top()) != nullptr; }));
     EXPECT_EQ(stack->depth(), 1);
-    EXPECT_EQ(qobject_cast<MyHomePage*>(stack->top())->requestedUrl(), std::nullopt);
+    EXPECT_EQ(qobject_cast<HomePage*>(stack->top())->requestedUrl(), std::nullopt);
     ASSERT_TRUE(test::waitUntil([&] { return services.capture.unblocks == 1; }));
     test::waitUntil([] { return false; }, 50);
     EXPECT_EQ(services.shelf.lists, readsBefore) << "the removed bookshelf reads nothing more";
@@ -420,7 +420,7 @@ namespace {
 // to a typed page, and the next opening of the book starts where this one was left, at its zoom, night or day.
 TEST_F(ViewerTest, ThePageCountGoingToAPageAndTheRememberedPlaceAndNight)
 {
-    PDFViewerPage* viewer = openLongBook();
+    PdfViewerScreen* viewer = openLongBook();
     ASSERT_TRUE(viewer);
     PdfReaderView* reader = viewer->reader();
     EXPECT_EQ(reader->currentPage(), 0) << "a first opening is at page 1";
@@ -441,7 +441,7 @@ TEST_F(ViewerTest, ThePageCountGoingToAPageAndTheRememberedPlaceAndNight)
     viewer->nightModeButton()->click();
     EXPECT_TRUE(reader->isNightMode());
 
-    QPointer<PDFViewerPage> guard(viewer);
+    QPointer<PdfViewerScreen> guard(viewer);
     viewer->findChild<QToolButton*>(QStringLiteral("backButton"))->click();
     ASSERT_TRUE(waitGone(guard));
     const QString key = readingPositionKey(QStringLiteral("LONG"));
@@ -453,7 +453,7 @@ TEST_F(ViewerTest, ThePageCountGoingToAPageAndTheRememberedPlaceAndNight)
     EXPECT_DOUBLE_EQ(saved->zoom, 2);
 
     // Opened again: there at once, at that zoom, and still at night.
-    PDFViewerPage* again = open(QStringLiteral("LONG"));
+    PdfViewerScreen* again = open(QStringLiteral("LONG"));
     ASSERT_TRUE(test::waitUntil([&] { return again->reader()->pageLayout().pageCount() == 30; }));
     EXPECT_EQ(again->reader()->currentPage(), page);
     EXPECT_NEAR(again->reader()->currentPageOffset(), offset, 0.01);
@@ -468,7 +468,7 @@ TEST_F(ViewerTest, ThePageCountGoingToAPageAndTheRememberedPlaceAndNight)
 TEST_F(ViewerTest, TheOutlinePanelListsTheNestedOutlineGoesToAnEntryAndMarksThePageBeingRead)
 {
     services.pdfs.insert(QStringLiteral("NAV"), test::makeNavigablePdf());
-    PDFViewerPage* viewer = open(QStringLiteral("NAV"));
+    PdfViewerScreen* viewer = open(QStringLiteral("NAV"));
     ASSERT_TRUE(test::waitUntil([&] { return viewer->body() == Body::Viewer; }));
     PdfReaderView* reader = viewer->reader();
     reader->setSmoothScrolling(false);
@@ -537,7 +537,7 @@ TEST_F(ViewerTest, TheOutlinePanelListsTheNestedOutlineGoesToAnEntryAndMarksTheP
 // A book without an outline offers no outline button, once its outline turned out empty.
 TEST_F(ViewerTest, ABookWithoutAnOutlineHasNoOutlineButton)
 {
-    PDFViewerPage* viewer = open();
+    PdfViewerScreen* viewer = open();
     QSignalSpy read(viewer->outlinePanel(), &PdfOutlinePanel::outlineChanged);
     ASSERT_TRUE(read.wait(5000));
     EXPECT_FALSE(read.last().at(0).toBool());
@@ -554,7 +554,7 @@ TEST_F(ViewerTest, ALinkInsideTheBookGoesThereOneToTheOutsideOpensNothingAndDrag
     ASSERT_EQ(desktop.opened.size(), 1) << "the stand-in sees what is opened";
     desktop.opened.clear();
     services.pdfs.insert(QStringLiteral("NAV"), test::makeNavigablePdf());
-    PDFViewerPage* viewer = open(QStringLiteral("NAV"));
+    PdfViewerScreen* viewer = open(QStringLiteral("NAV"));
     ASSERT_TRUE(test::waitUntil([&] { return viewer->body() == Body::Viewer; }));
     PdfReaderView* reader = viewer->reader();
     reader->setSmoothScrolling(false);
@@ -606,7 +606,7 @@ namespace {
 // there are none), the pages show them, and Escape ends it all.
 TEST_F(ViewerTest, FindStepsThroughEveryMatchFromWhereTheReaderIsAndSaysWhenThereIsNone)
 {
-    PDFViewerPage* viewer = openLongBook();
+    PdfViewerScreen* viewer = openLongBook();
     ASSERT_TRUE(viewer);
     PdfReaderView* reader = viewer->reader();
     PdfSearch* search = viewer->search();

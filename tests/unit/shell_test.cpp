@@ -1,9 +1,9 @@
 // The shell: service selection, the home page's address and screen choice.
-#include "app/browser/in_app_browser.h"
-#include "app/shelf/local_pdf_list_page.h"
+#include "app/browser/library_browser.h"
+#include "app/shelf/shelf_page.h"
+#include "app/shell/home_page.h"
 #include "app/shell/idle_watch.h"
-#include "app/shell/my_app.h"
-#include "app/shell/my_home_page.h"
+#include "app/shell/lorevane_app.h"
 #include "app/shell/service_selection.h"
 #include "app/ui/page_stack.h"
 #include "core/channel/method_channel.h"
@@ -101,7 +101,7 @@ TEST_F(HomePageTest, ShowsTheBrowserAtOnceThenFollowsTheProbe)
 {
     const AppContext ctx = context();
     resolver.answer = &test::FakeHostResolver::offline;
-    MyHomePage page(ctx, std::nullopt);
+    HomePage page(ctx, std::nullopt);
     EXPECT_EQ(page.url(), QStringLiteral("https://lib.example/webapp/public/?os=macos&platform=desktop"));
     ASSERT_NE(page.browser(), nullptr) << "the browser shows while the first probe runs";
     EXPECT_EQ(page.browser()->startUrl(), page.url());
@@ -121,7 +121,7 @@ TEST_F(HomePageTest, ShowsTheBrowserAtOnceThenFollowsTheProbe)
 TEST_F(HomePageTest, SameRequestedUrlAgainDoesNothing)
 {
     const AppContext ctx = context();
-    MyHomePage page(ctx, QStringLiteral("https://lib.example/webapp/public/reader/C/0?key=1"));
+    HomePage page(ctx, QStringLiteral("https://lib.example/webapp/public/reader/C/0?key=1"));
     ASSERT_TRUE(test::waitUntil([&] { return resolver.lookups >= 1; }));
     QCoreApplication::processEvents();
     const int lookups = resolver.lookups; // the home page's probe and the browser screen's own
@@ -144,7 +144,7 @@ TEST_F(HomePageTest, AProbeErrorKeepsTheScreenAndIsReported)
         throw Exception(QStringLiteral("resolver broke"));
     };
     test::LogCapture log;
-    MyHomePage page(ctx, std::nullopt);
+    HomePage page(ctx, std::nullopt);
     ASSERT_TRUE(
         test::waitUntil([&] { return log.anyContains(QStringLiteral("Uncaught asynchronous error")); }));
     ASSERT_TRUE(test::waitUntil([&] { return resolver.idle(); }));
@@ -157,19 +157,19 @@ TEST_F(HomePageTest, AProbeErrorKeepsTheScreenAndIsReported)
 TEST_F(HomePageTest, APageGoneBeforeItsProbeCompletesIsLeftAlone)
 {
     const AppContext ctx = context();
-    auto* page = new MyHomePage(ctx, std::nullopt);
+    auto* page = new HomePage(ctx, std::nullopt);
     delete page;
     EXPECT_TRUE(test::waitUntil([&] { return resolver.lookups >= 1 && resolver.idle(); }));
     QCoreApplication::processEvents(); // the late result must not touch the deleted page (ASan catches it)
 }
 
-TEST(MyAppShell, FirstBuildShowsTheHomePageWithTheDefaultAddress)
+TEST(LorevaneAppShell, FirstBuildShowsTheHomePageWithTheDefaultAddress)
 {
     test::MemorySecureStore store;
     test::FakeHostResolver resolver;
     MethodChannelHub channels;
-    MyApp app(AppContext{testConfig(), &store, nullptr, nullptr, nullptr, &resolver},
-              *channels.applicationEnd(QStringLiteral("com.lorevane.edu/deep_links")));
+    LorevaneApp app(AppContext{testConfig(), &store, nullptr, nullptr, nullptr, &resolver},
+                    *channels.applicationEnd(QStringLiteral("com.lorevane.edu/deep_links")));
     ASSERT_EQ(app.pageStack()->depth(), 1);
     ASSERT_NE(app.homePage(), nullptr);
     EXPECT_EQ(app.homePage()->requestedUrl(), std::nullopt);
@@ -251,8 +251,8 @@ TEST(SharedComputer, SigningTheReaderOutWipesEverythingAndStartsOver)
         ++webWipes;
         return []() -> QCoro::Task<bool> { co_return true; }();
     };
-    MyApp app(std::move(context), *hub.applicationEnd(QStringLiteral("com.lorevane.edu/deep_links")));
-    MyHomePage* first = app.homePage();
+    LorevaneApp app(std::move(context), *hub.applicationEnd(QStringLiteral("com.lorevane.edu/deep_links")));
+    HomePage* first = app.homePage();
     const readerwipe::Outcome outcome = test::await(app.signOutReader());
     EXPECT_TRUE(outcome.complete());
     EXPECT_FALSE(store.values.contains("auth_token"));

@@ -1,6 +1,6 @@
 #include "app/shell/app_entry.h"
 
-#include "app/shell/my_app.h"
+#include "app/shell/lorevane_app.h"
 #include "app/shell/service_selection.h"
 #include "app/ui/theme.h"
 #include "core/channel/method_channel.h"
@@ -61,8 +61,8 @@ void wireBookStore(AppContext& context)
 
 } // namespace
 
-MyApp* runApp(QMainWindow& window, const PlatformRegistry& registry, MethodChannelHub& channels,
-              HostResolver& resolver, Config config, SharedComputerPolicy sharedComputer)
+LorevaneApp* runApp(QMainWindow& window, const PlatformRegistry& registry, MethodChannelHub& channels,
+                    HostResolver& resolver, Config config, SharedComputerPolicy sharedComputer)
 {
     AppContext context{std::move(config)};
     context.sharedComputer = sharedComputer;
@@ -78,8 +78,8 @@ MyApp* runApp(QMainWindow& window, const PlatformRegistry& registry, MethodChann
         applyTheme(*app);
 
     const QRect frame = window.geometry();
-    auto* root = new MyApp(std::move(context),
-                           *channels.applicationEnd(QString::fromLatin1(DeepLinkHandler::kChannelName)));
+    auto* root = new LorevaneApp(
+        std::move(context), *channels.applicationEnd(QString::fromLatin1(DeepLinkHandler::kChannelName)));
     window.setCentralWidget(root);
     window.setGeometry(frame);
     return root;

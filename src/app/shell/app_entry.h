@@ -9,7 +9,7 @@ class QMainWindow;
 
 namespace lorevane {
 
-class MyApp;
+class LorevaneApp;
 class MethodChannelHub;
 class PlatformRegistry;
 class HostResolver;
@@ -18,9 +18,9 @@ class HostResolver;
 // runs the root application as the window's content. The window keeps its own frame. The application takes its
 // end of each channel to the host from channels, and resolves names through the host's resolver, which outlives
 // it. Tests run the whole application against the library simulator with another config.
-LOREVANE_APP_EXPORT MyApp* runApp(QMainWindow& window, const PlatformRegistry& registry,
-                                  MethodChannelHub& channels, HostResolver& resolver,
-                                  Config config = Config::fromBuild(),
-                                  SharedComputerPolicy sharedComputer = {});
+LOREVANE_APP_EXPORT LorevaneApp* runApp(QMainWindow& window, const PlatformRegistry& registry,
+                                        MethodChannelHub& channels, HostResolver& resolver,
+                                        Config config = Config::fromBuild(),
+                                        SharedComputerPolicy sharedComputer = {});
 
 } // namespace lorevane

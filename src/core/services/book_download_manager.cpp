@@ -108,13 +108,13 @@ BookDownloadManager::BookDownloadManager(const Config& config, SecureStore& stor
 
 BookDownloadManager::~BookDownloadManager() = default;
 
-QCoro::Task<bool> BookDownloadManager::_isLoggedIn()
+QCoro::Task<bool> BookDownloadManager::isLoggedIn()
 {
     const std::optional<QString> token = co_await m_storage.read(store::authTokenKey());
     co_return (token && !token->isEmpty());
 }
 
-QString BookDownloadManager::_getStorageDirectory() { return m_directories.documentsDirectory(); }
+QString BookDownloadManager::storageDirectory() { return m_directories.documentsDirectory(); }
 
 QCoro::Task<> BookDownloadManager::startInitialDownload()
 {
@@ -141,7 +141,7 @@ QCoro::Task<> BookDownloadManager::run()
             throw Exception(QStringLiteral("the download manager is gone"));
     };
 
-    if (!co_await _isLoggedIn())
+    if (!co_await isLoggedIn())
         co_return;
     requireAlive();
 
@@ -179,7 +179,7 @@ QCoro::Task<> BookDownloadManager::run()
 
     std::unique_ptr<QLockFile> storeLock;
     try {
-        storeLock = tryLockStore(_getStorageDirectory());
+        storeLock = tryLockStore(storageDirectory());
         if (!storeLock) {
             log(QStringLiteral("DEBUG__Another process is writing the book store; this run is skipped"));
             co_return;
@@ -191,7 +191,7 @@ QCoro::Task<> BookDownloadManager::run()
     // Nothing of this store is being written now: temporary files are what a killed run left. Housekeeping
     // only: a directory that cannot be looked up fails the steps that need it, not this one.
     try {
-        const QString dir = _getStorageDirectory();
+        const QString dir = storageDirectory();
         store::removeStaleTemporaryFiles(dir);
         store::removeStaleTemporaryFiles(store::coversDirectoryPath(dir));
     } catch (const Error&) {
@@ -230,7 +230,7 @@ QCoro::Task<> BookDownloadManager::run()
             map.end());
         co_await m_preferences.setString(m_downloadedBooksKey, listText(map));
         requireCurrent();
-        co_await _removeOldBooks(oldBooks);
+        co_await removeOldBooks(oldBooks);
         requireCurrent();
     }
 
@@ -239,7 +239,7 @@ QCoro::Task<> BookDownloadManager::run()
     int toFetch = 0;
     int fetching = 0;
     try {
-        const QString dir = _getStorageDirectory();
+        const QString dir = storageDirectory();
         for (const BorrowItem& item : borrowed) {
             const QString& code = item.contentCode;
             const bool listed =
@@ -258,8 +258,8 @@ QCoro::Task<> BookDownloadManager::run()
         try {
             // A code that no file name can safely hold is refused before anything asks for it.
             store::requireStorableCode(code);
-            adoptFormerFileNames(_getStorageDirectory(), code);
-            const QString coverPath = store::coverFilePath(_getStorageDirectory(), code);
+            adoptFormerFileNames(storageDirectory(), code);
+            const QString coverPath = store::coverFilePath(storageDirectory(), code);
             const bool coverExists = QFile::exists(coverPath);
             const bool downloaded = co_await m_bookService->isBookDownloaded(code);
             requireCurrent();
@@ -290,7 +290,7 @@ QCoro::Task<> BookDownloadManager::run()
             };
             co_await m_bookService->downloadAndEncryptPdf(readToken, code, std::move(cancelled));
             requireCurrent();
-            co_await _downloadCoverImage(item.cover, code);
+            co_await downloadCoverImage(item.cover, code);
             requireCurrent();
             setEntry(map, item);
             // Listed as soon as its file and keys are complete: a run that is cut short (the window closed, the
@@ -329,7 +329,7 @@ QStringList BookDownloadManager::unlistedStoredBooks(const QSet<QString>& known)
 {
     QString dir;
     try {
-        dir = _getStorageDirectory();
+        dir = storageDirectory();
     } catch (const Error&) {
         return {}; // as for the sweep: the steps that need the directory report it
     }
@@ -350,9 +350,9 @@ QStringList BookDownloadManager::unlistedStoredBooks(const QSet<QString>& known)
     return codes;
 }
 
-QCoro::Task<> BookDownloadManager::_downloadCoverImage(QString coverUrl, QString contentCode)
+QCoro::Task<> BookDownloadManager::downloadCoverImage(QString coverUrl, QString contentCode)
 {
-    const QString dir = _getStorageDirectory();
+    const QString dir = storageDirectory();
     const QString coversDir = store::coversDirectoryPath(dir);
     const QString coverPath = store::coverFilePath(dir, contentCode);
     if (!QDir().mkpath(coversDir))
@@ -370,9 +370,9 @@ QCoro::Task<> BookDownloadManager::_downloadCoverImage(QString coverUrl, QString
     }
 }
 
-QCoro::Task<bool> BookDownloadManager::_removeOldBooks(QStringList contentCodes)
+QCoro::Task<bool> BookDownloadManager::removeOldBooks(QStringList contentCodes)
 {
-    const QString dir = _getStorageDirectory();
+    const QString dir = storageDirectory();
     bool allGone = true;
     for (const QString& code : contentCodes) {
         try {
@@ -410,7 +410,7 @@ QCoro::Task<bool> BookDownloadManager::clearAllBooks()
     // the same, since a wipe must not be left undone.
     std::unique_ptr<QLockFile> storeLock;
     try {
-        const QString dir = _getStorageDirectory();
+        const QString dir = storageDirectory();
         for (int tries = 0; !(storeLock = tryLockStore(dir)) && tries < 100; ++tries)
             co_await QCoro::sleepFor(std::chrono::milliseconds(100));
         if (!storeLock)
@@ -437,7 +437,7 @@ QCoro::Task<bool> BookDownloadManager::clearAllBooks()
         if (!codes.contains(code))
             codes << code;
     codes << unlistedStoredBooks(QSet<QString>(codes.cbegin(), codes.cend()));
-    const bool allGone = co_await _removeOldBooks(codes);
+    const bool allGone = co_await removeOldBooks(codes);
     coordinator->touchedByRun.clear();
     co_await m_preferences.remove(m_downloadedBooksKey);
     co_return allGone;
@@ -449,7 +449,7 @@ QCoro::Task<QList<BorrowItem>> BookDownloadManager::getDownloadedBooks()
         co_return {};
     // A sign-in that expired (the library answered 401) keeps its reader's books on the shelf.
     if (!m_preferences.getString(store::booksOwnerKey())) {
-        const bool signedIn = co_await _isLoggedIn();
+        const bool signedIn = co_await isLoggedIn();
         if (!signedIn)
             co_return {};
     }
@@ -461,7 +461,7 @@ QCoro::Task<QList<BorrowItem>> BookDownloadManager::getDownloadedBooks()
 
 QCoro::Task<std::optional<QString>> BookDownloadManager::getLocalCoverFile(QString contentCode)
 {
-    const QString path = store::coverFilePath(_getStorageDirectory(), contentCode);
+    const QString path = store::coverFilePath(storageDirectory(), contentCode);
     co_return QFile::exists(path) ? std::optional<QString>(path) : std::nullopt;
 }
 

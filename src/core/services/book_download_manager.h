@@ -51,11 +51,11 @@ public:
     BookService& bookService() { return *m_bookService; }
 
 private:
-    QCoro::Task<bool> _isLoggedIn();
-    QString _getStorageDirectory();
-    QCoro::Task<> _downloadCoverImage(QString coverUrl, QString contentCode);
+    QCoro::Task<bool> isLoggedIn();
+    QString storageDirectory();
+    QCoro::Task<> downloadCoverImage(QString coverUrl, QString contentCode);
     // True when every piece of every book went.
-    QCoro::Task<bool> _removeOldBooks(QStringList contentCodes);
+    QCoro::Task<bool> removeOldBooks(QStringList contentCodes);
     // Content codes whose book or cover file lies in the store although neither the list nor the loans name
     // them: a run killed between storing a book and writing the list leaves such files behind.
     QStringList unlistedStoredBooks(const QSet<QString>& known);

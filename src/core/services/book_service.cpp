@@ -71,7 +71,7 @@ QString BookService::documentsDirectory() const
     return m_directories->documentsDirectory();
 }
 
-QCoro::Task<> BookService::_setAuthToken()
+QCoro::Task<> BookService::setAuthToken()
 {
     const Lifetime alive = m_alive.lifetime();
     const std::optional<QString> token = co_await m_storage.read(store::authTokenKey());
@@ -114,7 +114,7 @@ QCoro::Task<BorrowResponse> BookService::getBorrowList()
 {
     const Lifetime alive = m_alive.lifetime();
     try {
-        co_await _setAuthToken();
+        co_await setAuthToken();
         const http::HttpResponse response = co_await m_client->get(
             m_apiBaseUrl + QStringLiteral("api/borrow-list"), http::ResponseType::Json, kBorrowListMaxBytes);
         co_return BorrowResponse::fromJson(requireJsonObject(response, "The borrow list"));
@@ -132,7 +132,7 @@ QCoro::Task<BorrowResponse> BookService::getBorrowList()
 
 QCoro::Task<QString> BookService::getReadToken(QString contentCode)
 {
-    co_await _setAuthToken();
+    co_await setAuthToken();
     const http::HttpResponse response = co_await m_client->get(
         m_apiBaseUrl + QStringLiteral("api/read-content/") + formquery::encodePathSegment(contentCode),
         http::ResponseType::Json, kReadTokenMaxBytes);
@@ -171,20 +171,20 @@ QCoro::Task<QByteArray> BookService::downloadFile(QString url)
             co_await m_anonymousClient->get(url, http::ResponseType::Bytes, kCoverMaxBytes);
         co_return std::get<QByteArray>(std::move(response.body));
     }
-    co_await _setAuthToken();
+    co_await setAuthToken();
     http::HttpResponse response = co_await m_client->get(url, http::ResponseType::Bytes, kCoverMaxBytes);
     co_return std::get<QByteArray>(std::move(response.body));
 }
 
 QCoro::Task<qint64> BookService::streamContent(QString readToken, http::ChunkSink onChunk)
 {
-    co_await _setAuthToken();
-    const http::HttpResponse response = co_await _requestContent(readToken, std::move(onChunk));
+    co_await setAuthToken();
+    const http::HttpResponse response = co_await requestContent(readToken, std::move(onChunk));
     co_return response.bodySize;
 }
 
-QCoro::Task<http::HttpResponse> BookService::_requestContent(QString readToken, http::ChunkSink onChunk,
-                                                             http::StreamStart onStart)
+QCoro::Task<http::HttpResponse> BookService::requestContent(QString readToken, http::ChunkSink onChunk,
+                                                            http::StreamStart onStart)
 {
     m_client->addLogSecret(readToken);
     return m_client->getStreamed(m_apiBaseUrl + QStringLiteral("api/get-content/") + readToken,
@@ -215,7 +215,7 @@ QCoro::Task<> BookService::downloadAndEncryptPdf(QString readToken, QString cont
     if (co_await isBookDownloaded(contentCode))
         co_return;
     requireAlive();
-    co_await _setAuthToken();
+    co_await setAuthToken();
     requireAlive();
 
     // A disk without even the margin free gets no new keys and no request.
@@ -266,7 +266,7 @@ QCoro::Task<> BookService::downloadAndEncryptPdf(QString readToken, QString cont
                                    directories->availableBytes(documents));
             co_await writer->write(std::move(chunk));
         };
-        co_await _requestContent(readToken, std::move(sink), std::move(start));
+        co_await requestContent(readToken, std::move(sink), std::move(start));
         if (cancelled && cancelled())
             throw Exception(QStringLiteral("the download was cancelled"));
         co_await writer->finish();
@@ -288,7 +288,7 @@ QCoro::Task<> BookService::downloadAndEncryptPdf(QString readToken, QString cont
     co_await std::move(indexing);
 }
 
-QCoro::Task<std::pair<QString, store::BookKeys>> BookService::_bookFileAndKeys(QString contentCode)
+QCoro::Task<std::pair<QString, store::BookKeys>> BookService::bookFileAndKeys(QString contentCode)
 {
     const Lifetime alive = m_alive.lifetime();
     const std::optional<QString> key = co_await m_storage.read(store::encryptKeyKey(contentCode));
@@ -310,7 +310,7 @@ QCoro::Task<> BookService::keepIndexIfMissing(QString contentCode)
     QString indexPath = store::bookIndexPath(documents, contentCode);
     if (QFile::exists(indexPath) || !QFile::exists(store::bookFilePath(documents, contentCode)))
         co_return;
-    QCoro::Task<std::pair<QString, store::BookKeys>> lookup = _bookFileAndKeys(std::move(contentCode));
+    QCoro::Task<std::pair<QString, store::BookKeys>> lookup = bookFileAndKeys(std::move(contentCode));
     std::pair<QString, store::BookKeys> book = co_await std::move(lookup);
     QCoro::Task<> indexing = runInBackground([book = std::move(book), indexPath = std::move(indexPath)] {
         store::keepBookFileIndex(book.first, book.second, indexPath);
@@ -320,7 +320,7 @@ QCoro::Task<> BookService::keepIndexIfMissing(QString contentCode)
 
 QCoro::Task<QByteArray> BookService::decryptPdf(QString contentCode)
 {
-    QCoro::Task<std::pair<QString, store::BookKeys>> lookup = _bookFileAndKeys(std::move(contentCode));
+    QCoro::Task<std::pair<QString, store::BookKeys>> lookup = bookFileAndKeys(std::move(contentCode));
     std::pair<QString, store::BookKeys> book = co_await std::move(lookup);
     QCoro::Task<QByteArray> decryption =
         store::decryptBookFile(std::move(book.first), std::move(book.second));
@@ -329,7 +329,7 @@ QCoro::Task<QByteArray> BookService::decryptPdf(QString contentCode)
 
 QCoro::Task<std::unique_ptr<QIODevice>> BookService::openPdf(QString contentCode)
 {
-    QCoro::Task<std::pair<QString, store::BookKeys>> lookup = _bookFileAndKeys(contentCode);
+    QCoro::Task<std::pair<QString, store::BookKeys>> lookup = bookFileAndKeys(contentCode);
     std::pair<QString, store::BookKeys> book = co_await std::move(lookup);
     QString indexPath = store::bookIndexPath(documentsDirectory(), contentCode);
     QCoro::Task<std::unique_ptr<store::BookFileDevice>> opening =

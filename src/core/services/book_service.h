@@ -22,7 +22,7 @@ class AppDirectories;
 class SecureStore;
 
 // Client of the library's JSON API. Each instance owns its own HTTP client; before every request it puts the
-// reader's sign-in token and identity headers on that client (_setAuthToken). Making an instance does no
+// reader's sign-in token and identity headers on that client (setAuthToken). Making an instance does no
 // input or output. Failures reach the caller unchanged, except status 401 on the borrow list.
 //
 // The book store operations (isBookDownloaded, downloadAndEncryptPdf, decryptPdf) need the documents
@@ -57,7 +57,7 @@ public:
     // Nothing is stored or removed either way.
     QCoro::Task<> checkToken(QString token);
 
-    // The content request on its own, for callers outside this class: _setAuthToken, then
+    // The content request on its own, for callers outside this class: setAuthToken, then
     // GET apiBaseUrl + "api/get-content/" + readToken with the PDF body handed to onChunk as it arrives; the
     // book is never held whole in memory. Returns the number of bytes received.
     QCoro::Task<qint64> streamContent(QString readToken, http::ChunkSink onChunk);
@@ -92,14 +92,14 @@ private:
     // Reads "auth_token"; when there is one, sets "Authorization" ("Bearer " + token), a fresh "uuid", then
     // "uid2" and "uid" (the token's user code) on the client. No token: the headers stay as they are. A token
     // that does not decode fails with JwtService's error after Authorization and uuid were set.
-    QCoro::Task<> _setAuthToken();
+    QCoro::Task<> setAuthToken();
     static void applyIdentity(http::ApiClient& client, const QString& token);
     // The book's stored key and IV, and its file's path; fails as decryptPdf does when either is missing.
-    QCoro::Task<std::pair<QString, store::BookKeys>> _bookFileAndKeys(QString contentCode);
+    QCoro::Task<std::pair<QString, store::BookKeys>> bookFileAndKeys(QString contentCode);
 
-    // GET apiBaseUrl + "api/get-content/" + readToken, streamed; no _setAuthToken of its own.
-    QCoro::Task<http::HttpResponse> _requestContent(QString readToken, http::ChunkSink onChunk,
-                                                    http::StreamStart onStart = {});
+    // GET apiBaseUrl + "api/get-content/" + readToken, streamed; no setAuthToken of its own.
+    QCoro::Task<http::HttpResponse> requestContent(QString readToken, http::ChunkSink onChunk,
+                                                   http::StreamStart onStart = {});
 
     std::unique_ptr<http::ApiClient> m_client;
     std::unique_ptr<http::ApiClient> m_anonymousClient; // covers on other origins

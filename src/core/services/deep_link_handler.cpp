@@ -21,12 +21,12 @@ DeepLinkHandler::DeepLinkHandler(MethodChannel& channel, QObject* parent)
     : QObject(parent)
     , m_channel(channel)
 {
-    startDetached(_initPlatformState());
+    startDetached(initPlatformState());
 }
 
 void DeepLinkHandler::dispose() { m_state = State::Closed; }
 
-QCoro::Task<> DeepLinkHandler::_initPlatformState()
+QCoro::Task<> DeepLinkHandler::initPlatformState()
 {
     QPointer<DeepLinkHandler> self(this);
     try {
@@ -39,7 +39,7 @@ QCoro::Task<> DeepLinkHandler::_initPlatformState()
                 throw FormatException(QStringLiteral("getInitialLink answered a %1, not text")
                                           .arg(QString::fromLatin1(initial.typeName())));
             }
-            _handleLink(initial.toString());
+            handleLink(initial.toString());
         }
     } catch (const PlatformException& e) {
         if (!self)
@@ -61,14 +61,14 @@ QCoro::Task<> DeepLinkHandler::_initPlatformState()
             co_return MethodReply::error(QStringLiteral("invalid-argument"),
                                          QStringLiteral("onDeepLink expects text"));
         if (guard)
-            guard->_handleLink(argument.toString());
+            guard->handleLink(argument.toString());
         co_return MethodReply::success();
     });
     if (m_state == State::Asking)
         m_state = State::Listening;
 }
 
-void DeepLinkHandler::_handleLink(const QString& link)
+void DeepLinkHandler::handleLink(const QString& link)
 {
     try {
         const QUrl address = parseLink(link);

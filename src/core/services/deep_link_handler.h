@@ -33,8 +33,8 @@ Q_SIGNALS:
     void linkReceived(const QUrl& address);
 
 private:
-    QCoro::Task<> _initPlatformState();
-    void _handleLink(const QString& link);
+    QCoro::Task<> initPlatformState();
+    void handleLink(const QString& link);
 
     MethodChannel& m_channel;
     State m_state = State::Asking;

@@ -1,7 +1,7 @@
-#include "app/shell/my_home_page.h"
+#include "app/shell/home_page.h"
 
-#include "app/browser/in_app_browser.h"
-#include "app/shelf/local_pdf_list_page.h"
+#include "app/browser/library_browser.h"
+#include "app/shelf/shelf_page.h"
 #include "core/async.h"
 #include "core/connectivity_probe.h"
 #include "core/start_url.h"
@@ -10,7 +10,7 @@
 
 namespace lorevane {
 
-MyHomePage::MyHomePage(const AppContext& context, std::optional<QString> requestedUrl, QWidget* parent)
+HomePage::HomePage(const AppContext& context, std::optional<QString> requestedUrl, QWidget* parent)
     : Page(parent)
     , m_context(context)
     , m_requestedUrl(std::move(requestedUrl))
@@ -18,31 +18,31 @@ MyHomePage::MyHomePage(const AppContext& context, std::optional<QString> request
     setObjectName(QStringLiteral("homePage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    _initializeUrl();
+    initializeUrl();
     build();
 }
 
-CustomInAppBrowser* MyHomePage::browser() const { return m_browser; }
-LocalPdfListPage* MyHomePage::bookshelf() const { return m_bookshelf; }
+LibraryBrowser* HomePage::browser() const { return m_browser; }
+ShelfPage* HomePage::bookshelf() const { return m_bookshelf; }
 
-void MyHomePage::setRequestedUrl(std::optional<QString> requestedUrl)
+void HomePage::setRequestedUrl(std::optional<QString> requestedUrl)
 {
     if (requestedUrl == m_requestedUrl)
         return;
     m_requestedUrl = std::move(requestedUrl);
-    _initializeUrl();
+    initializeUrl();
     build();
 }
 
-void MyHomePage::_initializeUrl()
+void HomePage::initializeUrl()
 {
     m_url = composeStartUrl(m_context.config, m_requestedUrl);
-    startDetached(_probe());
+    startDetached(probeConnection());
 }
 
-QCoro::Task<> MyHomePage::_probe()
+QCoro::Task<> HomePage::probeConnection()
 {
-    QPointer<MyHomePage> self(this);
+    QPointer<HomePage> self(this);
     const bool online =
         co_await checkInternetConnection(m_context.hostResolver(), m_context.config.probeHost());
     if (!self)
@@ -51,13 +51,13 @@ QCoro::Task<> MyHomePage::_probe()
     build();
 }
 
-void MyHomePage::build()
+void HomePage::build()
 {
     if (m_isOnline) {
         if (m_bookshelf)
             delete m_bookshelf.data();
         if (!m_browser) {
-            m_browser = new CustomInAppBrowser(m_context, m_url, this);
+            m_browser = new LibraryBrowser(m_context, m_url, this);
             layout()->addWidget(m_browser);
         } else {
             m_browser->setStartUrl(m_url);
@@ -66,14 +66,14 @@ void MyHomePage::build()
         if (m_browser)
             delete m_browser.data();
         if (!m_bookshelf) {
-            m_bookshelf = new LocalPdfListPage(m_context, this);
+            m_bookshelf = new ShelfPage(m_context, this);
             layout()->addWidget(m_bookshelf);
         }
     }
     Q_EMIT rebuilt();
 }
 
-void MyHomePage::onBackRequested()
+void HomePage::onBackRequested()
 {
     if (m_browser)
         m_browser->onBackRequested();

@@ -27,14 +27,14 @@ class PdfSearch;
 
 // One downloaded book, shown in the reader as it is decrypted piece by piece from its file, with screen capture
 // blocked while the page is open. Pushed by the bookshelf after it has found the book's encrypted file.
-class LOREVANE_APP_EXPORT PDFViewerPage : public Page {
+class LOREVANE_APP_EXPORT PdfViewerScreen : public Page {
     Q_OBJECT
 public:
     enum class Body { Decrypting, Error, Viewer };
     Q_ENUM(Body)
 
-    PDFViewerPage(const AppContext& context, BorrowItem book, QWidget* parent = nullptr);
-    ~PDFViewerPage() override;
+    PdfViewerScreen(const AppContext& context, BorrowItem book, QWidget* parent = nullptr);
+    ~PdfViewerScreen() override;
 
     const BorrowItem& book() const { return m_book; }
     Body body() const { return m_bodyState; }
@@ -62,7 +62,7 @@ public:
     bool capturePrevented() const;
 
 Q_SIGNALS:
-    void bodyChanged(PDFViewerPage::Body body);
+    void bodyChanged(PdfViewerScreen::Body body);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,10 +80,10 @@ private:
     void updateSearchResults();
     // Where the reader is, kept with the preferences so that the book opens there next time.
     void saveReadingPosition();
-    QCoro::Task<> _showBook();
-    QCoro::Task<> _returnToOnline();
-    static QCoro::Task<> _enableScreenshotPrevention(std::shared_ptr<CaptureState> state);
-    static QCoro::Task<> _disableScreenshotPrevention(std::shared_ptr<CaptureState> state);
+    QCoro::Task<> showBook();
+    QCoro::Task<> returnToOnline();
+    static QCoro::Task<> enableScreenshotPrevention(std::shared_ptr<CaptureState> state);
+    static QCoro::Task<> disableScreenshotPrevention(std::shared_ptr<CaptureState> state);
 
     const AppContext& m_context;
     const BorrowItem m_book;

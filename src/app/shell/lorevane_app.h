@@ -10,21 +10,21 @@
 namespace lorevane {
 
 class MethodChannel;
-class MyHomePage;
+class HomePage;
 class PageStack;
 
 // The root application: the shell (a page stack whose first page is the home page) and the long-lived services
 // of the process: the start-up synchronisation, and the deep links that choose the page to open.
-class LOREVANE_APP_EXPORT MyApp : public QWidget {
+class LOREVANE_APP_EXPORT LorevaneApp : public QWidget {
     Q_OBJECT
 public:
     // deepLinkChannel: the application's end of the deep-link channel to the host.
-    MyApp(AppContext context, MethodChannel& deepLinkChannel, QWidget* parent = nullptr);
-    ~MyApp() override;
+    LorevaneApp(AppContext context, MethodChannel& deepLinkChannel, QWidget* parent = nullptr);
+    ~LorevaneApp() override;
 
     PageStack* pageStack() const;
     // The home page the shell made, while it is still on the stack.
-    MyHomePage* homePage() const;
+    HomePage* homePage() const;
     const AppContext& context() const;
     const std::optional<QString>& deepLinkUrl() const;
 
@@ -37,12 +37,12 @@ Q_SIGNALS:
     void deepLinkHandled(const QString& address);
 
 private:
-    QCoro::Task<> _startDownload();
-    void _initDeepLinkHandling();
-    QCoro::Task<> _handleDeepLink(QUrl address);
+    QCoro::Task<> startDownload();
+    void initDeepLinkHandling();
+    QCoro::Task<> handleDeepLink(QUrl address);
     void setDeepLinkUrl(const QString& url);
 
-    std::unique_ptr<struct MyAppState> m_state;
+    std::unique_ptr<struct LorevaneAppState> m_state;
 };
 
 } // namespace lorevane

@@ -1,10 +1,10 @@
-#include "app/shelf/local_pdf_list_page.h"
+#include "app/shelf/shelf_page.h"
 
 #include "core/store/store_layout.h"
 
-#include "app/reader/pdf_viewer_page.h"
+#include "app/reader/pdf_viewer_screen.h"
 #include "app/shelf/book_grid_view.h"
-#include "app/shell/my_home_page.h"
+#include "app/shell/home_page.h"
 #include "app/ui/busy_indicator.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/download_indicator.h"
@@ -70,7 +70,7 @@ protected:
 
 } // namespace
 
-LocalPdfListPage::LocalPdfListPage(const AppContext& context, QWidget* parent)
+ShelfPage::ShelfPage(const AppContext& context, QWidget* parent)
     : Page(parent)
     , m_context(context)
 {
@@ -85,9 +85,9 @@ LocalPdfListPage::LocalPdfListPage(const AppContext& context, QWidget* parent)
     if (m_context.bookRuns)
         connect(m_context.bookRuns, &BookRuns::bookStored, this, [this] {
             if (m_built && !m_reading)
-                startDetached(_readList(++m_generation));
+                startDetached(readList(++m_generation));
         });
-    connect(m_returnOnline, &QToolButton::clicked, this, [this] { startDetached(_returnToOnline()); });
+    connect(m_returnOnline, &QToolButton::clicked, this, [this] { startDetached(returnToOnline()); });
     layout->addWidget(bar);
 
     m_body = new QStackedWidget(this);
@@ -104,7 +104,7 @@ LocalPdfListPage::LocalPdfListPage(const AppContext& context, QWidget* parent)
     });
     connect(m_grid, &BookGridView::bookActivated, this, [this](int index) {
         if (!m_isOpeningBook && index >= 0 && index < m_grid->books().size())
-            startDetached(_openBook(m_grid->books().at(index)));
+            startDetached(openBook(m_grid->books().at(index)));
     });
     for (QWidget* view : {m_loadingView, m_emptyView, m_busyView, static_cast<QWidget*>(m_grid)})
         m_body->addWidget(view);
@@ -112,7 +112,7 @@ LocalPdfListPage::LocalPdfListPage(const AppContext& context, QWidget* parent)
     layout->addWidget(m_body, 1);
 }
 
-LocalPdfListPage::Body LocalPdfListPage::body() const
+ShelfPage::Body ShelfPage::body() const
 {
     if (m_reading || !m_built)
         return Body::Loading;
@@ -123,7 +123,7 @@ LocalPdfListPage::Body LocalPdfListPage::body() const
     return Body::Grid;
 }
 
-void LocalPdfListPage::showEvent(QShowEvent* event)
+void ShelfPage::showEvent(QShowEvent* event)
 {
     Page::showEvent(event);
     watchHolder();
@@ -133,7 +133,7 @@ void LocalPdfListPage::showEvent(QShowEvent* event)
     }
 }
 
-bool LocalPdfListPage::eventFilter(QObject* watched, QEvent* event)
+bool ShelfPage::eventFilter(QObject* watched, QEvent* event)
 {
     // The list is read anew whenever the width available to the body changes.
     if (watched == m_body && event->type() == QEvent::Resize && m_built && m_body->width() != m_builtWidth)
@@ -141,7 +141,7 @@ bool LocalPdfListPage::eventFilter(QObject* watched, QEvent* event)
     return Page::eventFilter(watched, event);
 }
 
-void LocalPdfListPage::watchHolder()
+void ShelfPage::watchHolder()
 {
     QWidget* widget = this;
     while (widget->parentWidget() && !qobject_cast<PageStack*>(widget->parentWidget()))
@@ -153,18 +153,18 @@ void LocalPdfListPage::watchHolder()
     connect(holder, &Page::closed, this, [this] { m_closed = true; });
 }
 
-void LocalPdfListPage::build()
+void ShelfPage::build()
 {
     const quint64 generation = ++m_generation;
     m_builtWidth = m_body->width();
     m_reading = true;
     showBody();
-    startDetached(_readList(generation));
+    startDetached(readList(generation));
 }
 
-QCoro::Task<> LocalPdfListPage::_readList(quint64 generation)
+QCoro::Task<> ShelfPage::readList(quint64 generation)
 {
-    QPointer<LocalPdfListPage> self(this);
+    QPointer<ShelfPage> self(this);
     QList<BorrowItem> books;
     try {
         auto sync = m_context.newBookSync();
@@ -185,7 +185,7 @@ QCoro::Task<> LocalPdfListPage::_readList(quint64 generation)
     showBody();
 }
 
-void LocalPdfListPage::showBody()
+void ShelfPage::showBody()
 {
     const Body state = body();
     QWidget* view = nullptr;
@@ -208,15 +208,15 @@ void LocalPdfListPage::showBody()
     Q_EMIT bodyChanged(state);
 }
 
-void LocalPdfListPage::setOpeningBook(bool opening)
+void ShelfPage::setOpeningBook(bool opening)
 {
     m_isOpeningBook = opening;
     build();
 }
 
-QCoro::Task<> LocalPdfListPage::_openBook(BorrowItem book)
+QCoro::Task<> ShelfPage::openBook(BorrowItem book)
 {
-    QPointer<LocalPdfListPage> self(this);
+    QPointer<ShelfPage> self(this);
     setOpeningBook(true);
     std::exception_ptr failure;
     try {
@@ -231,7 +231,7 @@ QCoro::Task<> LocalPdfListPage::_openBook(BorrowItem book)
                     PageStack* stack = PageStack::of(this);
                     if (!stack)
                         throw Exception(QStringLiteral("The bookshelf is not on a page stack"));
-                    auto* viewer = new PDFViewerPage(m_context, book);
+                    auto* viewer = new PdfViewerScreen(m_context, book);
                     co_await stack->pushAndWait(viewer);
                 } else {
                     showNotice(this, tr("Book file not found"));
@@ -247,9 +247,9 @@ QCoro::Task<> LocalPdfListPage::_openBook(BorrowItem book)
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> LocalPdfListPage::_returnToOnline()
+QCoro::Task<> ShelfPage::returnToOnline()
 {
-    QPointer<LocalPdfListPage> self(this);
+    QPointer<ShelfPage> self(this);
     const bool online =
         co_await checkInternetConnection(m_context.hostResolver(), m_context.config.probeHost());
     if (!self || !isOpen())
@@ -268,18 +268,18 @@ QCoro::Task<> LocalPdfListPage::_returnToOnline()
     // A book opened while the probe ran is on top now; replacing it instead would strand the bookshelf.
     if (stack->top() != m_holder)
         co_return;
-    stack->replaceTop(new MyHomePage(m_context, std::nullopt));
+    stack->replaceTop(new HomePage(m_context, std::nullopt));
 }
 
-void LocalPdfListPage::onBackRequested() { startDetached(_handleBackPress()); }
+void ShelfPage::onBackRequested() { startDetached(handleBackPress()); }
 
-QCoro::Task<bool> LocalPdfListPage::_showExitConfirmation() { return showExitConfirmation(this); }
+QCoro::Task<bool> ShelfPage::confirmExit() { return showExitConfirmation(this); }
 
-QCoro::Task<> LocalPdfListPage::_handleBackPress()
+QCoro::Task<> ShelfPage::handleBackPress()
 {
     // The answer stands even if this page was replaced while the dialog was open (the dialog belongs to the
     // window): nothing of the page is touched after it.
-    const bool confirmed = co_await _showExitConfirmation();
+    const bool confirmed = co_await confirmExit();
     if (confirmed)
         exitProcessNow();
 }

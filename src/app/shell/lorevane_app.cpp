@@ -1,9 +1,9 @@
-#include "app/shell/my_app.h"
+#include "app/shell/lorevane_app.h"
 
-#include "app/browser/in_app_browser.h"
-#include "app/shelf/local_pdf_list_page.h"
+#include "app/browser/library_browser.h"
+#include "app/shelf/shelf_page.h"
+#include "app/shell/home_page.h"
 #include "app/shell/idle_watch.h"
-#include "app/shell/my_home_page.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/notice.h"
 #include "app/ui/page.h"
@@ -34,8 +34,8 @@ QString describeRefusal(std::exception_ptr error) { return masking::maskText(des
 
 } // namespace
 
-struct MyAppState {
-    explicit MyAppState(AppContext c)
+struct LorevaneAppState {
+    explicit LorevaneAppState(AppContext c)
         : context(std::move(c))
     {
     }
@@ -47,19 +47,19 @@ struct MyAppState {
     // Links are handled one at a time: each reads the stored token that the one before may have replaced.
     std::shared_ptr<AsyncMutex> linkTurn = std::make_shared<AsyncMutex>();
     PageStack* stack = nullptr;
-    QPointer<MyHomePage> home;
+    QPointer<HomePage> home;
     std::unique_ptr<IdleWatch> idle;
     std::unique_ptr<CaptureHolds> captureHolds;
     bool signingOut = false;
     LifetimeGuard alive; // last: ends first
 };
 
-MyApp::MyApp(AppContext context, MethodChannel& deepLinkChannel, QWidget* parent)
+LorevaneApp::LorevaneApp(AppContext context, MethodChannel& deepLinkChannel, QWidget* parent)
     : QWidget(parent)
-    , m_state(std::make_unique<MyAppState>(std::move(context)))
+    , m_state(std::make_unique<LorevaneAppState>(std::move(context)))
 {
     setObjectName(QStringLiteral("myApp"));
-    MyAppState& s = *m_state;
+    LorevaneAppState& s = *m_state;
     s.context.servicesAlive = s.alive.lifetime();
     // The browser's reader pages and the viewer share the platform's one switch: it stays on while either wants it.
     if (s.context.captureGuard) {
@@ -80,14 +80,14 @@ MyApp::MyApp(AppContext context, MethodChannel& deepLinkChannel, QWidget* parent
     s.deepLinkHandler = std::make_unique<DeepLinkHandler>(deepLinkChannel);
 
     // initState: neither is waited for; the subscription is in place before any channel reply can arrive.
-    startDetached(_startDownload());
-    _initDeepLinkHandling();
+    startDetached(startDownload());
+    initDeepLinkHandling();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     s.stack = new PageStack(this);
     layout->addWidget(s.stack);
-    s.home = new MyHomePage(s.context, s.deepLinkUrl);
+    s.home = new HomePage(s.context, s.deepLinkUrl);
     s.stack->push(s.home);
 
     const SharedComputerPolicy& shared = s.context.sharedComputer;
@@ -100,12 +100,12 @@ MyApp::MyApp(AppContext context, MethodChannel& deepLinkChannel, QWidget* parent
     }
 }
 
-QCoro::Task<readerwipe::Outcome> MyApp::signOutReader()
+QCoro::Task<readerwipe::Outcome> LorevaneApp::signOutReader()
 {
-    MyAppState& s = *m_state;
+    LorevaneAppState& s = *m_state;
     if (s.signingOut || !s.context.makeBookSync)
         co_return readerwipe::Outcome{};
-    QPointer<MyApp> self(this);
+    QPointer<LorevaneApp> self(this);
     s.signingOut = true;
     qCDebug(lcShell).noquote() << QStringLiteral("Signing the reader out for the next one");
     const readerwipe::Outcome outcome = co_await readerwipe::signOut(s.context.wipeServices());
@@ -114,28 +114,28 @@ QCoro::Task<readerwipe::Outcome> MyApp::signOutReader()
     s.signingOut = false;
     // Whatever was on the screen (a book, the shelf) goes: the next reader starts at the start page.
     s.deepLinkUrl.reset();
-    s.home = new MyHomePage(s.context, std::nullopt);
+    s.home = new HomePage(s.context, std::nullopt);
     s.stack->clearAndPush(s.home);
     if (const std::optional<QString> problem = signOutProblem(outcome))
         showNotice(s.home, *problem, 10000);
     co_return outcome;
 }
 
-MyApp::~MyApp()
+LorevaneApp::~LorevaneApp()
 {
     m_state->deepLinkHandler->dispose();
     // The pages go while the services they were handed (the context, the capture holds) still exist.
     delete std::exchange(m_state->stack, nullptr);
 }
 
-PageStack* MyApp::pageStack() const { return m_state->stack; }
-MyHomePage* MyApp::homePage() const { return m_state->home; }
-const AppContext& MyApp::context() const { return m_state->context; }
-const std::optional<QString>& MyApp::deepLinkUrl() const { return m_state->deepLinkUrl; }
+PageStack* LorevaneApp::pageStack() const { return m_state->stack; }
+HomePage* LorevaneApp::homePage() const { return m_state->home; }
+const AppContext& LorevaneApp::context() const { return m_state->context; }
+const std::optional<QString>& LorevaneApp::deepLinkUrl() const { return m_state->deepLinkUrl; }
 
-QCoro::Task<> MyApp::_startDownload()
+QCoro::Task<> LorevaneApp::startDownload()
 {
-    QPointer<MyApp> self(this);
+    QPointer<LorevaneApp> self(this);
     std::optional<QString> token;
     try {
         // Before anything else: a sign-out cut short is finished.
@@ -164,20 +164,20 @@ QCoro::Task<> MyApp::_startDownload()
         m_state->runs->start();
 }
 
-void MyApp::_initDeepLinkHandling()
+void LorevaneApp::initDeepLinkHandling()
 {
     connect(
         m_state->deepLinkHandler.get(), &DeepLinkHandler::linkReceived, this,
-        [this](const QUrl& address) { startDetached(_handleDeepLink(address)); }, Qt::QueuedConnection);
+        [this](const QUrl& address) { startDetached(handleDeepLink(address)); }, Qt::QueuedConnection);
 }
 
-QCoro::Task<> MyApp::_handleDeepLink(QUrl address)
+QCoro::Task<> LorevaneApp::handleDeepLink(QUrl address)
 {
     const auto request = readDeepLink(address);
     if (!request)
         co_return;
-    QPointer<MyApp> self(this);
-    MyAppState& s = *m_state;
+    QPointer<LorevaneApp> self(this);
+    LorevaneAppState& s = *m_state;
     const std::shared_ptr<AsyncMutex> turn = s.linkTurn;
     const AsyncMutex::Lock lock = co_await turn->lock();
     if (!self)
@@ -248,7 +248,7 @@ QCoro::Task<> MyApp::_handleDeepLink(QUrl address)
     setDeepLinkUrl(address2);
 }
 
-void MyApp::setDeepLinkUrl(const QString& url)
+void LorevaneApp::setDeepLinkUrl(const QString& url)
 {
     m_state->deepLinkUrl = url;
     // A home page put in place by a return to online mode is not the shell's: it keeps its own address.

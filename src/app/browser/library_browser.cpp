@@ -1,8 +1,8 @@
-#include "app/browser/in_app_browser.h"
+#include "app/browser/library_browser.h"
 
 #include "app/browser/browser_web_page.h"
 #include "app/browser/browser_web_view.h"
-#include "app/shelf/local_pdf_list_page.h"
+#include "app/shelf/shelf_page.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/download_indicator.h"
 #include "app/ui/notice.h"
@@ -43,7 +43,7 @@ QCoro::Task<> unblockQuietly(CaptureGuard& guard)
 
 } // namespace
 
-CustomInAppBrowser::CustomInAppBrowser(const AppContext& context, QString startUrl, QWidget* parent)
+LibraryBrowser::LibraryBrowser(const AppContext& context, QString startUrl, QWidget* parent)
     : QWidget(parent)
     , m_context(context)
     , m_startUrl(std::move(startUrl))
@@ -65,18 +65,17 @@ CustomInAppBrowser::CustomInAppBrowser(const AppContext& context, QString startU
     m_downloads->setAutoFillBackground(true);
     m_downloads->setMargin(6);
     if (m_context.bookRuns)
-        connect(m_context.bookRuns, &BookRuns::fetching, this, &CustomInAppBrowser::layoutProgressBar);
+        connect(m_context.bookRuns, &BookRuns::fetching, this, &LibraryBrowser::layoutProgressBar);
     if (m_context.webView) {
         connect(m_context.webView, &WebViewPlatform::releaseProfile, this,
-                &CustomInAppBrowser::onProfileReleased);
-        connect(m_context.webView, &WebViewPlatform::profileRenewed, this,
-                &CustomInAppBrowser::onProfileRenewed);
+                &LibraryBrowser::onProfileReleased);
+        connect(m_context.webView, &WebViewPlatform::profileRenewed, this, &LibraryBrowser::onProfileRenewed);
     }
 
     rebuild();
 }
 
-CustomInAppBrowser::~CustomInAppBrowser()
+LibraryBrowser::~LibraryBrowser()
 {
     // The view goes first, while this object is still whole: it may report events while it shuts down.
     if (m_webView) {
@@ -92,9 +91,9 @@ CustomInAppBrowser::~CustomInAppBrowser()
     }
 }
 
-QWebEngineView* CustomInAppBrowser::webView() const { return m_webView.data(); }
+QWebEngineView* LibraryBrowser::webView() const { return m_webView.data(); }
 
-void CustomInAppBrowser::setStartUrl(const QString& startUrl)
+void LibraryBrowser::setStartUrl(const QString& startUrl)
 {
     if (startUrl == m_startUrl)
         return;
@@ -110,11 +109,11 @@ void CustomInAppBrowser::setStartUrl(const QString& startUrl)
     });
 }
 
-void CustomInAppBrowser::onBackRequested() { startDetached(_handleBackPress()); }
+void LibraryBrowser::onBackRequested() { startDetached(handleBackPress()); }
 
 // --- Web view events ---
 
-void CustomInAppBrowser::onNavigationSubmitted(const QUrl& url, bool isMainFrame)
+void LibraryBrowser::onNavigationSubmitted(const QUrl& url, bool isMainFrame)
 {
     if (url.isEmpty())
         return;
@@ -124,10 +123,10 @@ void CustomInAppBrowser::onNavigationSubmitted(const QUrl& url, bool isMainFrame
     const Config& config = m_context.config;
     const bool libraryPage = config.isLibraryWebOrigin(url) &&
                              (isMainFrame || (m_webView && config.isLibraryWebOrigin(m_webView->url())));
-    startDetached(_handleUrl(text, libraryPage));
+    startDetached(handleUrl(text, libraryPage));
 }
 
-void CustomInAppBrowser::onNavigationRequested(const QUrl& url, const addressrules::NavigationOrigin& origin)
+void LibraryBrowser::onNavigationRequested(const QUrl& url, const addressrules::NavigationOrigin& origin)
 {
     if (url.isEmpty())
         return;
@@ -142,21 +141,21 @@ void CustomInAppBrowser::onNavigationRequested(const QUrl& url, const addressrul
         return;
     }
     // Each runs up to its first wait before the next one starts, so their log lines keep this order.
-    startDetached(_handleToken(text));
-    startDetached(_handleLogout(text));
+    startDetached(handleToken(text));
+    startDetached(handleLogout(text));
 }
 
-void CustomInAppBrowser::onLoadStarting(const QUrl& url)
+void LibraryBrowser::onLoadStarting(const QUrl& url)
 {
     if (url.isEmpty())
         return;
     const QString text = addressrules::addressText(url);
     m_currentUrl = text;
     rebuild();
-    startDetached(_handleScreenshotPrevention(text));
+    startDetached(handleScreenshotPrevention(text));
 }
 
-void CustomInAppBrowser::onRedirected(const QUrl& url)
+void LibraryBrowser::onRedirected(const QUrl& url)
 {
     if (url.isEmpty())
         return;
@@ -164,10 +163,10 @@ void CustomInAppBrowser::onRedirected(const QUrl& url)
     // (the automatic sign-in reaches the second host's reader this way).
     const QString text = addressrules::addressText(url);
     m_currentUrl = text;
-    startDetached(_handleScreenshotPrevention(text));
+    startDetached(handleScreenshotPrevention(text));
 }
 
-void CustomInAppBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
+void LibraryBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
 {
     const bool httpAnswer = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
     const QString text = info.url().isEmpty() ? QString() : addressrules::addressText(info.url());
@@ -185,30 +184,30 @@ void CustomInAppBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
         }
         // Only the main frame's status arrives here; sub-frames never open the dialog.
         if (httpAnswer && info.errorCode() >= 400)
-            startDetached(_showLoadErrorDialog());
+            startDetached(showLoadErrorDialog());
         return;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
         return;
     }
 }
 
-void CustomInAppBrowser::onLoadProgress(int percent)
+void LibraryBrowser::onLoadProgress(int percent)
 {
     m_progress = percent / 100.0;
     rebuild();
 }
 
-void CustomInAppBrowser::onUrlChanged(const QUrl& url)
+void LibraryBrowser::onUrlChanged(const QUrl& url)
 {
     if (url.isEmpty())
         return;
     const QString text = addressrules::addressText(url);
-    startDetached(_handleBorrowBook(text));
+    startDetached(handleBorrowBook(text));
     m_currentUrl = text;
     rebuild();
 }
 
-void CustomInAppBrowser::onTitleChanged(const QString& title)
+void LibraryBrowser::onTitleChanged(const QString& title)
 {
     if (!title.isNull())
         rebuild();
@@ -216,22 +215,22 @@ void CustomInAppBrowser::onTitleChanged(const QString& title)
 
 // --- Rebuild and the offline gate ---
 
-void CustomInAppBrowser::rebuild()
+void LibraryBrowser::rebuild()
 {
     if (m_probeRunning) {
         m_probeWanted = true;
     } else {
         m_probeRunning = true;
-        startDetached(_probe());
+        startDetached(probeConnection());
     }
     m_progressBar->setValue(qRound(m_progress * 100));
     m_progressBar->setVisible(m_progress < 1.0);
     applyGate();
 }
 
-QCoro::Task<> CustomInAppBrowser::_probe()
+QCoro::Task<> LibraryBrowser::probeConnection()
 {
-    QPointer<CustomInAppBrowser> self(this);
+    QPointer<LibraryBrowser> self(this);
     for (;;) {
         m_probeWanted = false;
         std::optional<bool> result;
@@ -259,11 +258,11 @@ QCoro::Task<> CustomInAppBrowser::_probe()
     }
 }
 
-void CustomInAppBrowser::applyGate()
+void LibraryBrowser::applyGate()
 {
     if (m_online == false && !m_retryRequested) {
         removeWebView();
-        QTimer::singleShot(0, this, [this] { startDetached(_showLoadErrorDialog()); });
+        QTimer::singleShot(0, this, [this] { startDetached(showLoadErrorDialog()); });
     } else {
         m_retryRequested = false;
         showWebView();
@@ -271,7 +270,7 @@ void CustomInAppBrowser::applyGate()
     Q_EMIT rebuilt();
 }
 
-void CustomInAppBrowser::showWebView()
+void LibraryBrowser::showWebView()
 {
     if (m_webView || m_unavailable || m_profileReleased)
         return;
@@ -288,19 +287,19 @@ void CustomInAppBrowser::showWebView()
     auto* view = new BrowserWebView(profile, this);
     view->setObjectName(QStringLiteral("browserWebView"));
     BrowserWebPage* page = view->webPage();
-    connect(page, &BrowserWebPage::navigationSubmitted, this, &CustomInAppBrowser::onNavigationSubmitted);
-    connect(page, &BrowserWebPage::navigationRequested, this, &CustomInAppBrowser::onNavigationRequested);
-    connect(page, &BrowserWebPage::loadStarting, this, &CustomInAppBrowser::onLoadStarting);
-    connect(page, &BrowserWebPage::redirected, this, &CustomInAppBrowser::onRedirected);
+    connect(page, &BrowserWebPage::navigationSubmitted, this, &LibraryBrowser::onNavigationSubmitted);
+    connect(page, &BrowserWebPage::navigationRequested, this, &LibraryBrowser::onNavigationRequested);
+    connect(page, &BrowserWebPage::loadStarting, this, &LibraryBrowser::onLoadStarting);
+    connect(page, &BrowserWebPage::redirected, this, &LibraryBrowser::onRedirected);
     // Element full screen only for the library's own pages; the reader is told how to leave it.
     const Config config = m_context.config;
     view->setFullScreenAllowed([config](const QUrl& origin) { return config.isLibraryWebOrigin(origin); });
     connect(view, &BrowserWebView::fullScreenEntered, this,
             [this] { showNotice(this, tr("Tekan Esc untuk keluar dari layar penuh"), 3000); });
-    connect(page, &QWebEnginePage::loadingChanged, this, &CustomInAppBrowser::onLoadingChanged);
-    connect(page, &QWebEnginePage::loadProgress, this, &CustomInAppBrowser::onLoadProgress);
-    connect(page, &QWebEnginePage::urlChanged, this, &CustomInAppBrowser::onUrlChanged);
-    connect(page, &QWebEnginePage::titleChanged, this, &CustomInAppBrowser::onTitleChanged);
+    connect(page, &QWebEnginePage::loadingChanged, this, &LibraryBrowser::onLoadingChanged);
+    connect(page, &QWebEnginePage::loadProgress, this, &LibraryBrowser::onLoadProgress);
+    connect(page, &QWebEnginePage::urlChanged, this, &LibraryBrowser::onUrlChanged);
+    connect(page, &QWebEnginePage::titleChanged, this, &LibraryBrowser::onTitleChanged);
     m_webView = view;
     m_area->addWidget(view);
     m_progressBar->raise();
@@ -309,7 +308,7 @@ void CustomInAppBrowser::showWebView()
     view->load(QUrl(m_currentUrl));
 }
 
-void CustomInAppBrowser::removeWebView()
+void LibraryBrowser::removeWebView()
 {
     if (!m_webView)
         return;
@@ -322,13 +321,13 @@ void CustomInAppBrowser::removeWebView()
     view->deleteLater();
 }
 
-void CustomInAppBrowser::onProfileReleased()
+void LibraryBrowser::onProfileReleased()
 {
     m_profileReleased = true;
     removeWebView();
 }
 
-void CustomInAppBrowser::onProfileRenewed()
+void LibraryBrowser::onProfileRenewed()
 {
     m_profileReleased = false;
     // Nothing of the last page comes back: the start page, signed out, or the next reader's own sign-in.
@@ -337,14 +336,14 @@ void CustomInAppBrowser::onProfileRenewed()
     rebuild();
 }
 
-void CustomInAppBrowser::layoutProgressBar()
+void LibraryBrowser::layoutProgressBar()
 {
     m_progressBar->setGeometry(0, 0, width(), 3);
     m_downloads->adjustSize();
     m_downloads->move(8, height() - m_downloads->height() - 8);
 }
 
-void CustomInAppBrowser::resizeEvent(QResizeEvent* event)
+void LibraryBrowser::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layoutProgressBar();
@@ -352,22 +351,22 @@ void CustomInAppBrowser::resizeEvent(QResizeEvent* event)
 
 // --- Back, exit and the load-error dialog ---
 
-QCoro::Task<> CustomInAppBrowser::_handleBackPress()
+QCoro::Task<> LibraryBrowser::handleBackPress()
 {
-    QPointer<CustomInAppBrowser> self(this);
+    QPointer<LibraryBrowser> self(this);
     const QUrl current = addressrules::parseAddress(m_currentUrl);
     if (addressrules::isWebAppHomePath(current)) {
         // The answer stands even if this screen was replaced while the dialog was open.
-        const bool confirmed = co_await _showExitConfirmation();
+        const bool confirmed = co_await confirmExit();
         if (confirmed)
             exitProcessNow();
         co_return;
     }
-    if (!_goBack() && m_webView)
+    if (!goBack() && m_webView)
         m_webView->load(QUrl(m_context.config.webAppBaseUrl()));
 }
 
-bool CustomInAppBrowser::_goBack()
+bool LibraryBrowser::goBack()
 {
     if (!m_webView || !m_webView->history()->canGoBack())
         return false;
@@ -375,14 +374,14 @@ bool CustomInAppBrowser::_goBack()
     return true;
 }
 
-QCoro::Task<bool> CustomInAppBrowser::_showExitConfirmation() { return showExitConfirmation(this); }
+QCoro::Task<bool> LibraryBrowser::confirmExit() { return showExitConfirmation(this); }
 
-QCoro::Task<> CustomInAppBrowser::_showLoadErrorDialog()
+QCoro::Task<> LibraryBrowser::showLoadErrorDialog()
 {
     if (m_errorDialogShowing)
         co_return;
     m_errorDialogShowing = true;
-    QPointer<CustomInAppBrowser> self(this);
+    QPointer<LibraryBrowser> self(this);
     ChoiceDialogOptions options;
     options.title = tr("Koneksi Bermasalah");
     options.text = tr("Gagal memuat halaman. Apakah anda ingin mencoba kembali atau Anda dapat pindah ke "
@@ -394,20 +393,20 @@ QCoro::Task<> CustomInAppBrowser::_showLoadErrorDialog()
         co_return;
     m_errorDialogShowing = false;
     if (answer == 0)
-        co_await _retryAfterLoadError();
+        co_await retryAfterLoadError();
     else if (answer == 1)
-        _openOfflineBookshelf();
+        openOfflineBookshelf();
 }
 
-QCoro::Task<> CustomInAppBrowser::_retryAfterLoadError()
+QCoro::Task<> LibraryBrowser::retryAfterLoadError()
 {
-    QPointer<CustomInAppBrowser> self(this);
+    QPointer<LibraryBrowser> self(this);
     const bool online =
         co_await checkInternetConnection(m_context.hostResolver(), m_context.config.probeHost());
     if (!self)
         co_return;
     if (!online) {
-        startDetached(_showLoadErrorDialog());
+        startDetached(showLoadErrorDialog());
         co_return;
     }
     // The retry's own probe is the newest result: view events that rebuild before the next probe completes
@@ -417,12 +416,12 @@ QCoro::Task<> CustomInAppBrowser::_retryAfterLoadError()
     rebuild();
 }
 
-void CustomInAppBrowser::_openOfflineBookshelf()
+void LibraryBrowser::openOfflineBookshelf()
 {
     PageStack* stack = PageStack::of(this);
     if (!stack)
         throw Exception(QStringLiteral("The offline bookshelf needs a page stack"));
-    stack->push(new LocalPdfListPage(m_context));
+    stack->push(new ShelfPage(m_context));
 }
 
 } // namespace lorevane

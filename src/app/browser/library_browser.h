@@ -27,11 +27,11 @@ class BrowserWebView;
 // progress bar over its top edge while a page loads. It watches every address the web application visits
 // (sign-in token, new loan, bookshelf, reader, sign-out), re-probes the network on every rebuild and offers a
 // retry or the offline bookshelf when the network is gone or the page answers with an HTTP error.
-class LOREVANE_APP_EXPORT CustomInAppBrowser : public QWidget {
+class LOREVANE_APP_EXPORT LibraryBrowser : public QWidget {
     Q_OBJECT
 public:
-    CustomInAppBrowser(const AppContext& context, QString startUrl, QWidget* parent = nullptr);
-    ~CustomInAppBrowser() override;
+    LibraryBrowser(const AppContext& context, QString startUrl, QWidget* parent = nullptr);
+    ~LibraryBrowser() override;
 
     const QString& startUrl() const { return m_startUrl; }
     // A new start address from the home page: the screen keeps its state and loads it in its web view.
@@ -70,7 +70,7 @@ private:
     // Rebuild: a new probe, the progress bar and the offline gate.
     void rebuild();
     void applyGate();
-    QCoro::Task<> _probe();
+    QCoro::Task<> probeConnection();
     void showWebView();
     void removeWebView();
     void layoutProgressBar();
@@ -79,21 +79,21 @@ private:
     void onProfileReleased();
     void onProfileRenewed();
 
-    // Address rules (in_app_browser_rules.cpp).
+    // Address rules (library_browser_rules.cpp).
     // libraryPage: the address is a library page in a trusted frame; elsewhere the bookshelf is left alone.
-    QCoro::Task<> _handleUrl(QString address, bool libraryPage = true);
-    QCoro::Task<> _handleToken(QString address);
-    QCoro::Task<> _handleBorrowBook(QString address);
-    QCoro::Task<> _handleScreenshotPrevention(QString address);
-    QCoro::Task<> _handleLogout(QString address);
+    QCoro::Task<> handleUrl(QString address, bool libraryPage = true);
+    QCoro::Task<> handleToken(QString address);
+    QCoro::Task<> handleBorrowBook(QString address);
+    QCoro::Task<> handleScreenshotPrevention(QString address);
+    QCoro::Task<> handleLogout(QString address);
 
     // Back, exit and the load-error dialog.
-    QCoro::Task<> _handleBackPress();
-    bool _goBack();
-    QCoro::Task<bool> _showExitConfirmation();
-    QCoro::Task<> _showLoadErrorDialog();
-    QCoro::Task<> _retryAfterLoadError();
-    void _openOfflineBookshelf();
+    QCoro::Task<> handleBackPress();
+    bool goBack();
+    QCoro::Task<bool> confirmExit();
+    QCoro::Task<> showLoadErrorDialog();
+    QCoro::Task<> retryAfterLoadError();
+    void openOfflineBookshelf();
 
     const AppContext& m_context;
     QString m_startUrl;

@@ -1,9 +1,9 @@
-#include "app/reader/pdf_viewer_page.h"
+#include "app/reader/pdf_viewer_screen.h"
 
 #include "app/reader/pdf_outline_panel.h"
 #include "app/reader/pdf_reader_view.h"
 #include "app/reader/pdf_search.h"
-#include "app/shell/my_home_page.h"
+#include "app/shell/home_page.h"
 #include "app/ui/busy_indicator.h"
 #include "app/ui/notice.h"
 #include "app/ui/page_stack.h"
@@ -40,13 +40,13 @@ namespace {
 const QString kNightReadingKey = QStringLiteral("night_reading");
 } // namespace
 
-struct PDFViewerPage::CaptureState {
+struct PdfViewerScreen::CaptureState {
     CaptureGuard* guard = nullptr;
     bool capturePrevented = false;
     bool disposed = false;
 };
 
-PDFViewerPage::PDFViewerPage(const AppContext& context, BorrowItem book, QWidget* parent)
+PdfViewerScreen::PdfViewerScreen(const AppContext& context, BorrowItem book, QWidget* parent)
     : Page(parent)
     , m_context(context)
     , m_book(std::move(book))
@@ -57,7 +57,7 @@ PDFViewerPage::PDFViewerPage(const AppContext& context, BorrowItem book, QWidget
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* bar = new TitleBar(m_book.title, true, this);
-    connect(bar, &TitleBar::backClicked, this, &PDFViewerPage::onBackRequested);
+    connect(bar, &TitleBar::backClicked, this, &PdfViewerScreen::onBackRequested);
     // Where am I: the page under the view's centre, of how many; a click or Ctrl+G asks for a page to go to.
     m_goTo = new QLineEdit(bar);
     m_goTo->setObjectName(QStringLiteral("goToPage"));
@@ -72,10 +72,10 @@ PDFViewerPage::PDFViewerPage(const AppContext& context, BorrowItem book, QWidget
     m_pageIndicator->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_pageIndicator->setVisible(false);
     bar->addStatus(m_pageIndicator);
-    connect(m_pageIndicator, &QToolButton::clicked, this, &PDFViewerPage::showGoToField);
-    connect(m_goTo, &QLineEdit::returnPressed, this, &PDFViewerPage::goToTypedPage);
+    connect(m_pageIndicator, &QToolButton::clicked, this, &PdfViewerScreen::showGoToField);
+    connect(m_goTo, &QLineEdit::returnPressed, this, &PdfViewerScreen::goToTypedPage);
     auto* goToKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this);
-    connect(goToKey, &QShortcut::activated, this, &PDFViewerPage::showGoToField);
+    connect(goToKey, &QShortcut::activated, this, &PdfViewerScreen::showGoToField);
     auto* dismiss = new QShortcut(QKeySequence(Qt::Key_Escape), m_goTo, nullptr, nullptr, Qt::WidgetShortcut);
     connect(dismiss, &QShortcut::activated, this, [this] {
         m_goTo->hide();
@@ -93,7 +93,7 @@ PDFViewerPage::PDFViewerPage(const AppContext& context, BorrowItem book, QWidget
                              QStringLiteral("nightModeButton"));
     m_night->setCheckable(true);
     m_returnOnline = bar->addReturnOnlineAction();
-    connect(m_returnOnline, &QToolButton::clicked, this, [this] { startDetached(_returnToOnline()); });
+    connect(m_returnOnline, &QToolButton::clicked, this, [this] { startDetached(returnToOnline()); });
     layout->addWidget(bar);
     m_searchBar = makeSearchBar();
     layout->addWidget(m_searchBar);
@@ -147,20 +147,20 @@ PDFViewerPage::PDFViewerPage(const AppContext& context, BorrowItem book, QWidget
     m_saveTimer = new QTimer(this);
     m_saveTimer->setSingleShot(true);
     m_saveTimer->setInterval(1000);
-    connect(m_saveTimer, &QTimer::timeout, this, &PDFViewerPage::saveReadingPosition);
-    connect(m_reader, &PdfReaderView::centrePageChanged, this, &PDFViewerPage::updatePageIndicator);
-    connect(m_reader, &PdfReaderView::layoutChanged, this, &PDFViewerPage::updatePageIndicator);
+    connect(m_saveTimer, &QTimer::timeout, this, &PdfViewerScreen::saveReadingPosition);
+    connect(m_reader, &PdfReaderView::centrePageChanged, this, &PdfViewerScreen::updatePageIndicator);
+    connect(m_reader, &PdfReaderView::layoutChanged, this, &PdfViewerScreen::updatePageIndicator);
     // Saved a moment after the reader stops moving, and when the page closes.
     connect(m_reader->verticalScrollBar(), &QScrollBar::valueChanged, m_saveTimer,
             qOverload<>(&QTimer::start));
     connect(m_reader, &PdfReaderView::zoomChanged, m_saveTimer, qOverload<>(&QTimer::start));
     m_search = new PdfSearch(m_reader, this);
-    connect(m_search, &PdfSearch::matchesChanged, this, &PDFViewerPage::updateSearchResults);
-    connect(m_search, &PdfSearch::currentChanged, this, &PDFViewerPage::updateSearchResults);
+    connect(m_search, &PdfSearch::matchesChanged, this, &PdfViewerScreen::updateSearchResults);
+    connect(m_search, &PdfSearch::currentChanged, this, &PdfViewerScreen::updateSearchResults);
     connect(m_find, &QToolButton::clicked, this,
             [this] { m_searchBar->isVisible() ? closeSearchBar() : showSearchBar(); });
     auto* findKey = new QShortcut(QKeySequence::Find, this);
-    connect(findKey, &QShortcut::activated, this, &PDFViewerPage::showSearchBar);
+    connect(findKey, &QShortcut::activated, this, &PdfViewerScreen::showSearchBar);
     auto* nextKey = new QShortcut(QKeySequence(Qt::Key_F3), this);
     connect(nextKey, &QShortcut::activated, this, [this] { searchNext(false); });
     auto* previousKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
@@ -171,14 +171,14 @@ PDFViewerPage::PDFViewerPage(const AppContext& context, BorrowItem book, QWidget
     layout->addWidget(m_body, 1);
 
     // Closing by the back control or removal by a return to online both end here.
-    connect(this, &Page::closed, this, &PDFViewerPage::dispose);
+    connect(this, &Page::closed, this, &PdfViewerScreen::dispose);
 
     // Capture is blocked from the start; the book does not wait for the platform's answer.
-    startDetached(_enableScreenshotPrevention(m_capture));
-    startDetached(_showBook());
+    startDetached(enableScreenshotPrevention(m_capture));
+    startDetached(showBook());
 }
 
-PDFViewerPage::~PDFViewerPage()
+PdfViewerScreen::~PdfViewerScreen()
 {
     dispose();
     // The reader's worker may still be rendering from the document: it goes first, then the document, then
@@ -189,14 +189,14 @@ PDFViewerPage::~PDFViewerPage()
     m_pdf.reset();
 }
 
-bool PDFViewerPage::capturePrevented() const { return m_capture->capturePrevented; }
+bool PdfViewerScreen::capturePrevented() const { return m_capture->capturePrevented; }
 
-QString PDFViewerPage::errorText() const
+QString PdfViewerScreen::errorText() const
 {
     return m_bodyState == Body::Error ? m_errorLabel->text() : QString();
 }
 
-void PDFViewerPage::showBody(Body body)
+void PdfViewerScreen::showBody(Body body)
 {
     m_bodyState = body;
     switch (body) {
@@ -214,9 +214,9 @@ void PDFViewerPage::showBody(Body body)
     Q_EMIT bodyChanged(body);
 }
 
-QCoro::Task<> PDFViewerPage::_showBook()
+QCoro::Task<> PdfViewerScreen::showBook()
 {
-    QPointer<PDFViewerPage> self(this);
+    QPointer<PdfViewerScreen> self(this);
     std::unique_ptr<QIODevice> pdf;
     std::exception_ptr failure;
     try {
@@ -238,7 +238,7 @@ QCoro::Task<> PDFViewerPage::_showBook()
     showDocument(std::move(pdf));
 }
 
-void PDFViewerPage::showDocument(std::unique_ptr<QIODevice> pdf)
+void PdfViewerScreen::showDocument(std::unique_ptr<QIODevice> pdf)
 {
     m_pdf = std::move(pdf);
     m_document.reset(m_context.pdfViewer ? m_context.pdfViewer->createDocument(nullptr) : new QPdfDocument);
@@ -253,7 +253,7 @@ void PDFViewerPage::showDocument(std::unique_ptr<QIODevice> pdf)
     showBody(Body::Viewer);
 }
 
-void PDFViewerPage::updatePageIndicator()
+void PdfViewerScreen::updatePageIndicator()
 {
     const int pages = m_reader->pageLayout().pageCount();
     const int page = m_reader->centrePage();
@@ -262,7 +262,7 @@ void PDFViewerPage::updatePageIndicator()
         m_pageIndicator->setText(tr("Halaman %1 dari %2").arg(page + 1).arg(pages));
 }
 
-void PDFViewerPage::showGoToField()
+void PdfViewerScreen::showGoToField()
 {
     if (m_reader->pageLayout().pageCount() == 0)
         return;
@@ -272,7 +272,7 @@ void PDFViewerPage::showGoToField()
     m_goTo->setFocus();
 }
 
-void PDFViewerPage::goToTypedPage()
+void PdfViewerScreen::goToTypedPage()
 {
     bool ok = false;
     const int page = m_goTo->text().toInt(&ok);
@@ -283,7 +283,7 @@ void PDFViewerPage::goToTypedPage()
     m_reader->setFocus();
 }
 
-QWidget* PDFViewerPage::makeSearchBar()
+QWidget* PdfViewerScreen::makeSearchBar()
 {
     auto* searchBar = new QWidget(this);
     searchBar->setObjectName(QStringLiteral("searchBar"));
@@ -318,7 +318,7 @@ QWidget* PDFViewerPage::makeSearchBar()
             &QToolButton::clicked, this, [this] { searchNext(false); });
     row->addStretch();
     connect(addButton(QStyle::SP_DialogCloseButton, tr("Tutup pencarian"), QStringLiteral("searchClose")),
-            &QToolButton::clicked, this, &PDFViewerPage::closeSearchBar);
+            &QToolButton::clicked, this, &PdfViewerScreen::closeSearchBar);
     searchBar->setVisible(false);
 
     // Results follow the typing after a short pause, not at every key.
@@ -334,7 +334,7 @@ QWidget* PDFViewerPage::makeSearchBar()
     return searchBar;
 }
 
-bool PDFViewerPage::eventFilter(QObject* watched, QEvent* event)
+bool PdfViewerScreen::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_searchField && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -350,7 +350,7 @@ bool PDFViewerPage::eventFilter(QObject* watched, QEvent* event)
     return Page::eventFilter(watched, event);
 }
 
-void PDFViewerPage::showSearchBar()
+void PdfViewerScreen::showSearchBar()
 {
     if (m_bodyState != Body::Viewer)
         return;
@@ -360,7 +360,7 @@ void PDFViewerPage::showSearchBar()
     m_search->setQuery(m_searchField->text());
 }
 
-void PDFViewerPage::closeSearchBar()
+void PdfViewerScreen::closeSearchBar()
 {
     m_searchDelay->stop();
     m_search->setQuery(QString());
@@ -368,7 +368,7 @@ void PDFViewerPage::closeSearchBar()
     m_reader->setFocus();
 }
 
-void PDFViewerPage::searchNext(bool backwards)
+void PdfViewerScreen::searchNext(bool backwards)
 {
     // F3 with the bar closed brings it back with the last text, searched again.
     if (!m_searchBar->isVisible()) {
@@ -384,7 +384,7 @@ void PDFViewerPage::searchNext(bool backwards)
     backwards ? m_search->previous() : m_search->next();
 }
 
-void PDFViewerPage::updateSearchResults()
+void PdfViewerScreen::updateSearchResults()
 {
     QString text;
     const qsizetype found = m_search->matches().size();
@@ -400,7 +400,7 @@ void PDFViewerPage::updateSearchResults()
     m_searchResults->setAccessibleName(text);
 }
 
-void PDFViewerPage::saveReadingPosition()
+void PdfViewerScreen::saveReadingPosition()
 {
     m_saveTimer->stop();
     const QPdfDocument* document = m_reader ? m_reader->document() : nullptr;
@@ -411,17 +411,17 @@ void PDFViewerPage::saveReadingPosition()
     startDetached(m_context.preferences->setString(readingPositionKey(m_book.contentCode), here.toText()));
 }
 
-void PDFViewerPage::dispose()
+void PdfViewerScreen::dispose()
 {
     if (m_disposed)
         return;
     saveReadingPosition();
     m_disposed = true;
     m_capture->disposed = true;
-    startDetached(_disableScreenshotPrevention(m_capture));
+    startDetached(disableScreenshotPrevention(m_capture));
 }
 
-QCoro::Task<> PDFViewerPage::_enableScreenshotPrevention(std::shared_ptr<CaptureState> state)
+QCoro::Task<> PdfViewerScreen::enableScreenshotPrevention(std::shared_ptr<CaptureState> state)
 {
     CaptureGuard& guard = AppContext::require(state->guard, "screen-capture prevention");
     const bool blocked = co_await guard.block();
@@ -431,10 +431,10 @@ QCoro::Task<> PDFViewerPage::_enableScreenshotPrevention(std::shared_ptr<Capture
     qCDebug(lcViewer).noquote() << QStringLiteral("Screenshot prevention enabled for PDF viewer");
     // The page closed while the platform was answering: nothing else would lift the block now.
     if (state->disposed)
-        co_await _disableScreenshotPrevention(state);
+        co_await disableScreenshotPrevention(state);
 }
 
-QCoro::Task<> PDFViewerPage::_disableScreenshotPrevention(std::shared_ptr<CaptureState> state)
+QCoro::Task<> PdfViewerScreen::disableScreenshotPrevention(std::shared_ptr<CaptureState> state)
 {
     if (!state->capturePrevented)
         co_return;
@@ -446,9 +446,9 @@ QCoro::Task<> PDFViewerPage::_disableScreenshotPrevention(std::shared_ptr<Captur
     qCDebug(lcViewer).noquote() << QStringLiteral("Screenshot prevention disabled");
 }
 
-QCoro::Task<> PDFViewerPage::_returnToOnline()
+QCoro::Task<> PdfViewerScreen::returnToOnline()
 {
-    QPointer<PDFViewerPage> self(this);
+    QPointer<PdfViewerScreen> self(this);
     const bool online =
         co_await checkInternetConnection(m_context.hostResolver(), m_context.config.probeHost());
     if (!self || m_disposed)
@@ -461,7 +461,7 @@ QCoro::Task<> PDFViewerPage::_returnToOnline()
     if (!stack)
         throw Exception(QStringLiteral("The viewer is not on a page stack"));
     // Everything below goes too (the bookshelf, and the browser under a bookshelf pushed over it).
-    stack->clearAndPush(new MyHomePage(m_context, std::nullopt));
+    stack->clearAndPush(new HomePage(m_context, std::nullopt));
 }
 
 } // namespace lorevane

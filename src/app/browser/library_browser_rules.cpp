@@ -1,5 +1,5 @@
 // The browser screen's address rules: what the screen does with the addresses the web application visits.
-#include "app/browser/in_app_browser.h"
+#include "app/browser/library_browser.h"
 
 #include "app/browser/browser_web_view.h"
 #include "app/ui/notice.h"
@@ -43,7 +43,7 @@ QCoro::Task<bool> clearWebDataAfterLoad(QPointer<QWebEngineView> view, readerwip
 
 // The bookshelf page gets the list of downloaded books: a second load of the same address with
 // "downloaded_books" added. That load passes through here again and then finds the parameter.
-QCoro::Task<> CustomInAppBrowser::_handleUrl(QString address, bool libraryPage)
+QCoro::Task<> LibraryBrowser::handleUrl(QString address, bool libraryPage)
 {
     log(QStringLiteral("handle url: ") + masking::maskUrl(address));
     const QUrl url = addressrules::parseAddress(address);
@@ -62,7 +62,7 @@ QCoro::Task<> CustomInAppBrowser::_handleUrl(QString address, bool libraryPage)
         co_return;
     }
 
-    QPointer<CustomInAppBrowser> self(this);
+    QPointer<LibraryBrowser> self(this);
     try {
         // A manager of its own for this one query, apart from the screen's.
         const std::unique_ptr<BookSync> manager = m_context.newBookSync();
@@ -85,13 +85,13 @@ QCoro::Task<> CustomInAppBrowser::_handleUrl(QString address, bool libraryPage)
     }
 }
 
-QCoro::Task<> CustomInAppBrowser::_handleToken(QString address)
+QCoro::Task<> LibraryBrowser::handleToken(QString address)
 {
     const QUrl url = addressrules::parseAddress(address);
     const std::optional<QString> token = addressrules::signInToken(m_context.config, url);
     if (!token)
         co_return;
-    QPointer<CustomInAppBrowser> self(this);
+    QPointer<LibraryBrowser> self(this);
     // Should the previous reader's web data go first, the new view opens this reader's own sign-in address.
     m_resumeUrl = address;
     std::exception_ptr failure;
@@ -112,7 +112,7 @@ QCoro::Task<> CustomInAppBrowser::_handleToken(QString address)
     m_context.runs().start();
 }
 
-QCoro::Task<> CustomInAppBrowser::_handleBorrowBook(QString address)
+QCoro::Task<> LibraryBrowser::handleBorrowBook(QString address)
 {
     const QUrl url = addressrules::parseAddress(address);
     if (!addressrules::isBorrowAddress(url))
@@ -121,9 +121,9 @@ QCoro::Task<> CustomInAppBrowser::_handleBorrowBook(QString address)
     m_context.runs().start();
 }
 
-QCoro::Task<> CustomInAppBrowser::_handleScreenshotPrevention(QString address)
+QCoro::Task<> LibraryBrowser::handleScreenshotPrevention(QString address)
 {
-    QPointer<CustomInAppBrowser> self(this);
+    QPointer<LibraryBrowser> self(this);
     if (addressrules::isReaderAddress(address)) {
         if (m_capturePrevented)
             co_return;
@@ -151,12 +151,12 @@ QCoro::Task<> CustomInAppBrowser::_handleScreenshotPrevention(QString address)
 }
 
 // Signing out of the web application also removes the stored token and every downloaded book.
-QCoro::Task<> CustomInAppBrowser::_handleLogout(QString address)
+QCoro::Task<> LibraryBrowser::handleLogout(QString address)
 {
     const QUrl url = addressrules::parseAddress(address);
     if (!addressrules::isSignOutAddress(m_context.config, url) || m_signingOut)
         co_return;
-    QPointer<CustomInAppBrowser> self(this);
+    QPointer<LibraryBrowser> self(this);
     m_signingOut = true;
     // Nobody works in the signed-out page while the reader's data goes; the view is made again afterwards.
     if (m_webView)

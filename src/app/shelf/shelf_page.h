@@ -16,16 +16,16 @@ namespace lorevane {
 class BookGridView;
 
 // The offline bookshelf: the downloaded books with their covers, readable without a network. Shown inside the
-// home page while it is offline, or pushed over the browser. A tap opens the book in PDFViewerPage; the Wi-Fi
+// home page while it is offline, or pushed over the browser. A tap opens the book in PdfViewerScreen; the Wi-Fi
 // button goes back to online mode; a back request asks whether to leave the application.
-class LOREVANE_APP_EXPORT LocalPdfListPage : public Page {
+class LOREVANE_APP_EXPORT ShelfPage : public Page {
     Q_OBJECT
 public:
     // What the body shows, decided in this order.
     enum class Body { Loading, Empty, Busy, Grid };
     Q_ENUM(Body)
 
-    explicit LocalPdfListPage(const AppContext& context, QWidget* parent = nullptr);
+    explicit ShelfPage(const AppContext& context, QWidget* parent = nullptr);
 
     // Never closes the page that holds the bookshelf: asks for confirmation and ends the process on "Ya".
     void onBackRequested() override;
@@ -38,7 +38,7 @@ public:
     int listReads() const { return int(m_generation); }
 
 Q_SIGNALS:
-    void bodyChanged(LocalPdfListPage::Body body);
+    void bodyChanged(ShelfPage::Body body);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -52,11 +52,11 @@ private:
     // closing.
     bool isOpen() const { return !m_closed; }
     void watchHolder();
-    QCoro::Task<> _readList(quint64 generation);
-    QCoro::Task<> _openBook(BorrowItem book);
-    QCoro::Task<> _returnToOnline();
-    QCoro::Task<bool> _showExitConfirmation();
-    QCoro::Task<> _handleBackPress();
+    QCoro::Task<> readList(quint64 generation);
+    QCoro::Task<> openBook(BorrowItem book);
+    QCoro::Task<> returnToOnline();
+    QCoro::Task<bool> confirmExit();
+    QCoro::Task<> handleBackPress();
 
     const AppContext& m_context;
     bool m_isOpeningBook = false;

@@ -12,15 +12,15 @@
 
 namespace lorevane {
 
-class CustomInAppBrowser;
-class LocalPdfListPage;
+class LibraryBrowser;
+class ShelfPage;
 
 // The shell's home page: composes the web application's start address, probes the network and shows either the
 // browser screen with that address or the offline bookshelf in its place.
-class LOREVANE_APP_EXPORT MyHomePage : public Page {
+class LOREVANE_APP_EXPORT HomePage : public Page {
     Q_OBJECT
 public:
-    MyHomePage(const AppContext& context, std::optional<QString> requestedUrl, QWidget* parent = nullptr);
+    HomePage(const AppContext& context, std::optional<QString> requestedUrl, QWidget* parent = nullptr);
 
     // A rebuild of the shell with a new configuration: recomposes and probes again only when the address changed.
     void setRequestedUrl(std::optional<QString> requestedUrl);
@@ -28,8 +28,8 @@ public:
     const std::optional<QString>& requestedUrl() const { return m_requestedUrl; }
     const QString& url() const { return m_url; }
     bool isOnline() const { return m_isOnline; }
-    CustomInAppBrowser* browser() const;
-    LocalPdfListPage* bookshelf() const;
+    LibraryBrowser* browser() const;
+    ShelfPage* bookshelf() const;
 
     void onBackRequested() override;
 
@@ -38,16 +38,16 @@ Q_SIGNALS:
     void rebuilt();
 
 private:
-    void _initializeUrl();
-    QCoro::Task<> _probe();
+    void initializeUrl();
+    QCoro::Task<> probeConnection();
     void build();
 
     const AppContext& m_context;
     std::optional<QString> m_requestedUrl;
     QString m_url;
     bool m_isOnline = true;
-    QPointer<CustomInAppBrowser> m_browser;
-    QPointer<LocalPdfListPage> m_bookshelf;
+    QPointer<LibraryBrowser> m_browser;
+    QPointer<ShelfPage> m_bookshelf;
 };
 
 } // namespace lorevane
