@@ -49,7 +49,7 @@ private:
     QString m_path;
 };
 
-// A platform service answered with an error (credential store, capture guard, method channel).
+// A platform service answered with an error (credential store, capture guard).
 class PlatformException : public Error {
 public:
     PlatformException(QString code, QString message);

@@ -1,8 +1,8 @@
 #include "host/deep_link_provider.h"
 
-#include "core/async.h"
-#include "core/channel/method_channel.h"
 #include "core/logging.h"
+
+#include <QTimer>
 
 namespace lorevane {
 
@@ -13,17 +13,10 @@ bool isDeepLink(const QString& text)
 }
 } // namespace
 
-DeepLinkProvider::DeepLinkProvider(MethodChannel& channel, std::optional<QString> initialLink,
-                                   QObject* parent)
-    : QObject(parent)
-    , m_channel(channel)
+DeepLinkProvider::DeepLinkProvider(std::optional<QString> initialLink, QObject* parent)
+    : DeepLinkSource(parent)
     , m_initialLink(std::move(initialLink))
 {
-    m_channel.setMethodCallHandler([this](QString method, QVariant) -> QCoro::Task<MethodReply> {
-        if (method == u"getInitialLink")
-            co_return MethodReply::success(m_initialLink ? QVariant(*m_initialLink) : QVariant());
-        co_return MethodReply::notImplemented();
-    });
 }
 
 void DeepLinkProvider::deliver(const QString& link)
@@ -31,9 +24,8 @@ void DeepLinkProvider::deliver(const QString& link)
     if (!isDeepLink(link))
         return;
     qCDebug(lcHost).noquote() << QStringLiteral("Deep link received from another launch");
-    startDetached([](MethodChannel& channel, QString link) -> QCoro::Task<> {
-        co_await channel.invokeMethod(QStringLiteral("onDeepLink"), link);
-    }(m_channel, link));
+    // Not from inside the bus call that brought it: the application's handling may open dialogs.
+    QTimer::singleShot(0, this, [this, link] { Q_EMIT linkArrived(link); });
 }
 
 std::optional<QString> DeepLinkProvider::linkFromArguments(const QStringList& arguments)

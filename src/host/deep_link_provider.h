@@ -1,29 +1,28 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
+#include "core/ports/deep_link_source.h"
 
-#include <optional>
+#include <QStringList>
 
 namespace lorevane {
 
-class MethodChannel;
-
-// The host's side of the deep-link channel: answers "getInitialLink" with the lorevane: link the program was
-// started with, and sends "onDeepLink" for links that arrive while it runs.
-class DeepLinkProvider : public QObject {
+// The host's deep links: the lorevane: link the program was started with, and those that later launches hand
+// over while it runs.
+class DeepLinkProvider : public DeepLinkSource {
     Q_OBJECT
 public:
-    DeepLinkProvider(MethodChannel& channel, std::optional<QString> initialLink, QObject* parent = nullptr);
+    explicit DeepLinkProvider(std::optional<QString> initialLink, QObject* parent = nullptr);
 
-    // Sends a link that arrived later; anything that is not a lorevane: link is dropped.
+    std::optional<QString> initialLink() const override { return m_initialLink; }
+
+    // Hands on a link that arrived later, in a later turn of the event loop; anything that is not a lorevane:
+    // link is dropped.
     void deliver(const QString& link);
 
     // The first lorevane: link among the program's arguments, if any.
     static std::optional<QString> linkFromArguments(const QStringList& arguments);
 
 private:
-    MethodChannel& m_channel;
     std::optional<QString> m_initialLink;
 };
 

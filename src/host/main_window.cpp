@@ -1,7 +1,6 @@
 #include "host/main_window.h"
 
 #include "app/shell/app_entry.h"
-#include "core/services/deep_link_handler.h"
 #include "host/deep_link_provider.h"
 #include "host/platform_services.h"
 
@@ -23,11 +22,8 @@ MainWindow::MainWindow(std::optional<QString> initialLink, Config config,
     setWindowTitle(QStringLiteral("Lorevane"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/lorevane.svg")));
     resize(1280, 800);
-    registerPlatformServices(m_registry, this);
-    m_deepLinks =
-        new DeepLinkProvider(*m_channels.hostEnd(QString::fromLatin1(DeepLinkHandler::kChannelName)),
-                             std::move(initialLink), this);
-    runApp(*this, m_registry, m_channels, m_resolver, std::move(config), m_sharedComputer);
+    m_deepLinks = new DeepLinkProvider(std::move(initialLink), this);
+    runApp(*this, m_platform.services(), *m_deepLinks, m_resolver, std::move(config), m_sharedComputer);
     if (m_sharedComputer.enabled)
         qCDebug(lcHost).noquote() << QStringLiteral(
             "Shared computer: closing the window signs the reader out");

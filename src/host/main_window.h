@@ -1,9 +1,8 @@
 #pragma once
 
-#include "core/channel/method_channel.h"
 #include "core/config.h"
 #include "core/machine_policy.h"
-#include "core/ports/platform_registry.h"
+#include "host/platform_services.h"
 #include "platform/qt_host_resolver.h"
 
 #include <QMainWindow>
@@ -16,8 +15,8 @@ namespace lorevane {
 
 class DeepLinkProvider;
 
-// The host's main window: its own frame (1280×800, "Lorevane"), the platform services registered before the
-// application library runs, the host's end of the deep-link channel, then the application as its content.
+// The host's main window: its own frame (1280×800, "Lorevane"), the platform services made before the
+// application library runs, the host's deep links, then the application as its content.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -27,7 +26,7 @@ public:
                         std::optional<SharedComputerPolicy> sharedComputer = std::nullopt);
     ~MainWindow() override;
 
-    const PlatformRegistry& registry() const { return m_registry; }
+    PlatformServices platformServices() const { return m_platform.services(); }
     DeepLinkProvider& deepLinks() const { return *m_deepLinks; }
     // Brings the window forward (another launch asked for it).
     void bringToFront();
@@ -41,9 +40,8 @@ private:
 
     SharedComputerPolicy m_sharedComputer;
     bool m_readerSignedOut = false;
-    PlatformRegistry m_registry;
+    HostPlatform m_platform{this};
     QtHostResolver m_resolver;
-    MethodChannelHub m_channels;
     DeepLinkProvider* m_deepLinks = nullptr;
 };
 

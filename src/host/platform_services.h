@@ -1,13 +1,36 @@
 #pragma once
 
+#include "core/ports/platform_services.h"
+
+#include <memory>
+
 class QWidget;
 
 namespace lorevane {
 
-class PlatformRegistry;
+class CaptureGuard;
+class KeychainSecureStore;
+class SettingsPreferences;
+class StandardAppDirectories;
+class WebEnginePlatform;
 
-// Registers the native side of every platform service, in this order: device information, web view, secure
-// store, screen-capture prevention, application directories, preferences, PDF viewer, URL launcher.
-void registerPlatformServices(PlatformRegistry& registry, QWidget* window);
+// The native implementation of every port, owned by the host for as long as the application runs.
+class HostPlatform {
+public:
+    // window: the one whose screen capture the guard blocks.
+    explicit HostPlatform(QWidget* window);
+    ~HostPlatform();
+    HostPlatform(const HostPlatform&) = delete;
+    HostPlatform& operator=(const HostPlatform&) = delete;
+
+    PlatformServices services() const;
+
+private:
+    std::unique_ptr<WebEnginePlatform> m_webView;
+    std::unique_ptr<KeychainSecureStore> m_secureStore;
+    std::unique_ptr<CaptureGuard> m_captureGuard;
+    std::unique_ptr<StandardAppDirectories> m_directories;
+    std::unique_ptr<SettingsPreferences> m_preferences;
+};
 
 } // namespace lorevane

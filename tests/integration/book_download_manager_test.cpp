@@ -594,6 +594,16 @@ TEST_F(SyncTest, WhatAKilledRunLeftBehindIsCleanedUp)
         f.write("partial");
     }
 
+    // Killed between making its lock file and writing its name in it: an empty lock file, a while ago.
+    {
+        QFile lock(docs.filePath(".store.lock"));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.close();
+        ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            lock.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+
     sim->setLoans("12345", {"EB0001"});
     test::await(manager()->startInitialDownload());
     EXPECT_EQ(listed(), QStringList({"EB0001"}));

@@ -239,8 +239,6 @@ protected:
                        &guard,
                        &resolver,
                        webPlatform(),
-                       nullptr,
-                       nullptr,
                        sync->factory(),
                        {}};
     QWidget window;
@@ -1010,8 +1008,8 @@ struct SimScreen {
     test::FakeHostResolver resolver;
     RecordingCaptureGuard guard;
     std::shared_ptr<test::FakeLibrary> sync = std::make_shared<test::FakeLibrary>();
-    AppContext context{sim.config(),  &store,  nullptr, nullptr,         &guard, &resolver,
-                       webPlatform(), nullptr, nullptr, sync->factory(), {}};
+    AppContext context{sim.config(), &store,        nullptr,         nullptr, &guard,
+                       &resolver,    webPlatform(), sync->factory(), {}};
     QStringList ended; // before the window, which outlives any signal of the view inside it
     QWidget window;
     QPointer<LibraryBrowser> browser;

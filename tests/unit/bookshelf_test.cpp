@@ -8,10 +8,10 @@
 #include "app/shell/lorevane_app.h"
 #include "app/ui/page.h"
 #include "app/ui/page_stack.h"
-#include "core/channel/method_channel.h"
 #include "core/services/book_runs.h"
 
 #include "offline_fakes.h"
+#include "support/fake_deep_links.h"
 #include "support/log_capture.h"
 #include "support/task_helpers.h"
 
@@ -302,12 +302,8 @@ TEST_F(BookshelfTest, ReturnToOnlineOverTheBrowserReplacesOnlyTheBookshelfPage)
 TEST_F(BookshelfTest, ReturnToOnlineInsideTheHomePageLeavesOneNewHomePage)
 {
     services.setOnline(false);
-    MethodChannelHub channels;
-    MethodChannel& host = *channels.hostEnd(QStringLiteral("com.lorevane.edu/deep_links"));
-    host.setMethodCallHandler(
-        [](QString, QVariant) -> QCoro::Task<MethodReply> { co_return MethodReply::success(); });
-    LorevaneApp app(services.context,
-                    *channels.applicationEnd(QStringLiteral("com.lorevane.edu/deep_links")));
+    test::FakeDeepLinks host;
+    LorevaneApp app(services.context, host);
     app.resize(800, 600);
     app.show();
     HomePage* first = app.homePage();
@@ -327,15 +323,8 @@ TEST_F(BookshelfTest, ReturnToOnlineInsideTheHomePageLeavesOneNewHomePage)
     })) << "the shell's home page is gone";
 
     // A deep link now reaches no page: the new home page keeps its default address.
-    for (int i = 0; i < 50 && !app.deepLinkUrl(); ++i) {
-        try {
-            test::await(
-                host.invokeMethod(QStringLiteral("onDeepLink"), QStringLiteral("lorevane://baca?content=A")));
-        } catch (const MissingPluginException&) { // not listening yet
-        }
-        test::waitUntil([&] { return app.deepLinkUrl().has_value(); }, 200);
-    }
-    ASSERT_TRUE(app.deepLinkUrl().has_value());
+    host.send(QStringLiteral("lorevane://baca?content=A"));
+    ASSERT_TRUE(test::waitUntil([&] { return app.deepLinkUrl().has_value(); }));
     EXPECT_EQ(fresh->requestedUrl(), std::nullopt);
     EXPECT_EQ(fresh->url(), QStringLiteral("https://lib.example/webapp/public/?os=macos&platform=desktop"));
 }

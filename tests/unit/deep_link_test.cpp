@@ -1,13 +1,13 @@
 // Deep links: the channel handler's states, the routing table, and the root application's handling.
 #include "app/shell/home_page.h"
 #include "app/shell/lorevane_app.h"
-#include "core/channel/method_channel.h"
 #include "core/config.h"
 #include "core/deep_link_routing.h"
 #include "core/services/deep_link_handler.h"
 #include "core/services/reader_wipe.h"
 #include "core/store/store_layout.h"
 #include "platform/settings_preferences.h"
+#include "support/fake_deep_links.h"
 
 #include "support/dialog_helpers.h"
 #include "support/fake_book_sync.h"
@@ -31,7 +31,6 @@ namespace {
 const Config config(QStringLiteral("https://lib.example"),
                     QStringLiteral("https://alt.example/web/public/reader/"),
                     QStringLiteral("probe.example"));
-const QString kChannel = QString::fromLatin1(DeepLinkHandler::kChannelName);
 
 // Tokens of the form "tok-<user code>" decode to their code; anything else fails like a malformed token.
 QString decodeFake(const QString& token)
@@ -143,12 +142,10 @@ TEST(DeepLinkRouting, AddressesKeepEachLinkValueInItsPlace)
     }
 }
 
-// ---- the channel handler ---------------------------------------------------------------------------------------
+// ---- the handler ----------------------------------------------------------------------------------------------
 
 struct HandlerFixture {
-    MethodChannelHub hub;
-    MethodChannel& host = *hub.hostEnd(kChannel);
-    MethodChannel& app = *hub.applicationEnd(kChannel);
+    test::FakeDeepLinks host;
     QList<QUrl> received;
 
     // Listens as the root application does: queued, so each link arrives in a later turn of the event loop.
@@ -158,53 +155,41 @@ struct HandlerFixture {
             &handler, &DeepLinkHandler::linkReceived, &handler, [this](const QUrl& u) { received << u; },
             Qt::QueuedConnection);
     }
-
-    void answerInitial(std::function<MethodReply()> reply)
-    {
-        host.setMethodCallHandler([reply](QString method, QVariant) -> QCoro::Task<MethodReply> {
-            co_return method == u"getInitialLink" ? reply() : MethodReply::notImplemented();
-        });
-    }
 };
 
-TEST(DeepLinkHandler, PublishesTheInitialLinkAndLaterOnesThenIgnoresOtherMethods)
+TEST(DeepLinkHandler, PublishesTheInitialLinkAndLaterOnes)
 {
     HandlerFixture f;
-    f.answerInitial([] { return MethodReply::success(QStringLiteral("lorevane://baca?content=A")); });
-    DeepLinkHandler handler(f.app);
+    f.host.initial = QStringLiteral("lorevane://baca?content=A");
+    DeepLinkHandler handler(f.host);
     f.collect(handler);
     ASSERT_TRUE(test::waitUntil([&] { return handler.state() == DeepLinkHandler::State::Listening; }));
     ASSERT_TRUE(test::waitUntil([&] { return f.received.size() == 1; }));
 
-    EXPECT_TRUE(test::await(f.host.invokeMethod("onDeepLink", "lorevane://baca?content=B")).isNull());
-    test::await(f.host.invokeMethod("onDeepLink", "lorevane://baca?content=B"));
-    EXPECT_TRUE(test::await(f.host.invokeMethod("somethingElse", 42)).isNull());
-    EXPECT_THROW(test::await(f.host.invokeMethod("onDeepLink", 42)), PlatformException);
+    f.host.send("lorevane://baca?content=B");
+    f.host.send("lorevane://baca?content=B");
     ASSERT_TRUE(test::waitUntil([&] { return f.received.size() == 3; }));
     EXPECT_EQ(f.received[1], f.received[2]) << "the same link twice is published twice";
     QCoreApplication::processEvents();
     EXPECT_EQ(f.received.size(), 3);
 }
 
-TEST(DeepLinkHandler, InitialReplies)
+TEST(DeepLinkHandler, InitialLinks)
 {
     struct {
         const char* name;
-        std::function<MethodReply()> reply;
+        std::optional<QString> initial;
         const char* logPrefix;
     } cases[] = {
-        {"none", [] { return MethodReply::success(); }, nullptr},
-        {"unparseable",
-         [] { return MethodReply::success(QStringLiteral("lorevane://baca?content=%zz token=tok-SECRET")); },
+        {"none", std::nullopt, nullptr},
+        {"unparseable", QStringLiteral("lorevane://baca?content=%zz token=tok-SECRET"),
          "Error parsing deep link: "},
-        {"platform error", [] { return MethodReply::error("E", "no link service"); },
-         "Error getting initial link: "},
     };
     for (const auto& c : cases) {
         HandlerFixture f;
-        f.answerInitial(c.reply);
+        f.host.initial = c.initial;
         test::LogCapture log;
-        DeepLinkHandler handler(f.app);
+        DeepLinkHandler handler(f.host);
         f.collect(handler);
         ASSERT_TRUE(test::waitUntil([&] { return handler.state() == DeepLinkHandler::State::Listening; }))
             << c.name;
@@ -221,32 +206,19 @@ TEST(DeepLinkHandler, InitialReplies)
     }
 }
 
-TEST(DeepLinkHandler, WithoutAProviderStaysInertAndReportsOnce)
-{
-    HandlerFixture f; // the host end has no handler
-    test::LogCapture log;
-    DeepLinkHandler handler(f.app);
-    ASSERT_TRUE(test::waitUntil([&] { return handler.state() == DeepLinkHandler::State::Inert; }));
-    EXPECT_TRUE(test::waitUntil(
-        [&] { return log.anyContains("Uncaught asynchronous error: MissingPluginException"); }));
-    EXPECT_THROW(test::await(f.host.invokeMethod("onDeepLink", "lorevane://baca?content=A")),
-                 MissingPluginException);
-}
-
 TEST(DeepLinkHandler, LinksWithoutListenersAreLostAndAfterDisposeAreLogged)
 {
     HandlerFixture f;
-    f.answerInitial([] { return MethodReply::success(); });
-    DeepLinkHandler handler(f.app);
+    DeepLinkHandler handler(f.host);
     ASSERT_TRUE(test::waitUntil([&] { return handler.state() == DeepLinkHandler::State::Listening; }));
-    test::await(f.host.invokeMethod("onDeepLink", "lorevane://baca?content=early"));
+    f.host.send("lorevane://baca?content=early");
     f.collect(handler);
     QCoreApplication::processEvents();
     EXPECT_TRUE(f.received.isEmpty());
 
     test::LogCapture log;
     handler.dispose();
-    test::await(f.host.invokeMethod("onDeepLink", "lorevane://baca?content=late"));
+    f.host.send("lorevane://baca?content=late");
     QCoreApplication::processEvents();
     EXPECT_TRUE(f.received.isEmpty());
     ASSERT_EQ(log.lines("lorevane.deeplink").size(), 1);
@@ -266,11 +238,7 @@ class RootAppTest : public ::testing::Test {
 protected:
     std::unique_ptr<LorevaneApp> start(std::optional<QString> initialLink = std::nullopt)
     {
-        host.setMethodCallHandler([initialLink](QString method, QVariant) -> QCoro::Task<MethodReply> {
-            if (method == u"getInitialLink")
-                co_return MethodReply::success(initialLink ? QVariant(*initialLink) : QVariant());
-            co_return MethodReply::notImplemented();
-        });
+        host.initial = initialLink;
         AppContext ctx{config, &store, &prefs, nullptr, nullptr, &resolver};
         ctx.makeBookSync = journal->factory();
         ctx.decodeUserCode = decodeFake;
@@ -282,15 +250,9 @@ protected:
             if (token.contains(u"forged"))
                 throw Exception(QStringLiteral("The request returned status 401"));
         };
-        auto root = std::make_unique<LorevaneApp>(std::move(ctx), app);
-        // Wait until the application listens: a link it ignores then goes through without an error.
-        for (int i = 0; i < 50; ++i) {
-            try {
-                test::await(host.invokeMethod("onDeepLink", "lorevane://ping"));
-                break;
-            } catch (const MissingPluginException&) {
-            }
-        }
+        auto root = std::make_unique<LorevaneApp>(std::move(ctx), host);
+        // The application listens from its first turn of the event loop on.
+        QCoreApplication::processEvents();
         return root;
     }
     // Starts and lets the start-up (the sweep or the run, and its reads) finish, then forgets what it did.
@@ -308,15 +270,13 @@ protected:
         QString chosen;
         auto c =
             QObject::connect(&root, &LorevaneApp::deepLinkHandled, [&](const QString& a) { chosen = a; });
-        test::await(host.invokeMethod("onDeepLink", link));
+        host.send(link);
         test::waitUntil([&] { return !chosen.isEmpty(); }, 3000);
         QObject::disconnect(c);
         return chosen;
     }
 
-    MethodChannelHub hub;
-    MethodChannel& host = *hub.hostEnd(kChannel);
-    MethodChannel& app = *hub.applicationEnd(kChannel);
+    test::FakeDeepLinks host;
     test::MemorySecureStore store;
     test::FakeHostResolver resolver;
     std::shared_ptr<test::FakeLibrary> journal = std::make_shared<test::FakeLibrary>();
@@ -459,7 +419,7 @@ TEST_F(RootAppTest, ALinkForAnotherReaderAsksBeforeItSwitches)
         QString chosen;
         auto c = QObject::connect(root.get(), &LorevaneApp::deepLinkHandled,
                                   [&](const QString& a) { chosen = a; });
-        test::await(host.invokeMethod("onDeepLink", "lorevane://baca?content=A&token=tok-2"));
+        host.send("lorevane://baca?content=A&token=tok-2");
         EXPECT_TRUE(test::waitUntil([] { return test::openDialogs("Pembaca lain").size() == 1; }));
         QDialog* dialog = test::openDialogs("Pembaca lain").value(0);
         if (!dialog)
@@ -490,7 +450,7 @@ TEST_F(RootAppTest, LinksThatAreNotForUsTouchNothing)
     auto root = startSettled();
     for (const char* link :
          {"lorevane://baca?token=tok-1", "lorevane://lihat?content=A", "https://x/?content=A"})
-        test::await(host.invokeMethod("onDeepLink", QString::fromLatin1(link)));
+        host.send(QString::fromLatin1(link));
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(store.operations, 0);
@@ -538,8 +498,8 @@ TEST_F(RootAppTest, LinksAreHandledOneAtATime)
     QObject::connect(root.get(), &LorevaneApp::deepLinkHandled, [&](const QString& a) { chosen << a; });
     // The second arrives while the library is still asked about the first: it must see the token the first
     // stores, so the same reader is signed in once.
-    test::await(host.invokeMethod("onDeepLink", "lorevane://baca?content=A&token=tok-7"));
-    test::await(host.invokeMethod("onDeepLink", "lorevane://baca?content=B&token=tok-7"));
+    host.send("lorevane://baca?content=A&token=tok-7");
+    host.send("lorevane://baca?content=B&token=tok-7");
     ASSERT_TRUE(test::waitUntil([&] { return chosen.size() == 2; }));
     EXPECT_TRUE(chosen[0].contains("/autoSignin?")) << chosen[0].toStdString();
     EXPECT_TRUE(chosen[1].contains("/reader/B/0?")) << chosen[1].toStdString();
@@ -552,7 +512,7 @@ TEST_F(RootAppTest, AFailedTokenWriteAfterTheWipeStopsTheLink)
     auto root = startSettled();
     store.failWrites = true;
     test::LogCapture log;
-    test::await(host.invokeMethod("onDeepLink", "lorevane://baca?content=A&token=tok-2"));
+    host.send("lorevane://baca?content=A&token=tok-2");
     ASSERT_TRUE(test::waitUntil([&] { return log.anyContains("Uncaught asynchronous error"); }));
     EXPECT_FALSE(log.anyContains("tok-2")) << "no token in the report";
     EXPECT_EQ(journal->calls, QStringList{"clear"}) << "the books stay wiped and no run starts";

@@ -3,7 +3,8 @@
 // Fakes for the offline screens: the shared book store behind BookSync, a documents directory in a temporary
 // folder and a capture guard that counts its requests. Every answer comes at least one event-loop turn later, as the
 // real services' do.
-#include "app/shell/app_context.h"
+#include "app/app_context.h"
+#include "app/shell/screen_navigator.h"
 #include "core/errors.h"
 #include "core/ports/app_directories.h"
 #include "core/ports/capture_guard.h"
@@ -116,6 +117,7 @@ struct OfflineServices {
         context.captureGuard = &capture;
         context.resolver = &resolver;
         context.makeBookSync = shelf.factory();
+        context.navigator = &navigator;
         context.openBook = [this](QString code) -> QCoro::Task<std::unique_ptr<QIODevice>> {
             ++decryptions;
             const std::optional<QByteArray> pdf =
@@ -169,6 +171,7 @@ struct OfflineServices {
     QMap<QString, QByteArray> pdfs; // content code -> decrypted book; absent means no keys
     int decryptions = 0;
     AppContext context;
+    ScreenNavigator navigator{context};
 };
 
 } // namespace lorevane::test

@@ -6,16 +6,15 @@
 #include "app/shell/lorevane_app.h"
 #include "app/shell/service_selection.h"
 #include "app/ui/page_stack.h"
-#include "core/channel/method_channel.h"
 #include "core/machine_policy.h"
 #include "core/ports/app_directories.h"
-#include "core/ports/platform_registry.h"
+#include "core/ports/platform_services.h"
 #include "core/ports/preferences.h"
-#include "core/ports/url_launcher.h"
 #include "core/ports/web_view_platform.h"
 #include "host/platform_services.h"
 
 #include "support/fake_book_sync.h"
+#include "support/fake_deep_links.h"
 #include "support/fake_host_resolver.h"
 #include "support/log_capture.h"
 #include "support/memory_secure_store.h"
@@ -48,37 +47,28 @@ public:
     }
 };
 
-TEST(ServiceRegistration, HostRegistersTheEightServicesInOrder)
-{
-    PlatformRegistry registry;
-    QWidget window;
-    registerPlatformServices(registry, &window);
-    EXPECT_EQ(registry.keysInOrder(),
-              QStringList({"SystemDeviceInfo", "WebEnginePlatform", "KeychainSecureStore",
-                           "NativeCaptureGuard", "StandardAppDirectories", "SettingsPreferences",
-                           "QtPdfViewerPlatform", "DesktopUrlLauncher"}));
-}
-
 TEST(ServiceSelection, AFailingSelectionLogsOneLineAndTheRestStillRun)
 {
-    PlatformRegistry real;
     QWidget window;
-    registerPlatformServices(real, &window);
+    HostPlatform host(&window);
+    const PlatformServices real = host.services();
 
-    // Same services, but the directories replaced by one that fails and the web view not registered at all.
-    PlatformRegistry registry;
-    registry.registerService(QStringLiteral("BrokenDirectories"), std::make_unique<BrokenDirectories>());
+    // The directories replaced by one that fails, no web view and no preferences store at all.
+    BrokenDirectories broken;
+    PlatformServices services;
+    services.directories = &broken;
+    services.secureStore = real.secureStore;
     AppContext context{testConfig()};
     test::LogCapture log;
-    selectPlatformImplementations(registry, context);
+    selectPlatformImplementations(services, context);
     const QStringList lines = log.lines("lorevane.shell");
-    ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines[0].startsWith("`lorevane_webview` threw an error: "));
     EXPECT_TRUE(lines[1].startsWith(
         "`lorevane_directories` threw an error: PlatformException(MissingPlatformDirectory"));
     EXPECT_TRUE(lines[2].startsWith("`lorevane_preferences` threw an error: "));
-    EXPECT_TRUE(lines[3].startsWith("`lorevane_url_launcher` threw an error: "));
     EXPECT_EQ(context.directories, nullptr);
+    EXPECT_EQ(context.secureStore, real.secureStore);
 
     AppContext ok{testConfig()};
     log.clear();
@@ -87,7 +77,8 @@ TEST(ServiceSelection, AFailingSelectionLogsOneLineAndTheRestStillRun)
     EXPECT_NE(ok.webView, nullptr);
     EXPECT_NE(ok.directories, nullptr);
     EXPECT_NE(ok.preferences, nullptr);
-    EXPECT_NE(ok.urlLauncher, nullptr);
+    EXPECT_NE(ok.captureGuard, nullptr);
+    EXPECT_NE(ok.secureStore, nullptr);
 }
 
 class HomePageTest : public ::testing::Test {
@@ -167,9 +158,8 @@ TEST(LorevaneAppShell, FirstBuildShowsTheHomePageWithTheDefaultAddress)
 {
     test::MemorySecureStore store;
     test::FakeHostResolver resolver;
-    MethodChannelHub channels;
-    LorevaneApp app(AppContext{testConfig(), &store, nullptr, nullptr, nullptr, &resolver},
-                    *channels.applicationEnd(QStringLiteral("com.lorevane.edu/deep_links")));
+    test::FakeDeepLinks links;
+    LorevaneApp app(AppContext{testConfig(), &store, nullptr, nullptr, nullptr, &resolver}, links);
     ASSERT_EQ(app.pageStack()->depth(), 1);
     ASSERT_NE(app.homePage(), nullptr);
     EXPECT_EQ(app.homePage()->requestedUrl(), std::nullopt);
@@ -239,7 +229,7 @@ TEST(SharedComputer, IdleMeansNoInputForTheWholeWait)
 // a new home page, whatever screen was shown.
 TEST(SharedComputer, SigningTheReaderOutWipesEverythingAndStartsOver)
 {
-    MethodChannelHub hub;
+    test::FakeDeepLinks links;
     test::MemorySecureStore store;
     test::FakeHostResolver resolver;
     test::FakeLibrary library;
@@ -251,7 +241,7 @@ TEST(SharedComputer, SigningTheReaderOutWipesEverythingAndStartsOver)
         ++webWipes;
         return []() -> QCoro::Task<bool> { co_return true; }();
     };
-    LorevaneApp app(std::move(context), *hub.applicationEnd(QStringLiteral("com.lorevane.edu/deep_links")));
+    LorevaneApp app(std::move(context), links);
     HomePage* first = app.homePage();
     const readerwipe::Outcome outcome = test::await(app.signOutReader());
     EXPECT_TRUE(outcome.complete());

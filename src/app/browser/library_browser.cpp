@@ -2,7 +2,7 @@
 
 #include "app/browser/browser_web_page.h"
 #include "app/browser/browser_web_view.h"
-#include "app/shelf/shelf_page.h"
+#include "app/navigator.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/download_indicator.h"
 #include "app/ui/notice.h"
@@ -421,7 +421,7 @@ void LibraryBrowser::openOfflineBookshelf()
     PageStack* stack = PageStack::of(this);
     if (!stack)
         throw Exception(QStringLiteral("The offline bookshelf needs a page stack"));
-    stack->push(new ShelfPage(m_context));
+    m_context.screens().showBookshelf(*stack);
 }
 
 } // namespace lorevane

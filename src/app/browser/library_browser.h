@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/app_context.h"
+#include "app/app_context.h"
 #include "core/address_rules.h"
 
 #include <QPointer>

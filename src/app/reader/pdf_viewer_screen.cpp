@@ -1,9 +1,9 @@
 #include "app/reader/pdf_viewer_screen.h"
 
+#include "app/navigator.h"
 #include "app/reader/pdf_outline_panel.h"
 #include "app/reader/pdf_reader_view.h"
 #include "app/reader/pdf_search.h"
-#include "app/shell/home_page.h"
 #include "app/ui/busy_indicator.h"
 #include "app/ui/notice.h"
 #include "app/ui/page_stack.h"
@@ -13,7 +13,6 @@
 #include "core/logging.h"
 #include "core/models/reading_position.h"
 #include "core/ports/capture_guard.h"
-#include "core/ports/pdf_viewer_platform.h"
 #include "core/ports/preferences.h"
 
 #include <QApplication>
@@ -241,7 +240,7 @@ QCoro::Task<> PdfViewerScreen::showBook()
 void PdfViewerScreen::showDocument(std::unique_ptr<QIODevice> pdf)
 {
     m_pdf = std::move(pdf);
-    m_document.reset(m_context.pdfViewer ? m_context.pdfViewer->createDocument(nullptr) : new QPdfDocument);
+    m_document.reset(new QPdfDocument);
     // A damaged file leaves the document in its error state; the reader shows its own message for it. A book
     // read before opens where the reader left it. The document reads the device where it needs to (a
     // random-access device is never copied whole).
@@ -461,7 +460,7 @@ QCoro::Task<> PdfViewerScreen::returnToOnline()
     if (!stack)
         throw Exception(QStringLiteral("The viewer is not on a page stack"));
     // Everything below goes too (the bookshelf, and the browser under a bookshelf pushed over it).
-    stack->clearAndPush(new HomePage(m_context, std::nullopt));
+    m_context.screens().startOverAtHome(*stack);
 }
 
 } // namespace lorevane

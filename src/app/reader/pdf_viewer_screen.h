@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/app_context.h"
+#include "app/app_context.h"
 #include "app/ui/page.h"
 #include "core/models/borrow_response.h"
 

@@ -2,9 +2,8 @@
 
 #include "core/store/store_layout.h"
 
-#include "app/reader/pdf_viewer_screen.h"
+#include "app/navigator.h"
 #include "app/shelf/book_grid_view.h"
-#include "app/shell/home_page.h"
 #include "app/ui/busy_indicator.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/download_indicator.h"
@@ -231,8 +230,7 @@ QCoro::Task<> ShelfPage::openBook(BorrowItem book)
                     PageStack* stack = PageStack::of(this);
                     if (!stack)
                         throw Exception(QStringLiteral("The bookshelf is not on a page stack"));
-                    auto* viewer = new PdfViewerScreen(m_context, book);
-                    co_await stack->pushAndWait(viewer);
+                    co_await m_context.screens().showBook(*stack, book);
                 } else {
                     showNotice(this, tr("Book file not found"));
                 }
@@ -268,7 +266,7 @@ QCoro::Task<> ShelfPage::returnToOnline()
     // A book opened while the probe ran is on top now; replacing it instead would strand the bookshelf.
     if (stack->top() != m_holder)
         co_return;
-    stack->replaceTop(new HomePage(m_context, std::nullopt));
+    m_context.screens().replaceTopWithHome(*stack);
 }
 
 void ShelfPage::onBackRequested() { startDetached(handleBackPress()); }

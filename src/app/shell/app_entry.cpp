@@ -3,14 +3,11 @@
 #include "app/shell/lorevane_app.h"
 #include "app/shell/service_selection.h"
 #include "app/ui/theme.h"
-#include "core/channel/method_channel.h"
 #include "core/ports/capture_guard.h"
-#include "core/ports/pdf_viewer_platform.h"
-#include "core/ports/platform_registry.h"
+#include "core/ports/platform_services.h"
 #include "core/ports/secure_store.h"
 #include "core/services/book_download_manager.h"
 #include "core/services/book_service.h"
-#include "core/services/deep_link_handler.h"
 #include "core/services/jwt_service.h"
 
 #include <QApplication>
@@ -61,16 +58,12 @@ void wireBookStore(AppContext& context)
 
 } // namespace
 
-LorevaneApp* runApp(QMainWindow& window, const PlatformRegistry& registry, MethodChannelHub& channels,
+LorevaneApp* runApp(QMainWindow& window, const PlatformServices& services, DeepLinkSource& deepLinks,
                     HostResolver& resolver, Config config, SharedComputerPolicy sharedComputer)
 {
     AppContext context{std::move(config)};
     context.sharedComputer = sharedComputer;
-    selectPlatformImplementations(registry, context);
-    // These need no selection of their own: the host's registration is the implementation.
-    context.secureStore = registry.first<SecureStore>();
-    context.captureGuard = registry.first<CaptureGuard>();
-    context.pdfViewer = registry.first<PdfViewerPlatform>();
+    selectPlatformImplementations(services, context);
     wireBookStore(context);
     context.resolver = &resolver;
 
@@ -78,8 +71,7 @@ LorevaneApp* runApp(QMainWindow& window, const PlatformRegistry& registry, Metho
         applyTheme(*app);
 
     const QRect frame = window.geometry();
-    auto* root = new LorevaneApp(
-        std::move(context), *channels.applicationEnd(QString::fromLatin1(DeepLinkHandler::kChannelName)));
+    auto* root = new LorevaneApp(std::move(context), deepLinks);
     window.setCentralWidget(root);
     window.setGeometry(frame);
     return root;

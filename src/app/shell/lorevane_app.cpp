@@ -1,9 +1,8 @@
 #include "app/shell/lorevane_app.h"
 
-#include "app/browser/library_browser.h"
-#include "app/shelf/shelf_page.h"
 #include "app/shell/home_page.h"
 #include "app/shell/idle_watch.h"
+#include "app/shell/screen_navigator.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/notice.h"
 #include "app/ui/page.h"
@@ -41,6 +40,7 @@ struct LorevaneAppState {
     }
     AppContext context;
     std::unique_ptr<BookRuns> runs;
+    std::unique_ptr<ScreenNavigator> navigator;
     SecureStore* storage = nullptr;
     std::unique_ptr<DeepLinkHandler> deepLinkHandler;
     std::optional<QString> deepLinkUrl;
@@ -54,7 +54,7 @@ struct LorevaneAppState {
     LifetimeGuard alive; // last: ends first
 };
 
-LorevaneApp::LorevaneApp(AppContext context, MethodChannel& deepLinkChannel, QWidget* parent)
+LorevaneApp::LorevaneApp(AppContext context, DeepLinkSource& deepLinks, QWidget* parent)
     : QWidget(parent)
     , m_state(std::make_unique<LorevaneAppState>(std::move(context)))
 {
@@ -70,6 +70,8 @@ LorevaneApp::LorevaneApp(AppContext context, MethodChannel& deepLinkChannel, QWi
     // Runs belong to the application, not to the screen that asks for one: every screen gets this one.
     s.runs = std::make_unique<BookRuns>(s.context.makeBookSync);
     s.context.bookRuns = s.runs.get();
+    s.navigator = std::make_unique<ScreenNavigator>(s.context);
+    s.context.navigator = s.navigator.get();
     if (WebViewPlatform* web = s.context.webView)
         s.context.clearWebData = [web]() -> QCoro::Task<bool> { return web->clearSiteData(); };
     // Whatever the reader is looking at, a book that could not be stored is named.
@@ -77,7 +79,7 @@ LorevaneApp::LorevaneApp(AppContext context, MethodChannel& deepLinkChannel, QWi
         if (Page* page = m_state->stack ? m_state->stack->top() : nullptr)
             showNotice(page, tr("Gagal mengunduh: ") + title);
     });
-    s.deepLinkHandler = std::make_unique<DeepLinkHandler>(deepLinkChannel);
+    s.deepLinkHandler = std::make_unique<DeepLinkHandler>(deepLinks);
 
     // initState: neither is waited for; the subscription is in place before any channel reply can arrive.
     startDetached(startDownload());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/app_context.h"
+#include "app/app_context.h"
 
 #include <QUrl>
 #include <QWidget>
@@ -9,7 +9,7 @@
 
 namespace lorevane {
 
-class MethodChannel;
+class DeepLinkSource;
 class HomePage;
 class PageStack;
 
@@ -18,8 +18,8 @@ class PageStack;
 class LOREVANE_APP_EXPORT LorevaneApp : public QWidget {
     Q_OBJECT
 public:
-    // deepLinkChannel: the application's end of the deep-link channel to the host.
-    LorevaneApp(AppContext context, MethodChannel& deepLinkChannel, QWidget* parent = nullptr);
+    // deepLinks: where the host hands over the links the application is asked to follow.
+    LorevaneApp(AppContext context, DeepLinkSource& deepLinks, QWidget* parent = nullptr);
     ~LorevaneApp() override;
 
     PageStack* pageStack() const;

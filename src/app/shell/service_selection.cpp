@@ -2,9 +2,8 @@
 
 #include "core/logging.h"
 #include "core/ports/app_directories.h"
-#include "core/ports/platform_registry.h"
+#include "core/ports/platform_services.h"
 #include "core/ports/preferences.h"
-#include "core/ports/url_launcher.h"
 #include "core/ports/web_view_platform.h"
 
 #include <functional>
@@ -19,9 +18,9 @@ struct Selection {
 };
 
 template <typename T>
-T& registered(const PlatformRegistry& registry, const char* what)
+T& provided(T* service, const char* what)
 {
-    if (T* service = registry.first<T>())
+    if (service)
         return *service;
     throw PlatformException(QStringLiteral("not-registered"),
                             QStringLiteral("the host registered no %1").arg(QLatin1String(what)));
@@ -29,24 +28,24 @@ T& registered(const PlatformRegistry& registry, const char* what)
 
 } // namespace
 
-void selectPlatformImplementations(const PlatformRegistry& registry, AppContext& context)
+void selectPlatformImplementations(const PlatformServices& services, AppContext& context)
 {
+    context.secureStore = services.secureStore;
+    context.captureGuard = services.captureGuard;
     const Selection selections[] = {
-        {"lorevane_webview", [&] { context.webView = &registered<WebViewPlatform>(registry, "web view"); }},
+        {"lorevane_webview", [&] { context.webView = &provided(services.webView, "web view"); }},
         {"lorevane_directories",
          [&] {
-             auto& dirs = registered<AppDirectories>(registry, "application directories");
+             auto& dirs = provided(services.directories, "application directories");
              dirs.documentsDirectory(); // fails here, once, when the platform has no data location
              context.directories = &dirs;
          }},
         {"lorevane_preferences",
          [&] {
-             auto& prefs = registered<Preferences>(registry, "preferences store");
+             auto& prefs = provided(services.preferences, "preferences store");
              prefs.getString(QStringLiteral("downloaded_books_data")); // loads the store on first use
              context.preferences = &prefs;
          }},
-        {"lorevane_url_launcher",
-         [&] { context.urlLauncher = &registered<UrlLauncher>(registry, "URL launcher"); }},
     };
     for (const Selection& s : selections) {
         try {

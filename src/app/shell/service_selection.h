@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/shell/app_context.h"
+#include "app/app_context.h"
 
 namespace lorevane {
 
-class PlatformRegistry;
+struct PlatformServices;
 
-// Picks the application's implementations of the web view, the application directories, the preferences store
-// and the URL launcher, in that order, from what the host registered. Each pick is guarded on its own: a failing
-// one writes one log line and leaves its service absent; the next one still runs.
-void selectPlatformImplementations(const PlatformRegistry& registry, AppContext& context);
+// Takes the host's services into the context. The web view, the application directories and the preferences
+// store are each checked on their own, in that order: a failing one writes one log line and is left absent; the
+// next one is still checked.
+void selectPlatformImplementations(const PlatformServices& services, AppContext& context);
 
 } // namespace lorevane

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/ports/platform_service.h"
-
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -12,8 +10,9 @@ namespace lorevane {
 
 // The application's plain per-user preferences: text values under text keys. Loaded into memory on first use,
 // written through to the platform; each key sits behind a fixed prefix in the platform's own storage.
-class Preferences : public PlatformService {
+class Preferences {
 public:
+    virtual ~Preferences() = default;
     virtual std::optional<QString> getString(const QString& key) = 0;
     // Fails with a PlatformException when the platform storage cannot be written.
     virtual QCoro::Task<> setString(QString key, QString value) = 0;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/ports/platform_service.h"
-
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -12,8 +10,9 @@ namespace lorevane {
 
 // The platform credential store used as a map from text keys to text values. Every operation fails with a
 // PlatformException when the store itself fails; a store that is unavailable never falls back to plain files.
-class SecureStore : public PlatformService {
+class SecureStore {
 public:
+    virtual ~SecureStore() = default;
     // The value under key, or no value when the key is absent.
     virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
     // Creates or replaces the value under key.

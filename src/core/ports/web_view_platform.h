@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/ports/platform_service.h"
-
 #include <QObject>
 
 #include <qcoro/qcorotask.h>
@@ -12,7 +10,7 @@ namespace lorevane {
 
 // The embedded web engine: the one persistent profile (cookies, cache and site storage survive restarts), and the
 // way to drop everything it keeps of a reader.
-class WebViewPlatform : public QObject, public PlatformService {
+class WebViewPlatform : public QObject {
     Q_OBJECT
 public:
     // Made on first use, and made again after clearSiteData. Throws PlatformException when the engine cannot.

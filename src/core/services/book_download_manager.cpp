@@ -12,8 +12,10 @@
 #include "core/store/atomic_file.h"
 #include "core/store/store_layout.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <algorithm>
 
@@ -47,11 +49,27 @@ QList<QPair<QString, BorrowItem>> readStoredMap(const std::optional<QString>& te
 // One writer per store across processes too: a hung first instance or two launches at once share the same files
 // and keys. The lock names its holder's process, so one left by a crash is taken over at once; it is not taken
 // over by age, since a run may rightly hold it for minutes.
+// How long a lock file that names no owner is left alone before it counts as a killed writer's.
+constexpr qint64 kUnnamedLockAgeMs = 5000;
+
 std::unique_ptr<QLockFile> tryLockStore(const QString& dir)
 {
     QDir().mkpath(dir);
-    auto lock = std::make_unique<QLockFile>(dir + QStringLiteral("/.store.lock"));
+    const QString path = dir + QStringLiteral("/.store.lock");
+    auto lock = std::make_unique<QLockFile>(path);
     lock->setStaleLockTime(0);
+    if (lock->tryLock(0))
+        return lock;
+    // A writer killed between making the lock file and naming itself in it leaves a file that names no owner,
+    // so no owner check ever clears it; once it has sat there for a while, nobody is about to fill it in.
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    const QFileInfo info(path);
+    if (lock->error() != QLockFile::LockFailedError || lock->getLockInfo(&pid, &host, &application) ||
+        !info.exists() || info.lastModified().msecsTo(QDateTime::currentDateTime()) < kUnnamedLockAgeMs)
+        return nullptr;
+    lock->removeStaleLockFile();
     if (!lock->tryLock(0))
         return nullptr;
     return lock;

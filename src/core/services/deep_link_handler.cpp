@@ -1,8 +1,10 @@
 #include "core/services/deep_link_handler.h"
 
-#include "core/async.h"
-#include "core/channel/method_channel.h"
+#include "core/errors.h"
 #include "core/logging.h"
+#include "core/ports/deep_link_source.h"
+
+#include <QTimer>
 
 namespace lorevane {
 
@@ -17,53 +19,23 @@ QUrl parseLink(const QString& text)
 }
 } // namespace
 
-DeepLinkHandler::DeepLinkHandler(MethodChannel& channel, QObject* parent)
+DeepLinkHandler::DeepLinkHandler(DeepLinkSource& source, QObject* parent)
     : QObject(parent)
-    , m_channel(channel)
+    , m_source(&source)
 {
-    startDetached(initPlatformState());
+    // Listeners connect after construction: the first link waits for them.
+    QTimer::singleShot(0, this, &DeepLinkHandler::initPlatformState);
 }
 
 void DeepLinkHandler::dispose() { m_state = State::Closed; }
 
-QCoro::Task<> DeepLinkHandler::initPlatformState()
+void DeepLinkHandler::initPlatformState()
 {
-    QPointer<DeepLinkHandler> self(this);
-    try {
-        const QVariant initial = co_await m_channel.invokeMethod(QStringLiteral("getInitialLink"));
-        if (!self)
-            co_return;
-        if (initial.isValid() && !initial.isNull()) {
-            if (initial.typeId() != QMetaType::QString) {
-                m_state = m_state == State::Closed ? State::Closed : State::Inert;
-                throw FormatException(QStringLiteral("getInitialLink answered a %1, not text")
-                                          .arg(QString::fromLatin1(initial.typeName())));
-            }
-            handleLink(initial.toString());
-        }
-    } catch (const PlatformException& e) {
-        if (!self)
-            co_return;
-        qCDebug(lcDeepLink).noquote() << QStringLiteral("Error getting initial link: ") + e.description();
-    } catch (...) {
-        if (self && m_state != State::Closed)
-            m_state = State::Inert;
-        throw;
-    }
-    if (!self)
-        co_return;
-
-    QPointer<DeepLinkHandler> guard(this);
-    m_channel.setMethodCallHandler([guard](QString method, QVariant argument) -> QCoro::Task<MethodReply> {
-        if (method != u"onDeepLink")
-            co_return MethodReply::success();
-        if (argument.typeId() != QMetaType::QString)
-            co_return MethodReply::error(QStringLiteral("invalid-argument"),
-                                         QStringLiteral("onDeepLink expects text"));
-        if (guard)
-            guard->handleLink(argument.toString());
-        co_return MethodReply::success();
-    });
+    if (!m_source)
+        return;
+    if (const std::optional<QString> initial = m_source->initialLink())
+        handleLink(*initial);
+    connect(m_source, &DeepLinkSource::linkArrived, this, &DeepLinkHandler::handleLink);
     if (m_state == State::Asking)
         m_state = State::Listening;
 }

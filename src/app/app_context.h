@@ -17,13 +17,12 @@ class AppDirectories;
 class CaptureGuard;
 class HostResolver;
 class WebViewPlatform;
-class PdfViewerPlatform;
-class UrlLauncher;
 class BookRuns;
+class Navigator;
 
 using TokenCheck = std::function<QCoro::Task<>(QString token)>;
 
-// The services a screen may use, handed from the root application to every screen it makes.
+// The services a screen may use, handed from the root application to every screen the shell makes.
 // A service whose selection failed at start-up is absent: asking for it fails when it is used, not before.
 struct LOREVANE_APP_EXPORT AppContext {
     Config config;
@@ -33,8 +32,6 @@ struct LOREVANE_APP_EXPORT AppContext {
     CaptureGuard* captureGuard = nullptr;
     HostResolver* resolver = nullptr;
     WebViewPlatform* webView = nullptr;
-    PdfViewerPlatform* pdfViewer = nullptr;
-    UrlLauncher* urlLauncher = nullptr;
     // A new synchronisation manager (each with its own API client), and one stored book opened for reading.
     BookSyncFactory makeBookSync = {};
     BookOpener openBook = {};
@@ -52,6 +49,8 @@ struct LOREVANE_APP_EXPORT AppContext {
     SharedComputerPolicy sharedComputer = {};
     // Drops what the web engine keeps of the reader (every browser view goes and comes back on the start page).
     readerwipe::WebDataWipe clearWebData = {};
+    // Shows another screen on a screen's behalf (the shell's): screens never make each other.
+    Navigator* navigator = nullptr;
 
     template <typename T>
     static T& require(T* service, const char* name)
@@ -68,6 +67,7 @@ struct LOREVANE_APP_EXPORT AppContext {
     CaptureGuard& capture() const { return require(captureGuard, "screen-capture prevention"); }
     HostResolver& hostResolver() const { return require(resolver, "name resolution"); }
     BookRuns& runs() const { return require(bookRuns, "the book runs"); }
+    Navigator& screens() const { return require(navigator, "the navigator"); }
     // What a sign-out or a switch of readers wipes.
     readerwipe::Services wipeServices() const
     {
