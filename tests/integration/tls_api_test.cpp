@@ -4,7 +4,7 @@
 
 #include "core/config.h"
 #include "core/http/http_errors.h"
-#include "core/services/book_service.h"
+#include "core/services/library_api.h"
 
 #include "support/log_capture.h"
 #include "support/memory_secure_store.h"
@@ -37,10 +37,10 @@ protected:
 
     QCoro::Task<BorrowResponse> borrowList(const RecordingHttpsServer& server)
     {
-        service = std::make_unique<BookService>(Config(server.origin(),
-                                                       QStringLiteral("https://127.0.0.1/web/public/reader/"),
-                                                       QStringLiteral("localhost")),
-                                                store);
+        service = std::make_unique<LibraryApi>(Config(server.origin(),
+                                                      QStringLiteral("https://127.0.0.1/web/public/reader/"),
+                                                      QStringLiteral("localhost")),
+                                               store);
         return service->getBorrowList();
     }
 
@@ -68,7 +68,7 @@ protected:
 
     const QString token = test::signInToken();
     test::MemorySecureStore store;
-    std::unique_ptr<BookService> service;
+    std::unique_ptr<LibraryApi> service;
     const QSslConfiguration originalDefaults = QSslConfiguration::defaultConfiguration();
 };
 

@@ -9,6 +9,7 @@
 #include "core/services/book_download_manager.h"
 #include "core/services/book_service.h"
 #include "core/services/jwt_service.h"
+#include "core/services/library_api.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -29,8 +30,8 @@ QCoro::Task<std::unique_ptr<QIODevice>> openStoredBook(Config config, SecureStor
 // The library's verdict on a token a link brings, with a fresh API client.
 QCoro::Task<> checkTokenWithLibrary(Config config, SecureStore* store, QString token)
 {
-    BookService service(config, AppContext::require(store, "the secure store"));
-    co_await service.checkToken(std::move(token));
+    LibraryApi api(config, AppContext::require(store, "the secure store"));
+    co_await api.checkToken(std::move(token));
 }
 
 // Every manager of the process shares one coordinator, so only one of them writes the store at a time.

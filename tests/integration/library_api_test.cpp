@@ -1,7 +1,7 @@
-// BookService against the library simulator over loopback, with the sign-in token in the real keyring.
+// LibraryApi against the library simulator over loopback, with the sign-in token in the real keyring.
 #include "core/errors.h"
 #include "core/http/http_errors.h"
-#include "core/services/book_service.h"
+#include "core/services/library_api.h"
 #include "core/store/store_layout.h"
 #include "platform/keychain_secure_store.h"
 #include "support/library_sim.h"
@@ -36,7 +36,7 @@ QString field(const QJsonObject& entry, const char* key)
     return v.isNull() || v.isUndefined() ? QStringLiteral("<absent>") : v.toString();
 }
 
-class BookServiceSim : public ::testing::Test {
+class LibraryApiSim : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { s_sim = new LibrarySim(); }
     static void TearDownTestSuite()
@@ -68,9 +68,9 @@ protected:
         await(store.remove(store::authTokenKey()));
     }
 
-    std::unique_ptr<BookService> service(http::ClientOptions options = {})
+    std::unique_ptr<LibraryApi> service(http::ClientOptions options = {})
     {
-        return std::make_unique<BookService>(s_sim->config(), store, options);
+        return std::make_unique<LibraryApi>(s_sim->config(), store, options);
     }
     void signIn(const QString& token) { await(store.write(store::authTokenKey(), token)); }
     std::optional<QString> storedToken() { return await(store.read(store::authTokenKey())); }
@@ -91,7 +91,7 @@ protected:
     QStringList readTokens;
 };
 
-TEST_F(BookServiceSim, ABorrowListWithTheReadersIdentity)
+TEST_F(LibraryApiSim, ABorrowListWithTheReadersIdentity)
 {
     const QString token = s_sim->tokenFor(QStringLiteral("12345"));
     signIn(token);
@@ -122,7 +122,7 @@ TEST_F(BookServiceSim, ABorrowListWithTheReadersIdentity)
     EXPECT_EQ(names, QList<QByteArray>({"Authorization", "uuid", "uid2", "uid"}));
 }
 
-TEST_F(BookServiceSim, NoTokenSendsNoIdentityAndAnEmptyTokenIsInvalid)
+TEST_F(LibraryApiSim, NoTokenSendsNoIdentityAndAnEmptyTokenIsInvalid)
 {
     auto books = service();
     // Signed out, fresh instance: none of the four headers; the API refuses, which counts as an unaccepted
@@ -151,7 +151,7 @@ TEST_F(BookServiceSim, NoTokenSendsNoIdentityAndAnEmptyTokenIsInvalid)
     EXPECT_EQ(field(after[1], "uid"), QStringLiteral("<absent>"));
 }
 
-TEST_F(BookServiceSim, StatusFailuresAndWhoLosesTheToken)
+TEST_F(LibraryApiSim, StatusFailuresAndWhoLosesTheToken)
 {
     const QString token = s_sim->tokenFor(QStringLiteral("S-0002"));
     signIn(token);
@@ -184,7 +184,7 @@ TEST_F(BookServiceSim, StatusFailuresAndWhoLosesTheToken)
     EXPECT_EQ(storedToken(), std::nullopt);
 }
 
-TEST_F(BookServiceSim, RedirectsAreFollowedFiveTimesAndKeepIdentityOnTheOrigin)
+TEST_F(LibraryApiSim, RedirectsAreFollowedFiveTimesAndKeepIdentityOnTheOrigin)
 {
     const QString token = s_sim->tokenFor(QStringLiteral("12345"));
     signIn(token);
@@ -224,7 +224,7 @@ TEST_F(BookServiceSim, RedirectsAreFollowedFiveTimesAndKeepIdentityOnTheOrigin)
 }
 
 // The borrow list names where covers live; only the library's API origin ever sees the reader's identity.
-TEST_F(BookServiceSim, CoversOnOtherHostsGetNoIdentityAndHttpsLibrariesRefuseHttpCovers)
+TEST_F(LibraryApiSim, CoversOnOtherHostsGetNoIdentityAndHttpsLibrariesRefuseHttpCovers)
 {
     const QString token = s_sim->tokenFor(QStringLiteral("12345"));
     signIn(token);
@@ -244,7 +244,7 @@ TEST_F(BookServiceSim, CoversOnOtherHostsGetNoIdentityAndHttpsLibrariesRefuseHtt
     s_sim->clearRequests();
     const Config https(QStringLiteral("https://127.0.0.1:9"), s_sim->config().altReaderBaseUrl(),
                        QStringLiteral("localhost"));
-    BookService secure(https, store);
+    LibraryApi secure(https, store);
     EXPECT_EQ(expectFailure<RequestException>(secure.downloadFile(s_sim->baseUrl() + "/covers/EB0001.jpg"))
                   .reason(),
               Reason::RefusedRedirect);
@@ -252,7 +252,7 @@ TEST_F(BookServiceSim, CoversOnOtherHostsGetNoIdentityAndHttpsLibrariesRefuseHtt
 }
 
 // A token a link brings is asked about with its own identity, and nothing stored changes either way.
-TEST_F(BookServiceSim, ATokenIsCheckedWithoutTouchingTheStoredOne)
+TEST_F(LibraryApiSim, ATokenIsCheckedWithoutTouchingTheStoredOne)
 {
     const QString stored = s_sim->tokenFor(QStringLiteral("12345"));
     signIn(stored);
@@ -271,7 +271,7 @@ TEST_F(BookServiceSim, ATokenIsCheckedWithoutTouchingTheStoredOne)
     EXPECT_EQ(storedToken(), stored);
 }
 
-TEST_F(BookServiceSim, TheBookIsStreamedToItsConsumer)
+TEST_F(LibraryApiSim, TheBookIsStreamedToItsConsumer)
 {
     signIn(s_sim->tokenFor(QStringLiteral("12345")));
     auto books = service();
@@ -309,7 +309,7 @@ TEST_F(BookServiceSim, TheBookIsStreamedToItsConsumer)
         Reason::InvalidUrl);
 }
 
-TEST_F(BookServiceSim, AStalledAnswerFailsAfterTheInactivityLimit)
+TEST_F(LibraryApiSim, AStalledAnswerFailsAfterTheInactivityLimit)
 {
     signIn(s_sim->tokenFor(QStringLiteral("12345")));
     http::ClientOptions options;
@@ -333,7 +333,7 @@ TEST_F(BookServiceSim, AStalledAnswerFailsAfterTheInactivityLimit)
               Reason::Timeout);
 }
 
-TEST_F(BookServiceSim, AnOversizeAnswerIsDecoded)
+TEST_F(LibraryApiSim, AnOversizeAnswerIsDecoded)
 {
     signIn(s_sim->tokenFor(QStringLiteral("S-0002")));
     auto books = service();
@@ -346,7 +346,7 @@ TEST_F(BookServiceSim, AnOversizeAnswerIsDecoded)
     EXPECT_FALSE(readToken.isEmpty());
 }
 
-TEST_F(BookServiceSim, AnEndlessAnswerAtLoopbackSpeedIsRefusedHoldingNoMoreThanItsCapAndTheReadBuffer)
+TEST_F(LibraryApiSim, AnEndlessAnswerAtLoopbackSpeedIsRefusedHoldingNoMoreThanItsCapAndTheReadBuffer)
 {
     signIn(s_sim->tokenFor(QStringLiteral("S-0002")));
     const http::ClientOptions options;
