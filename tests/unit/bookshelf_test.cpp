@@ -456,7 +456,9 @@ TEST(BookGrid, CaptionsShowTheDueDateAndEveryTextIsLegible)
 }
 
 // The shelf without a mouse: arrows, Home/End and Page Up/Down move a visible focus (brought into view), Enter
-// opens the book, and a screen reader hears each cell as a list item named by its title, author and due date.
+// opens the book, and a screen reader hears each cell as a list item named by its title, author and due date, its
+// place in the shelf after it. What reaches the accessibility bus is read from outside the process by
+// tests/integration/shelf_screen_reader_test.py.
 TEST(BookGrid, TheKeyboardMovesAVisibleFocusThatScreenReadersFollow)
 {
     QWidget window;
@@ -511,6 +513,8 @@ TEST(BookGrid, TheKeyboardMovesAVisibleFocusThatScreenReadersFollow)
     EXPECT_EQ(first->role(), QAccessible::ListItem);
     EXPECT_EQ(first->text(QAccessible::Name),
               QStringLiteral("Buku 0, Penulis, Batas kembali: 24 Desember 2026"));
+    EXPECT_EQ(first->text(QAccessible::Description), QStringLiteral("1 dari 10")) << "its place in the shelf";
+    EXPECT_EQ(list->child(9)->text(QAccessible::Description), QStringLiteral("10 dari 10"));
     EXPECT_EQ(list->focusChild(), list->child(3));
     EXPECT_TRUE(list->child(3)->state().focused);
     EXPECT_EQ(list->indexOfChild(list->child(3)), 3);

@@ -3,6 +3,7 @@
 #include "app/shelf/book_grid_view.h"
 
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QHash>
 #include <QPointer>
 #include <QWindow>
@@ -29,7 +30,20 @@ public:
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override
     {
-        return t == QAccessible::Name && isValid() ? m_grid->accessibleTextOf(m_index) : QString();
+        if (!isValid())
+            return {};
+        switch (t) {
+        case QAccessible::Name:
+            return m_grid->accessibleTextOf(m_index);
+        case QAccessible::Description:
+            // The place in the shelf, "1 dari 3": Qt has no position-in-set to hand over, and screen readers
+            // speak an item's description after its name.
+            return QCoreApplication::translate("lorevane::BookGridView", "%1 dari %2")
+                .arg(m_index + 1)
+                .arg(m_grid->books().size());
+        default:
+            return {};
+        }
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override
@@ -109,30 +123,32 @@ private:
     mutable QHash<int, QAccessible::Id> m_cells;
 };
 
-} // namespace
-
-void announceFocusedCell(BookGridView* grid, int index)
-{
-    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(grid);
-    if (list && !dynamic_cast<BookGridAccessible*>(list)) {
-        // Asked for while the grid was still being built (as the scroll area it derives from): that generic
-        // interface knows nothing of the cells, so it makes way for the grid's own.
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(list));
-        list = QAccessible::queryAccessibleInterface(grid);
-    }
-    auto* own = dynamic_cast<BookGridAccessible*>(list);
-    QAccessibleInterface* cell = own ? own->child(index) : nullptr;
-    if (!cell)
-        return;
-    QAccessibleEvent focus(cell, QAccessible::Focus);
-    QAccessible::updateAccessibility(&focus);
-}
-
 QAccessibleInterface* bookGridAccessibleFactory(const QString& className, QObject* object)
 {
     if (className == QLatin1String("lorevane::BookGridView") && object && object->isWidgetType())
         return new BookGridAccessible(static_cast<BookGridView*>(object));
     return nullptr;
+}
+
+} // namespace
+
+void installBookGridAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(&bookGridAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+void announceFocusedCell(BookGridView* grid, int index)
+{
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(grid);
+    QAccessibleInterface* cell = list ? list->child(index) : nullptr;
+    if (!cell)
+        return;
+    QAccessibleEvent focus(cell, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
 }
 
 } // namespace lorevane

@@ -4,7 +4,6 @@
 #include "app/shelf/cover_image_cache.h"
 #include "core/async.h"
 
-#include <QAccessible>
 #include <QCoreApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -74,6 +73,10 @@ BookGridView::BookGridView(QWidget* parent)
     , m_images(new CoverImageCache(devicePixelRatioF(), kCornerRadius, this))
     , m_realiseTimer(new QTimer(this))
 {
+    // First of all: with a screen reader on, the calls below (the accessible name) already ask for the grid's
+    // interface, and Qt keeps the first one made for the widget's whole life; made before the factory is in,
+    // it is the scroll area's, which knows nothing of the books.
+    installBookGridAccessibility();
     m_realiseTimer->setSingleShot(true);
     m_realiseTimer->setInterval(0);
     connect(m_realiseTimer, &QTimer::timeout, this, &BookGridView::realise);
@@ -86,11 +89,6 @@ BookGridView::BookGridView(QWidget* parent)
     connect(m_images, &CoverImageCache::decoded, this, &BookGridView::coverDecoded);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(tr("Buku Pinjaman"));
-    static const bool accessible = [] {
-        QAccessible::installFactory(&bookGridAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(accessible);
 }
 
 void BookGridView::setBooks(QList<BorrowItem> books, bool interactive)
@@ -467,6 +465,15 @@ void BookGridView::focusInEvent(QFocusEvent* event)
         m_current = 0;
     if (m_current >= 0)
         setCurrentIndex(m_current);
+    // The book the focus lands on, not only the list, is what a screen reader should say: announced in the next
+    // turn, since Qt tells of the list's own focus after this handler and the last focus told is the one heard.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (hasFocus() && m_current >= 0)
+                announceFocusedCell(this, m_current);
+        },
+        Qt::QueuedConnection);
 }
 
 void BookGridView::focusOutEvent(QFocusEvent* event)

@@ -96,6 +96,10 @@ ShelfPage::ShelfPage(const AppContext& context, QWidget* parent)
     emptyText->setObjectName(QStringLiteral("emptyText"));
     m_emptyView = centred(emptyText, new QWidget(m_body));
     m_busyView = new BusyView(m_body);
+    // What each body is, for screen readers (the indicators alone say nothing).
+    m_loadingView->setAccessibleName(tr("Memuat buku"));
+    m_emptyView->setAccessibleName(emptyText->text());
+    m_busyView->setAccessibleName(tr("Membuka buku"));
     m_grid = new BookGridView(m_body);
     // Every cover lookup asks a manager of its own, like every list read.
     m_grid->setCoverLookup([&context = m_context](QString contentCode) {
