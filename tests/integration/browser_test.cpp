@@ -3,6 +3,7 @@
 
 #include "app/browser/library_browser.h"
 #include "app/shelf/shelf_page.h"
+#include "app/shell/screen_navigator.h"
 #include "app/ui/page.h"
 #include "app/ui/page_stack.h"
 #include "core/errors.h"
@@ -142,6 +143,7 @@ protected:
         layout->setContentsMargins(0, 0, 0, 0);
         window.resize(900, 700);
         context.bookRuns = &runs;
+        context.navigator = &navigator;
         context.clearWebData = [] { return webPlatform()->clearSiteData(); };
     }
 
@@ -241,6 +243,8 @@ protected:
                        webPlatform(),
                        sync->factory(),
                        {}};
+    // The shell's own navigator: the offline bookshelf is made as the application makes it.
+    ScreenNavigator navigator{context};
     QWidget window;
     QPointer<LibraryBrowser> browser;
     QPointer<QWebEngineView> tracked;

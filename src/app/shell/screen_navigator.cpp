@@ -24,6 +24,9 @@ void ScreenNavigator::replaceTopWithHome(PageStack& stack)
     stack.replaceTop(new HomePage(m_context, std::nullopt));
 }
 
-void ScreenNavigator::startOverAtHome(PageStack& stack) { stack.clearAndPush(new HomePage(m_context, std::nullopt)); }
+void ScreenNavigator::startOverAtHome(PageStack& stack)
+{
+    stack.clearAndPush(new HomePage(m_context, std::nullopt));
+}
 
 } // namespace lorevane
