@@ -11,8 +11,8 @@
 #include "core/channel/method_channel.h"
 #include "core/services/book_runs.h"
 
-#include "offline_fakes.h"
 #include "support/log_capture.h"
+#include "support/offline_fakes.h"
 #include "support/task_helpers.h"
 
 #include <QAccessible>

@@ -14,9 +14,9 @@
 #include "core/store/store_layout.h"
 
 #include "core/models/reading_position.h"
-#include "offline_fakes.h"
-#include "pdf_samples.h"
 #include "support/log_capture.h"
+#include "support/offline_fakes.h"
+#include "support/pdf_samples.h"
 #include "support/task_helpers.h"
 
 #include <QApplication>
