@@ -19,9 +19,9 @@
 // "run N max UI stall while searching ms" (with its "max UI work").
 // --index PATH opens the book with its index kept at PATH, as the viewer does (taken when it is this file's, else
 // made by the pass and kept there); "run N kept index" says whether it was taken.
-#include "app/reader/allocator_tuning.h"
 #include "app/reader/pdf_reader_view.h"
 #include "app/reader/pdf_search.h"
+#include "core/allocator_tuning.h"
 #include "core/async.h"
 #include "core/errors.h"
 #include "core/store/book_file_device.h"

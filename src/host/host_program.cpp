@@ -1,6 +1,6 @@
 #include "host/host_program.h"
 
-#include "app/reader/allocator_tuning.h"
+#include "core/allocator_tuning.h"
 #include "core/build_config.h"
 #include "core/logging.h"
 #include "host/application_bus.h"

@@ -1,5 +1,5 @@
 // The secure-store contract against the real credential store (gnome-keyring on the test's session bus).
-#include "secure_store_contract.h"
+#include "support/secure_store_contract.h"
 
 #include "platform/keychain_secure_store.h"
 

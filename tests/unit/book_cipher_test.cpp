@@ -1,6 +1,6 @@
 // The encrypted book file format, checked against Qt's UTF-8 encoder and the openssl command, and its damage
 // handling. Files are written through BookFileWriter, the way the client writes them.
-#include "cipher_test_support.h"
+#include "support/cipher_test_support.h"
 #include "support/task_helpers.h"
 
 #include "core/errors.h"

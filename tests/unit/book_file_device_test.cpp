@@ -1,6 +1,6 @@
 // The random-access book device: every read equals the same stretch of the book decrypted whole in memory, and
 // a damaged file fails as it does there.
-#include "cipher_test_support.h"
+#include "support/cipher_test_support.h"
 #include "support/task_helpers.h"
 
 #include "core/errors.h"

@@ -1,6 +1,6 @@
 // Crash safety and cleanup of the book file writer and the atomic replace it is built on, and the hand-over
 // of a network reply's body.
-#include "cipher_test_support.h"
+#include "support/cipher_test_support.h"
 #include "support/http_test_server.h"
 #include "support/task_helpers.h"
 

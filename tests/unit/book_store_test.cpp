@@ -1,5 +1,5 @@
 // The book store on its own, without a library to reach: what it refuses, and what it leaves as it was.
-#include "cipher_test_support.h"
+#include "support/cipher_test_support.h"
 #include "support/memory_secure_store.h"
 #include "support/task_helpers.h"
 

@@ -4,7 +4,7 @@
 #include "app/reader/pdf_outline.h"
 #include "app/reader/pdf_reader_view.h"
 
-#include "pdf_samples.h"
+#include "support/pdf_samples.h"
 #include "support/task_helpers.h"
 
 #include <QBuffer>

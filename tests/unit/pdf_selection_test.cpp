@@ -1,7 +1,7 @@
 // Text selection computed on a real document, without any widget: what a drag between two positions selects.
 #include "app/reader/pdf_text_selector.h"
 
-#include "pdf_samples.h"
+#include "support/pdf_samples.h"
 
 #include <QBuffer>
 #include <QPdfDocument>

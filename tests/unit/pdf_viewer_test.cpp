@@ -1,8 +1,6 @@
 // The protected viewer page and its reader: decryption errors, a real document, selection, zoom, page keys,
-// capture blocking and the return to online mode.
-#include "app/reader/pdf_outline_panel.h"
+// capture blocking, the return to online mode, the page count and the place kept between openings, and links.
 #include "app/reader/pdf_reader_view.h"
-#include "app/reader/pdf_search.h"
 #include "app/reader/pdf_viewer_screen.h"
 #include "app/shelf/book_grid_view.h"
 #include "app/shelf/shelf_page.h"
@@ -14,10 +12,11 @@
 #include "core/store/store_layout.h"
 
 #include "core/models/reading_position.h"
-#include "offline_fakes.h"
-#include "pdf_samples.h"
 #include "support/log_capture.h"
+#include "support/offline_fakes.h"
+#include "support/pdf_samples.h"
 #include "support/task_helpers.h"
+#include "support/viewer_fixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -29,11 +28,9 @@
 #include <QPdfDocument>
 #include <QPointingDevice>
 #include <QScrollBar>
-#include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeView>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -42,6 +39,7 @@ using namespace lorevane;
 using Body = PdfViewerScreen::Body;
 using test::kSampleLineStep;
 using test::kSampleTop;
+using test::ViewerTest;
 
 namespace {
 
@@ -63,72 +61,6 @@ void drag(PdfReaderView* reader, PdfPagePoint from, PdfPagePoint to)
     sendMouse(reader->viewport(), QEvent::MouseMove, b, Qt::LeftButton);
     sendMouse(reader->viewport(), QEvent::MouseButtonRelease, b, Qt::NoButton);
 }
-
-class ViewerTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        window.resize(800, 700);
-        stack = new PageStack(&window);
-        stack->resize(window.size());
-        window.show();
-        services.pdfs.insert(QStringLiteral("BOOK"), test::makeSamplePdf(3, 5));
-    }
-
-    void TearDown() override
-    {
-        // Pages go now, and the capture requests they leave behind are answered before the next test.
-        delete stack;
-        test::waitUntil([] { return false; }, 30);
-    }
-
-    // Pages leave the stack by deleteLater; outside a running event loop that needs a push.
-    static bool waitGone(const QPointer<PdfViewerScreen>& page)
-    {
-        return test::waitUntil([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return page.isNull();
-        });
-    }
-
-    // Over a stand-in for the bookshelf, as the bookshelf pushes it.
-    PdfViewerScreen* open(const QString& code = QStringLiteral("BOOK"))
-    {
-        if (stack->depth() == 0)
-            stack->push(new Page);
-        auto* viewer = new PdfViewerScreen(services.context, test::book(code, QStringLiteral("Judul Buku")));
-        stack->push(viewer);
-        return viewer;
-    }
-
-    // A book of 30 pages, shown and laid out, scrolling without animation.
-    PdfViewerScreen* openLongBook()
-    {
-        services.pdfs.insert(QStringLiteral("LONG"), test::makeSamplePdf(30, 5));
-        PdfViewerScreen* viewer = open(QStringLiteral("LONG"));
-        if (!test::waitUntil([&] {
-                return viewer->body() == Body::Viewer && viewer->reader()->pageLayout().pageCount() == 30;
-            }))
-            return nullptr;
-        viewer->reader()->setSmoothScrolling(false);
-        return viewer;
-    }
-
-    PdfReaderView* openReader()
-    {
-        PdfViewerScreen* viewer = open();
-        if (!test::waitUntil([&] { return viewer->body() == Body::Viewer; }))
-            return nullptr;
-        PdfReaderView* reader = viewer->reader();
-        if (!test::waitUntil([&] { return reader->isPageRendered(0); }))
-            return nullptr;
-        return reader;
-    }
-
-    test::OfflineServices services;
-    QWidget window;
-    PageStack* stack = nullptr;
-};
 
 TEST_F(ViewerTest, MissingKeysShowTheExactErrorText)
 {
@@ -463,88 +395,6 @@ TEST_F(ViewerTest, ThePageCountGoingToAPageAndTheRememberedPlaceAndNight)
     EXPECT_EQ(again->nightModeButton()->accessibleName(), QStringLiteral("Mode malam"));
 }
 
-// The outline panel: hidden at first, opened from the title bar, the book's nested entries with their pages, a
-// click or Enter goes there, the entry of the page being read is marked as the reader moves, Escape goes back.
-TEST_F(ViewerTest, TheOutlinePanelListsTheNestedOutlineGoesToAnEntryAndMarksThePageBeingRead)
-{
-    services.pdfs.insert(QStringLiteral("NAV"), test::makeNavigablePdf());
-    PdfViewerScreen* viewer = open(QStringLiteral("NAV"));
-    ASSERT_TRUE(test::waitUntil([&] { return viewer->body() == Body::Viewer; }));
-    PdfReaderView* reader = viewer->reader();
-    reader->setSmoothScrolling(false);
-    QToolButton* button = viewer->outlineButton();
-    ASSERT_TRUE(test::waitUntil([&] { return button->isVisible(); }));
-    EXPECT_EQ(button->accessibleName(), QStringLiteral("Daftar isi"));
-    EXPECT_EQ(button->toolTip(), QStringLiteral("Daftar isi"));
-    EXPECT_EQ(viewer->pageIndicator()->text(), QStringLiteral("Halaman 1 dari 6"))
-        << "the title bar keeps the rest";
-    PdfOutlinePanel* panel = viewer->outlinePanel();
-    EXPECT_FALSE(panel->isVisible()) << "hidden until asked for";
-    EXPECT_EQ(reader->currentPage(), 0);
-
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    button->click();
-    ASSERT_TRUE(panel->isVisible());
-    QTreeView* tree = panel->tree();
-    EXPECT_TRUE(tree->hasFocus());
-    EXPECT_EQ(tree->accessibleName(), QStringLiteral("Daftar isi buku"));
-
-    PdfOutlineModel* model = panel->model();
-    const auto row = [&](int entry) {
-        return model->indexOf(entry).data().toString() + QLatin1Char(' ') +
-               model->indexOf(entry, PdfOutlineModel::PageColumn).data().toString();
-    };
-    ASSERT_EQ(model->rowCount(), 2);
-    ASSERT_EQ(model->rowCount(model->index(0, 0)), 2);
-    EXPECT_EQ(model->index(1, 0, model->index(0, 0)).data().toString(), QStringLiteral("1.2 Tujuan"));
-    EXPECT_EQ(row(0) + " | " + row(1) + " | " + row(2) + " | " + row(3) + " | " + row(4),
-              QStringLiteral("Bab 1 Pembuka 1 | 1.1 Latar 1 | 1.2 Tujuan 2 | Bab 2 Isi 3 | 2.1 Rincian 3"));
-
-    // Page 1 is read: its deepest entry is marked, bold and with its parent expanded.
-    const auto marked = [&] { return model->indexOf(model->currentEntry()).data().toString(); };
-    EXPECT_EQ(marked(), QStringLiteral("1.1 Latar"));
-    EXPECT_TRUE(model->indexOf(model->currentEntry()).data(Qt::FontRole).value<QFont>().bold());
-    EXPECT_FALSE(model->indexOf(0).data(Qt::FontRole).value<QFont>().bold());
-    EXPECT_TRUE(tree->isExpanded(model->indexOf(0)));
-    EXPECT_FALSE(tree->isExpanded(model->indexOf(3)));
-
-    // A click on an entry goes to its place: 200 points down the third page at the top.
-    ASSERT_TRUE(test::waitUntil([&] { return tree->visualRect(model->indexOf(3)).width() > 50; }));
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(model->indexOf(3)).center());
-    const PdfPagePoint top = reader->pagePointAt({0, 0});
-    EXPECT_EQ(top.page, 2);
-    EXPECT_NEAR(top.point.y(), 200, 2);
-    EXPECT_EQ(marked(), QStringLiteral("2.1 Rincian"));
-    EXPECT_TRUE(tree->isExpanded(model->indexOf(3)));
-
-    // Enter on an entry goes there too; the mark follows the reader's scrolling.
-    tree->setCurrentIndex(model->indexOf(2));
-    QTest::keyClick(tree, Qt::Key_Return);
-    EXPECT_EQ(reader->currentPage(), 1);
-    EXPECT_EQ(reader->pagePointAt({0, 0}).page, 1);
-    EXPECT_EQ(marked(), QStringLiteral("1.2 Tujuan"));
-    reader->verticalScrollBar()->setValue(0);
-    EXPECT_EQ(marked(), QStringLiteral("1.1 Latar"));
-
-    // Escape hands the keyboard to the pages; the button hides the panel again.
-    QTest::keyClick(tree, Qt::Key_Escape);
-    EXPECT_TRUE(reader->hasFocus());
-    button->click();
-    EXPECT_FALSE(panel->isVisible());
-}
-
-// A book without an outline offers no outline button, once its outline turned out empty.
-TEST_F(ViewerTest, ABookWithoutAnOutlineHasNoOutlineButton)
-{
-    PdfViewerScreen* viewer = open();
-    QSignalSpy read(viewer->outlinePanel(), &PdfOutlinePanel::outlineChanged);
-    ASSERT_TRUE(read.wait(5000));
-    EXPECT_FALSE(read.last().at(0).toBool());
-    EXPECT_FALSE(viewer->outlineButton()->isVisible());
-    EXPECT_FALSE(viewer->outlinePanel()->isVisible());
-}
-
 // Links in the book: one inside goes to its page and place, with a pointing hand over it; one to the outside is
 // never opened and leaves the view where it is; a drag that starts on a link still selects text.
 TEST_F(ViewerTest, ALinkInsideTheBookGoesThereOneToTheOutsideOpensNothingAndDraggingOverALinkSelects)
@@ -595,90 +445,6 @@ TEST_F(ViewerTest, ALinkInsideTheBookGoesThereOneToTheOutsideOpensNothingAndDrag
     EXPECT_EQ(reader->currentPage(), 0) << "a drag is no click";
     EXPECT_EQ(reader->selectedText(), reader->document()->getSelection(0, from, onLine(2, 200)).text());
     EXPECT_FALSE(reader->selectedText().isEmpty());
-}
-
-} // namespace
-
-namespace {
-
-// Find: Ctrl+F opens the bar, the search starts where the reader is and shows the first match at once, Enter/F3
-// and their Shift forms step through the matches in page order around the book, the bar counts them (or says
-// there are none), the pages show them, and Escape ends it all.
-TEST_F(ViewerTest, FindStepsThroughEveryMatchFromWhereTheReaderIsAndSaysWhenThereIsNone)
-{
-    PdfViewerScreen* viewer = openLongBook();
-    ASSERT_TRUE(viewer);
-    PdfReaderView* reader = viewer->reader();
-    PdfSearch* search = viewer->search();
-    const auto matchPage = [&] { return search->matches().value(search->currentIndex()).page; };
-
-    EXPECT_FALSE(viewer->searchBar()->isVisible());
-    QTest::keySequence(reader, QKeySequence::Find);
-    ASSERT_TRUE(viewer->searchBar()->isVisible());
-    EXPECT_TRUE(viewer->searchField()->hasFocus());
-    QTest::keyClicks(viewer->searchField(), QStringLiteral("BARIS3"));
-    QTest::keyClick(viewer->searchField(), Qt::Key_Return); // before the typing pause: searches at once
-    ASSERT_TRUE(test::waitUntil([&] { return search->isFinished(); }));
-    EXPECT_EQ(viewer->searchResultsLabel()->text(), QStringLiteral("30 hasil")) << "case is ignored";
-    ASSERT_EQ(search->matches().size(), 30);
-    for (int i = 0; i < 30; ++i)
-        EXPECT_EQ(search->matches()[i].page, i) << "in page order";
-    EXPECT_EQ(search->currentIndex(), 0);
-    // The match covers the third line's second word, where the fixture drew it.
-    const QRectF first = search->matches()[0].lines.value(0);
-    const qreal baseline = test::kSampleTop + 2 * test::kSampleLineStep;
-    EXPECT_TRUE(first.top() < baseline - 5 && first.bottom() > baseline - 5 &&
-                first.left() > test::kSampleLeft + 40 && first.width() < 60)
-        << first.x() << "," << first.y() << " " << first.width() << "x" << first.height();
-
-    const struct {
-        std::function<void()> key;
-        int page;
-    } steps[] = {
-        {[&] { QTest::keyClick(viewer->searchField(), Qt::Key_Return); }, 1},
-        {[&] { QTest::keyClick(viewer->searchField(), Qt::Key_F3); }, 2},
-        {[&] { QTest::keyClick(viewer->searchField(), Qt::Key_Return, Qt::ShiftModifier); }, 1},
-        {[&] { QTest::keyClick(reader, Qt::Key_F3, Qt::ShiftModifier); }, 0},
-        {[&] { QTest::keyClick(reader, Qt::Key_F3, Qt::ShiftModifier); }, 29}, // around the book
-        {[&] { QTest::keyClick(reader, Qt::Key_F3); }, 0},
-    };
-    for (const auto& step : steps) {
-        step.key();
-        EXPECT_EQ(matchPage(), step.page);
-        EXPECT_EQ(reader->centrePage(), step.page) << "the view went to the match";
-    }
-
-    // The current match shows on its page, in the highlight's amber over the white page.
-    ASSERT_TRUE(test::waitUntil([&] { return reader->isPageRendered(0); }));
-    QImage shown(reader->viewport()->size(), QImage::Format_RGB32);
-    reader->viewport()->render(&shown);
-    const QPoint at = reader->viewportPointOf({0, first.topLeft() + QPointF(1, 1)}).toPoint();
-    const QColor colour = shown.pixelColor(at);
-    EXPECT_TRUE(colour.red() > 200 && colour.blue() < 150) << colour.name().toStdString();
-
-    // From the middle of the book: the first match shown is the one on the page being read.
-    viewer->closeSearchBar();
-    EXPECT_TRUE(search->matches().isEmpty()) << "closing the bar ends the highlights";
-    reader->goToPage(20);
-    viewer->showSearchBar();
-    QTest::keyClicks(viewer->searchField(), QStringLiteral("gamma"));
-    QTest::keyClick(viewer->searchField(), Qt::Key_Return);
-    ASSERT_TRUE(test::waitUntil([&] { return search->currentIndex() >= 0; }));
-    EXPECT_EQ(matchPage(), 20);
-    ASSERT_TRUE(test::waitUntil([&] { return search->isFinished(); }));
-    EXPECT_EQ(viewer->searchResultsLabel()->text(), QStringLiteral("150 hasil"));
-    EXPECT_EQ(matchPage(), 20) << "matches found later did not move the reader";
-
-    viewer->searchField()->clear();
-    QTest::keyClicks(viewer->searchField(), QStringLiteral("tidakada"));
-    QTest::keyClick(viewer->searchField(), Qt::Key_Return);
-    ASSERT_TRUE(test::waitUntil([&] { return search->isFinished(); }));
-    EXPECT_EQ(viewer->searchResultsLabel()->text(), QStringLiteral("Tidak ditemukan"));
-    EXPECT_EQ(reader->centrePage(), 20) << "nothing found moves nothing";
-
-    QTest::keyClick(viewer->searchField(), Qt::Key_Escape);
-    EXPECT_FALSE(viewer->searchBar()->isVisible());
-    EXPECT_TRUE(reader->hasFocus());
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "sim_token.h"
 
-#include "support/pdf_navigation.h"
+#include "pdf_navigation.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -157,7 +157,6 @@ std::string makePdf(const Book& book)
                           .toInt();
     if (pages < 1)
         throw std::runtime_error("no page count in the PDF of " + book.contentCode);
-    using lorevane::test::PdfOutlineItem;
     PdfOutlineItem contents{QStringLiteral("Isi buku"), 0, 0, {}};
     for (int page = 0; page < pages; ++page)
         contents.children.append({QStringLiteral("Bagian %1").arg(page + 1), page, 0, {}});
@@ -166,7 +165,7 @@ std::string makePdf(const Book& book)
         contents,
         {QStringLiteral("Penutup"), pages - 1, 0, {}},
     };
-    return lorevane::test::addPdfNavigation(bytes, outline).toStdString();
+    return addPdfNavigation(bytes, outline).toStdString();
 }
 
 std::string makeCover(const Book& book, unsigned hue)

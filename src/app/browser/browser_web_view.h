@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/app_export.h"
-
 #include <QWebEngineView>
 
 #include <functional>
@@ -14,7 +12,7 @@ class BrowserWebPage;
 
 // The browser screen's web view: a BrowserWebPage on the persistent profile, zoom locked at 1.0 (no
 // Ctrl+wheel, no pinch), and element full-screen requests granted by showing the window full screen.
-class LOREVANE_APP_EXPORT BrowserWebView : public QWebEngineView {
+class BrowserWebView : public QWebEngineView {
     Q_OBJECT
 public:
     BrowserWebView(QWebEngineProfile* profile, QWidget* parent = nullptr);

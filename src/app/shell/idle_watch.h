@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/app_export.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -9,7 +11,7 @@ namespace lorevane {
 
 // Calls `onIdle` once when the application has had no input (keys, mouse, wheel, touch) for `idleMs`; any input
 // starts the wait again.
-class IdleWatch : public QObject {
+class LOREVANE_APP_EXPORT IdleWatch : public QObject {
     Q_OBJECT
 public:
     IdleWatch(int idleMs, std::function<void()> onIdle, QObject* parent = nullptr);

@@ -9,6 +9,6 @@ struct PlatformServices;
 // Takes the host's services into the context. The web view, the application directories and the preferences
 // store are each checked on their own, in that order: a failing one writes one log line and is left absent; the
 // next one is still checked.
-void selectPlatformImplementations(const PlatformServices& services, AppContext& context);
+LOREVANE_APP_EXPORT void selectPlatformImplementations(const PlatformServices& services, AppContext& context);
 
 } // namespace lorevane

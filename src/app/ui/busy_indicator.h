@@ -1,14 +1,12 @@
 #pragma once
 
-#include "app/app_export.h"
-
 #include <QColor>
 #include <QWidget>
 
 namespace lorevane {
 
 // An indeterminate circular progress indicator.
-class LOREVANE_APP_EXPORT BusyIndicator : public QWidget {
+class BusyIndicator : public QWidget {
     Q_OBJECT
 public:
     explicit BusyIndicator(QWidget* parent = nullptr, QColor color = {});

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/app_export.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -23,15 +21,14 @@ struct ChoiceDialogOptions {
 
 // Shows a window-modal dialog over `over` and completes when it closes: with the index of the pressed button,
 // or no answer when it was closed any other way (Escape, the window's close control, its parent going away).
-LOREVANE_APP_EXPORT QCoro::Task<std::optional<int>> showChoiceDialog(QWidget* over,
-                                                                     ChoiceDialogOptions options);
+QCoro::Task<std::optional<int>> showChoiceDialog(QWidget* over, ChoiceDialogOptions options);
 
 // The exit confirmation: "Keluar" / "Anda yakin ingin keluar?" with "Tidak" (false) then "Ya" (true).
 // Closing it any other way answers false.
-LOREVANE_APP_EXPORT QCoro::Task<bool> showExitConfirmation(QWidget* over);
+QCoro::Task<bool> showExitConfirmation(QWidget* over);
 
 // What a confirmed exit does: the process ends at once with status 0, output flushed, no destructors run and no
 // engine or worker thread shut down that could still fail and turn the status into something else.
-[[noreturn]] LOREVANE_APP_EXPORT void exitProcessNow();
+[[noreturn]] void exitProcessNow();
 
 } // namespace lorevane

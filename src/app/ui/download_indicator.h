@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/app_export.h"
-
 #include <QLabel>
 #include <QPointer>
 
@@ -10,7 +8,7 @@ namespace lorevane {
 class BookRuns;
 
 // A quiet line that says which book a run is fetching ("Mengunduh N dari M buku"); hidden when no run fetches.
-class LOREVANE_APP_EXPORT DownloadIndicator : public QLabel {
+class DownloadIndicator : public QLabel {
     Q_OBJECT
 public:
     // runs may be absent (a screen made without the application's runs): the indicator then stays hidden.

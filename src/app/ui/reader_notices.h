@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/app_export.h"
 #include "core/services/reader_wipe.h"
 
 #include <QString>
@@ -14,13 +13,13 @@ namespace lorevane {
 
 // What the reader is told when a sign-out could not remove everything: what is gone, what is not, and that the
 // next start tries again. Nothing when everything went.
-LOREVANE_APP_EXPORT std::optional<QString> signOutProblem(const readerwipe::Outcome& outcome);
+std::optional<QString> signOutProblem(const readerwipe::Outcome& outcome);
 
 // A failure of the system's credential store itself (no Secret Service, a locked or refused keyring), as opposed
 // to anything else that may go wrong around it.
-LOREVANE_APP_EXPORT bool isCredentialStoreFailure(std::exception_ptr error);
+bool isCredentialStoreFailure(std::exception_ptr error);
 
 // Tells the reader, on `page`, that this computer cannot keep a sign-in.
-LOREVANE_APP_EXPORT void showCredentialStoreNotice(QWidget* page);
+void showCredentialStoreNotice(QWidget* page);
 
 } // namespace lorevane

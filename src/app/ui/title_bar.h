@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/app_export.h"
-
 #include <QIcon>
 #include <QWidget>
 
@@ -12,7 +10,7 @@ class QHBoxLayout;
 namespace lorevane {
 
 // A page's title bar: optional back control, the title, then icon actions with hover tips on the right.
-class LOREVANE_APP_EXPORT TitleBar : public QWidget {
+class TitleBar : public QWidget {
     Q_OBJECT
 public:
     TitleBar(const QString& title, bool showBack, QWidget* parent = nullptr);

@@ -1,4 +1,4 @@
-#include "app/reader/allocator_tuning.h"
+#include "core/allocator_tuning.h"
 
 #include <cstdlib> // defines __GLIBC__ where glibc is the C library
 

@@ -1,4 +1,4 @@
-#include "secure_store_contract.h"
+#include "support/secure_store_contract.h"
 
 #include "support/task_helpers.h"
 

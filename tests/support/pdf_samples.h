@@ -1,7 +1,7 @@
 #pragma once
 
 // Small real PDFs made on the spot with QPdfWriter, so the reader's tests run on what Qt PDF really extracts.
-#include "support/pdf_navigation.h"
+#include "library-sim/pdf_navigation.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -90,18 +90,18 @@ constexpr char kSampleOutsideUrl[] = "https://contoh.example/buku";
 // points down, and one over line 4 to an address outside the book.
 inline QByteArray makeNavigablePdf()
 {
-    const QList<PdfOutlineItem> outline = {
+    const QList<sim::PdfOutlineItem> outline = {
         {QStringLiteral("Bab 1 Pembuka"),
          0,
          0,
          {{QStringLiteral("1.1 Latar"), 0, 140, {}}, {QStringLiteral("1.2 Tujuan"), 1, 0, {}}}},
         {QStringLiteral("Bab 2 Isi"), 2, 200, {{QStringLiteral("2.1 Rincian"), 2, 300, {}}}},
     };
-    const QList<PdfLinkItem> links = {
+    const QList<sim::PdfLinkItem> links = {
         {0, sampleLineArea(1), 2, 200, {}},
         {0, sampleLineArea(3), -1, 0, kSampleOutsideUrl},
     };
-    return addPdfNavigation(makeSamplePdf(6, 5), outline, links);
+    return sim::addPdfNavigation(makeSamplePdf(6, 5), outline, links);
 }
 
 } // namespace lorevane::test
