@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/pinned_strings.h"
 #include "core/config.h"
 #include "core/deep_link_routing.h"
 #include "core/errors.h"
 #include "core/lifetime_guard.h"
 #include "core/machine_policy.h"
+#include "core/pinned_strings.h"
 #include "core/services/book_sync.h"
 #include "core/services/reader_wipe.h"
 
@@ -56,18 +58,17 @@ struct LOREVANE_APP_EXPORT AppContext {
     static T& require(T* service, const char* name)
     {
         if (!service)
-            throw PlatformException(
-                QStringLiteral("channel-error"),
-                QStringLiteral("No implementation found for %1").arg(QLatin1String(name)));
+            throw PlatformException(pinned::error::kChannelError,
+                                    QString(pinned::app::error::kNoImplementation).arg(QLatin1String(name)));
         return *service;
     }
-    SecureStore& store() const { return require(secureStore, "the secure store"); }
-    Preferences& prefs() const { return require(preferences, "the preferences store"); }
-    AppDirectories& dirs() const { return require(directories, "the application directories"); }
-    CaptureGuard& capture() const { return require(captureGuard, "screen-capture prevention"); }
-    HostResolver& hostResolver() const { return require(resolver, "name resolution"); }
-    BookRuns& runs() const { return require(bookRuns, "the book runs"); }
-    Navigator& screens() const { return require(navigator, "the navigator"); }
+    SecureStore& store() const { return require(secureStore, pinned::app::error::kSecureStore); }
+    Preferences& prefs() const { return require(preferences, pinned::app::error::kPreferences); }
+    AppDirectories& dirs() const { return require(directories, pinned::app::error::kDirectories); }
+    CaptureGuard& capture() const { return require(captureGuard, pinned::app::error::kCaptureGuard); }
+    HostResolver& hostResolver() const { return require(resolver, pinned::app::error::kResolver); }
+    BookRuns& runs() const { return require(bookRuns, pinned::app::error::kBookRuns); }
+    Navigator& screens() const { return require(navigator, pinned::app::error::kNavigator); }
     // What a sign-out or a switch of readers wipes.
     readerwipe::Services wipeServices() const
     {
@@ -76,8 +77,7 @@ struct LOREVANE_APP_EXPORT AppContext {
     std::unique_ptr<BookSync> newBookSync() const
     {
         if (!makeBookSync)
-            throw PlatformException(QStringLiteral("channel-error"),
-                                    QStringLiteral("No book store available"));
+            throw PlatformException(pinned::error::kChannelError, pinned::error::kNoBookStore);
         return makeBookSync();
     }
 };

@@ -2,6 +2,7 @@
 
 #include "core/config.h"
 #include "core/errors.h"
+#include "core/pinned_strings.h"
 
 namespace lorevane::addressrules {
 
@@ -19,7 +20,7 @@ QUrl parseAddress(const QString& text)
 {
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
-        throw FormatException(QStringLiteral("Invalid address: ") + url.errorString());
+        throw FormatException(pinned::error::kInvalidAddress + url.errorString());
     return url;
 }
 
@@ -39,15 +40,15 @@ std::optional<QString> queryParameter(const QUrl& url, const QString& name)
 BookshelfCheck checkBookshelf(const QUrl& url)
 {
     BookshelfCheck check;
-    check.pathEndsWithBookshelf = encodedPath(url).endsWith(QStringLiteral("/bookshelf"));
-    check.downloadedBooks = queryParameter(url, QStringLiteral("downloaded_books"));
+    check.pathEndsWithBookshelf = encodedPath(url).endsWith(pinned::library::kBookshelfPathEnd);
+    check.downloadedBooks = queryParameter(url, pinned::library::kDownloadedBooksParam);
     return check;
 }
 
 QString withDownloadedBooks(const QUrl& url, const QStringList& contentCodes)
 {
     QList<formquery::Entry> entries = queryParameters(url);
-    entries.append({QStringLiteral("downloaded_books"), contentCodes.join(u',')});
+    entries.append({pinned::library::kDownloadedBooksParam, contentCodes.join(u',')});
 
     // Written by hand rather than through QUrl::setQuery so the form encoding reaches the wire unchanged.
     QUrl base = url;
@@ -63,7 +64,7 @@ std::optional<QString> signInToken(const Config& config, const QUrl& url)
 {
     if (!config.isLibraryWebOrigin(url))
         return std::nullopt;
-    std::optional<QString> token = queryParameter(url, QStringLiteral("token"));
+    std::optional<QString> token = queryParameter(url, pinned::library::kTokenParam);
     if (token && token->isEmpty())
         return std::nullopt;
     return token;
@@ -71,17 +72,17 @@ std::optional<QString> signInToken(const Config& config, const QUrl& url)
 
 bool isBorrowAddress(const QUrl& url)
 {
-    return queryParameter(url, QStringLiteral("is_borrow")) == QStringLiteral("1");
+    return queryParameter(url, pinned::library::kBorrowParam) == pinned::library::kBorrowParamSet;
 }
 
-bool isReaderAddress(const QString& text) { return text.contains(QStringLiteral("/reader")); }
+bool isReaderAddress(const QString& text) { return text.contains(pinned::library::kReaderPathPart); }
 
 bool isSignOutAddress(const Config& config, const QUrl& url)
 {
-    return config.isLibraryWebOrigin(url) && encodedPath(url).contains(QStringLiteral("/logout"));
+    return config.isLibraryWebOrigin(url) && encodedPath(url).contains(pinned::library::kSignOutPathPart);
 }
 
-bool isWebAppHomePath(const QUrl& url) { return encodedPath(url) == QStringLiteral("/webapp/public/"); }
+bool isWebAppHomePath(const QUrl& url) { return encodedPath(url) == pinned::library::kWebAppHomePath; }
 
 bool isLibrarysOwnNavigation(const Config& config, const NavigationOrigin& origin)
 {

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/logging.h"
 #include "core/masking.h"
+#include "core/pinned_strings.h"
 
 #include <QTimer>
 
@@ -13,7 +14,7 @@ namespace lorevane {
 void reportUncaughtAsyncError(std::exception_ptr error)
 {
     const QString text = masking::maskText(describeError(error));
-    qCWarning(lcShell).noquote() << QStringLiteral("Uncaught asynchronous error: ") + text;
+    qCWarning(lcShell).noquote() << pinned::log::kUncaughtAsyncError + text;
 }
 
 QCoro::Task<> nextEventLoopTurn()

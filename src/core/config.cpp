@@ -1,6 +1,7 @@
 #include "core/config.h"
 
 #include "core/build_config.h"
+#include "core/pinned_strings.h"
 
 #include <QUrl>
 
@@ -22,9 +23,9 @@ Config Config::fromBuild()
 }
 
 QString Config::libraryWebHost() const { return QUrl(m_libraryOrigin).host(); }
-QString Config::webAppBaseUrl() const { return m_libraryOrigin + QStringLiteral("/webapp/public"); }
-QString Config::readerBaseUrl() const { return webAppBaseUrl() + QStringLiteral("/reader/"); }
-QString Config::apiBaseUrl() const { return m_libraryOrigin + QStringLiteral("/api25/public/"); }
+QString Config::webAppBaseUrl() const { return m_libraryOrigin + pinned::library::kWebAppPath; }
+QString Config::readerBaseUrl() const { return webAppBaseUrl() + pinned::library::kReaderPath; }
+QString Config::apiBaseUrl() const { return m_libraryOrigin + pinned::library::kApiPath; }
 QString Config::altReaderHost() const { return QUrl(m_altReaderBaseUrl).host(); }
 
 bool Config::isLibraryWebHost(const QString& host) const

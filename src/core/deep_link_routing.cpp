@@ -3,21 +3,22 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/form_query.h"
+#include "core/pinned_strings.h"
 
 namespace lorevane {
 
 std::optional<DeepLinkRequest> readDeepLink(const QUrl& address)
 {
-    if (address.scheme().compare(u"lorevane", Qt::CaseInsensitive) != 0 ||
-        address.host().compare(u"baca", Qt::CaseInsensitive) != 0)
+    if (address.scheme().compare(pinned::deeplink::kScheme, Qt::CaseInsensitive) != 0 ||
+        address.host().compare(pinned::deeplink::kHost, Qt::CaseInsensitive) != 0)
         return std::nullopt;
     const auto entries = formquery::decode(address.query(QUrl::FullyEncoded));
     std::optional<DeepLinkRequest> request;
     std::optional<QString> token;
     for (const auto& [name, value] : entries) {
-        if (name == u"content")
+        if (name == pinned::deeplink::kContentParam)
             request = DeepLinkRequest{value, std::nullopt};
-        else if (name == u"token")
+        else if (name == pinned::deeplink::kTokenParam)
             token = value;
     }
     // "." and ".." would climb out of the reader's path whatever their encoding; no book has such a code.
@@ -41,7 +42,8 @@ DeepLinkDecision decideDeepLinkRoute(const std::optional<QString>& storedToken,
             changesReader = false;
         }
     }
-    const bool hasToken = storedToken.has_value() || (request.token && *request.token != u"null");
+    const bool hasToken =
+        storedToken.has_value() || (request.token && *request.token != pinned::deeplink::kNoToken);
     if (!hasToken)
         decision.route = DeepLinkRoute::SignIn;
     else if (changesReader)
@@ -60,19 +62,20 @@ QString deepLinkAddress(const Config& config, DeepLinkRoute route, const DeepLin
     const QString content = formquery::encodePathSegment(request.content);
     switch (route) {
     case DeepLinkRoute::SignIn:
-        return config.webAppBaseUrl() + QStringLiteral("/login?key=") + key;
+        return config.webAppBaseUrl() + pinned::library::kSignInPath + key;
     case DeepLinkRoute::AutoSignIn: {
         QString target = config.altReaderBaseUrl();
         target.replace(u':', QStringLiteral("%3A")).replace(u'/', QStringLiteral("%2F"));
-        return config.webAppBaseUrl() + QStringLiteral("/autoSignin?key=") + key +
-               QStringLiteral("&auth_token=") +
-               formquery::encodeComponent(request.token.value_or(QString())) + QStringLiteral("&targetUrl=") +
-               target + formquery::encodeComponent(content) + QStringLiteral("%2F0");
+        return config.webAppBaseUrl() + pinned::library::kAutoSignInPath + key +
+               pinned::library::kAutoSignInTokenParam +
+               formquery::encodeComponent(request.token.value_or(QString())) +
+               pinned::library::kAutoSignInTargetParam + target + formquery::encodeComponent(content) +
+               pinned::library::kAutoSignInTargetPage;
     }
     case DeepLinkRoute::Reader:
         break;
     }
-    return config.readerBaseUrl() + content + QStringLiteral("/0?key=") + key;
+    return config.readerBaseUrl() + content + pinned::library::kReaderFirstPage + key;
 }
 
 } // namespace lorevane

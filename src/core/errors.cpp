@@ -1,5 +1,7 @@
 #include "core/errors.h"
 
+#include "core/pinned_strings.h"
+
 namespace lorevane {
 
 Error::Error(QString description)
@@ -9,39 +11,39 @@ Error::Error(QString description)
 }
 
 Exception::Exception(const QString& message)
-    : Error(QStringLiteral("Exception: ") + message)
+    : Error(pinned::error::kException + message)
     , m_message(message)
 {
 }
 
 FormatException::FormatException(const QString& message)
-    : Error(QStringLiteral("FormatException: ") + message)
+    : Error(pinned::error::kFormatException + message)
     , m_message(message)
 {
 }
 
 FileSystemException::FileSystemException(const QString& message, const QString& path)
-    : Error(QStringLiteral("FileSystemException: %1, path = '%2'").arg(message, path))
+    : Error(QString(pinned::error::kFileSystemException).arg(message, path))
     , m_path(path)
 {
 }
 
 PlatformException::PlatformException(QString code, QString message)
-    : Error(QStringLiteral("PlatformException(%1, %2)").arg(code, message))
+    : Error(QString(pinned::error::kPlatformException).arg(code, message))
     , m_code(std::move(code))
     , m_message(std::move(message))
 {
 }
 
 SocketException::SocketException(const QString& message)
-    : Error(QStringLiteral("SocketException: ") + message)
+    : Error(pinned::error::kSocketException + message)
 {
 }
 
 QString describeError(std::exception_ptr error)
 {
     if (!error)
-        return QStringLiteral("unknown error");
+        return pinned::error::kUnknownError;
     try {
         std::rethrow_exception(error);
     } catch (const Error& e) {
@@ -49,7 +51,7 @@ QString describeError(std::exception_ptr error)
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("unknown error");
+        return pinned::error::kUnknownError;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/json_text.h"
 
 #include "core/errors.h"
+#include "core/pinned_strings.h"
 
 namespace lorevane {
 
@@ -10,9 +11,9 @@ Json parseJsonText(QByteArrayView utf8)
         return Json::parse(utf8.begin(), utf8.end());
     } catch (const nlohmann::json::parse_error& e) {
         // e.what() ends with the last characters read, so only the position is kept.
-        throw FormatException(QStringLiteral("Invalid JSON at byte %1").arg(qulonglong(e.byte)));
+        throw FormatException(QString(pinned::error::kInvalidJsonAt).arg(qulonglong(e.byte)));
     } catch (const nlohmann::json::exception&) {
-        throw FormatException(QStringLiteral("Invalid JSON"));
+        throw FormatException(pinned::error::kInvalidJson);
     }
 }
 

@@ -1,19 +1,20 @@
 #include "core/logging.h"
 
 #include "core/masking.h"
+#include "core/pinned_strings.h"
 
 #include <atomic>
 #include <cstdio>
 
-Q_LOGGING_CATEGORY(lcShell, "lorevane.shell")
-Q_LOGGING_CATEGORY(lcBrowser, "lorevane.browser")
-Q_LOGGING_CATEGORY(lcApi, "lorevane.api")
-Q_LOGGING_CATEGORY(lcStore, "lorevane.store")
-Q_LOGGING_CATEGORY(lcSync, "lorevane.sync")
-Q_LOGGING_CATEGORY(lcDeepLink, "lorevane.deeplink")
-Q_LOGGING_CATEGORY(lcViewer, "lorevane.viewer")
-Q_LOGGING_CATEGORY(lcHost, "lorevane.host")
-Q_LOGGING_CATEGORY(lcWeb, "lorevane.web")
+Q_LOGGING_CATEGORY(lcShell, lorevane::pinned::logcat::kShell)
+Q_LOGGING_CATEGORY(lcBrowser, lorevane::pinned::logcat::kBrowser)
+Q_LOGGING_CATEGORY(lcApi, lorevane::pinned::logcat::kApi)
+Q_LOGGING_CATEGORY(lcStore, lorevane::pinned::logcat::kStore)
+Q_LOGGING_CATEGORY(lcSync, lorevane::pinned::logcat::kSync)
+Q_LOGGING_CATEGORY(lcDeepLink, lorevane::pinned::logcat::kDeepLink)
+Q_LOGGING_CATEGORY(lcViewer, lorevane::pinned::logcat::kViewer)
+Q_LOGGING_CATEGORY(lcHost, lorevane::pinned::logcat::kHost)
+Q_LOGGING_CATEGORY(lcWeb, lorevane::pinned::logcat::kWeb)
 
 namespace lorevane::logging {
 
@@ -25,8 +26,8 @@ std::atomic<QtMessageHandler> previousHandler{nullptr};
 // from the searched text's: a book's text stays out of the log.
 bool quotesABook(const QString& message)
 {
-    return message.startsWith(QLatin1String("search string ")) &&
-           message.contains(QLatin1String(" not found in context "));
+    return message.startsWith(pinned::log::kQtSearchWarningStart) &&
+           message.contains(pinned::log::kQtSearchWarningContext);
 }
 
 void maskingHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -46,7 +47,7 @@ void installMaskingHandler()
 {
 #ifdef NDEBUG
     // Rules from QT_LOGGING_RULES are applied after these, so a reader asked for the lines can still turn them on.
-    QLoggingCategory::setFilterRules(QStringLiteral("lorevane.*.debug=false"));
+    QLoggingCategory::setFilterRules(pinned::logcat::kReleaseRules);
 #endif
     previousHandler.store(qInstallMessageHandler(maskingHandler));
 }

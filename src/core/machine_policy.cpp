@@ -1,5 +1,7 @@
 #include "core/machine_policy.h"
 
+#include "core/pinned_strings.h"
+
 #include <QSettings>
 #include <QtGlobal>
 
@@ -10,13 +12,14 @@ namespace lorevane {
 SharedComputerPolicy SharedComputerPolicy::fromSettings(QSettings& settings)
 {
     SharedComputerPolicy policy;
-    settings.beginGroup(QStringLiteral("shared_computer"));
-    const QVariant enabled = settings.value(QStringLiteral("enabled"));
-    policy.enabled = enabled.typeId() == QMetaType::Bool
-                         ? enabled.toBool()
-                         : enabled.toString().trimmed().compare(u"true", Qt::CaseInsensitive) == 0;
+    settings.beginGroup(pinned::policy::kGroup);
+    const QVariant enabled = settings.value(pinned::policy::kEnabledKey);
+    policy.enabled =
+        enabled.typeId() == QMetaType::Bool
+            ? enabled.toBool()
+            : enabled.toString().trimmed().compare(pinned::policy::kEnabledTrue, Qt::CaseInsensitive) == 0;
     bool ok = false;
-    const int minutes = settings.value(QStringLiteral("idle_minutes")).toString().trimmed().toInt(&ok);
+    const int minutes = settings.value(pinned::policy::kIdleMinutesKey).toString().trimmed().toInt(&ok);
     // A day at most: a longer wait would never end a lab session.
     policy.idleMinutes = policy.enabled && ok ? std::clamp(minutes, 0, 24 * 60) : 0;
     settings.endGroup();
@@ -27,10 +30,10 @@ SharedComputerPolicy SharedComputerPolicy::fromSystem()
 {
 #if defined(Q_OS_LINUX)
     // A fixed path: Qt's system scope follows XDG_CONFIG_DIRS, which a reader can set for their own session.
-    QSettings system(QStringLiteral("/etc/xdg/Lorevane/Lorevane.conf"), QSettings::IniFormat);
+    QSettings system(pinned::policy::kLinuxFile, QSettings::IniFormat);
 #else
-    QSettings system(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("Lorevane"),
-                     QStringLiteral("Lorevane"));
+    QSettings system(QSettings::NativeFormat, QSettings::SystemScope, pinned::policy::kOrganization,
+                     pinned::policy::kApplication);
 #endif
     return fromSettings(system);
 }

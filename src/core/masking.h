@@ -3,11 +3,13 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/pinned_strings.h"
+
 // The one place where secrets are hidden before a line reaches the log: sign-in tokens and read tokens in
 // addresses, headers and bodies. Every logger of the system passes its text through here.
 namespace lorevane::masking {
 
-inline constexpr const char* kMask = "***";
+inline constexpr const char* kMask = pinned::log::kMask;
 
 // Values of the "token" and "auth_token" query parameters, and the read token in an "api/get-content/" path.
 QString maskUrl(const QString& url);

@@ -1,6 +1,7 @@
 #include "core/secure_uuid.h"
 
 #include "core/errors.h"
+#include "core/pinned_strings.h"
 
 #include <QByteArrayView>
 #include <QUuid>
@@ -15,7 +16,7 @@ QString secureUuidV4()
     // formats them.
     unsigned char bytes[16];
     if (RAND_bytes(bytes, int(sizeof bytes)) != 1)
-        throw Exception(QStringLiteral("The secure random source failed"));
+        throw Exception(pinned::error::kRandomSourceFailed);
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40); // version 4
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
     return QUuid::fromRfc4122(QByteArrayView(bytes, sizeof bytes)).toString(QUuid::WithoutBraces);

@@ -2,6 +2,7 @@
 
 #include "core/config.h"
 #include "core/form_query.h"
+#include "core/pinned_strings.h"
 
 #include <QUrl>
 
@@ -9,7 +10,7 @@ namespace lorevane {
 
 QString composeStartUrl(const Config& config, const std::optional<QString>& requestedUrl)
 {
-    const QString fallback = config.webAppBaseUrl() + QStringLiteral("/?os=macos&platform=desktop");
+    const QString fallback = config.webAppBaseUrl() + pinned::library::kStartQuery;
     if (!requestedUrl)
         return fallback;
 
@@ -18,10 +19,10 @@ QString composeStartUrl(const Config& config, const std::optional<QString>& requ
         return fallback;
 
     auto entries = formquery::decode(url.query(QUrl::FullyEncoded));
-    if (!formquery::contains(entries, QStringLiteral("platform")))
-        entries.append({QStringLiteral("platform"), QStringLiteral("desktop")});
-    if (!formquery::contains(entries, QStringLiteral("os")))
-        entries.append({QStringLiteral("os"), QStringLiteral("macos")});
+    if (!formquery::contains(entries, pinned::library::kPlatformParam))
+        entries.append({pinned::library::kPlatformParam, pinned::library::kPlatformDesktop});
+    if (!formquery::contains(entries, pinned::library::kOsParam))
+        entries.append({pinned::library::kOsParam, pinned::library::kOsMacos});
 
     const QUrl origin(config.libraryOrigin());
     const bool sameOrigin =

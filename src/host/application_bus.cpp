@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "host/peer_credentials.h"
+#include "host/pinned_strings.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusError>
@@ -35,8 +36,7 @@ ApplicationBusService::Claim ApplicationBusService::claim()
         m_bus.interface()->registerService(serviceName(), QDBusConnectionInterface::DontQueueService,
                                            QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid()) {
-        qCWarning(lcHost).noquote() << QStringLiteral("Could not ask for the application's bus name: ") +
-                                           reply.error().message();
+        qCWarning(lcHost).noquote() << pinned::host::log::kBusNameNotClaimed + reply.error().message();
         return Claim::Failed;
     }
     return reply.value() == QDBusConnectionInterface::ServiceRegistered ? Claim::Owned
@@ -51,8 +51,8 @@ bool ApplicationBusService::callerIsOwnUser()
     const QDBusReply<uint> uid = connection().interface()->serviceUid(message().service());
     if (uid.isValid() && isOwnUser(static_cast<uid_t>(uid.value())))
         return true;
-    qCWarning(lcHost).noquote() << QStringLiteral("Refused a bus call from another user");
-    sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only the reader's own session may call this"));
+    qCWarning(lcHost).noquote() << pinned::host::log::kBusCallFromOtherUser;
+    sendErrorReply(QDBusError::AccessDenied, pinned::host::bus::kOtherUser);
     return false;
 }
 
@@ -69,9 +69,8 @@ void ApplicationBusService::Open(const QStringList& uris, const QVariantMap&)
     // All or nothing, so the reply tells the caller whether its links were taken.
     for (const QString& uri : uris) {
         if (!SingleInstance::isAcceptable(uri.toUtf8()) || uri.isEmpty()) {
-            qCWarning(lcHost).noquote()
-                << QStringLiteral("Dropped a bus call to open something other than a link");
-            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Only lorevane: links are opened"));
+            qCWarning(lcHost).noquote() << pinned::host::log::kBusCallNotALink;
+            sendErrorReply(QDBusError::InvalidArgs, pinned::host::bus::kNotALink);
             return;
         }
     }
@@ -83,7 +82,7 @@ void ApplicationBusService::Open(const QStringList& uris, const QVariantMap&)
 void ApplicationBusService::ActivateAction(const QString&, const QVariantList&, const QVariantMap&)
 {
     // The desktop entry declares no actions.
-    sendErrorReply(QDBusError::NotSupported, QStringLiteral("Lorevane has no actions"));
+    sendErrorReply(QDBusError::NotSupported, pinned::host::bus::kNoActions);
 }
 
 HandOver handToBusOwner(const QDBusConnection& bus, const QString& link, int timeoutMs)
@@ -94,21 +93,19 @@ HandOver handToBusOwner(const QDBusConnection& bus, const QString& link, int tim
     const QDBusReply<uint> ownerUid = bus.interface()->serviceUid(ApplicationBusService::serviceName());
     if (!ownerUid.isValid()) {
         const QString error = ownerUid.error().name();
-        if (error == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner") ||
-            error == QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"))
+        if (error == pinned::host::bus::kNameHasNoOwner || error == pinned::host::bus::kServiceUnknown)
             return HandOver::NoRunningInstance;
-        qCWarning(lcHost).noquote() << QStringLiteral("Could not learn who owns the application's name: ") +
-                                           error;
+        qCWarning(lcHost).noquote() << pinned::host::log::kBusOwnerUnknown + error;
         return HandOver::Refused;
     }
     if (!isOwnUser(static_cast<uid_t>(ownerUid.value()))) {
-        qCWarning(lcHost).noquote() << QStringLiteral("The application's bus name belongs to another user");
+        qCWarning(lcHost).noquote() << pinned::host::log::kBusNameOfOtherUser;
         return HandOver::Refused;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
         ApplicationBusService::serviceName(), ApplicationBusService::objectPath(),
         ApplicationBusService::interfaceName(),
-        link.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
+        link.isEmpty() ? QString(pinned::host::bus::kActivate) : QString(pinned::host::bus::kOpen));
     if (link.isEmpty())
         call << QVariantMap();
     else
@@ -119,10 +116,9 @@ HandOver handToBusOwner(const QDBusConnection& bus, const QString& link, int tim
     if (reply.type() == QDBusMessage::ReplyMessage)
         return HandOver::Acknowledged;
     const QString error = reply.errorName();
-    if (error == QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown") ||
-        error == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"))
+    if (error == pinned::host::bus::kServiceUnknown || error == pinned::host::bus::kNameHasNoOwner)
         return HandOver::NoRunningInstance;
-    qCWarning(lcHost).noquote() << QStringLiteral("The running client did not take the hand-over: ") + error;
+    qCWarning(lcHost).noquote() << pinned::host::log::kHandOverRefused + error;
     return HandOver::Refused;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/pinned_strings.h"
 #include "host/single_instance.h"
 
 #include <QDBusConnection>
@@ -18,9 +19,9 @@ class ApplicationBusService : public QObject, protected QDBusContext {
 public:
     enum class Claim { Owned, TakenByAnother, Failed };
 
-    static QString serviceName() { return QStringLiteral("com.lorevane.edu"); }
-    static QString objectPath() { return QStringLiteral("/com/lorevane/edu"); }
-    static QString interfaceName() { return QStringLiteral("org.freedesktop.Application"); }
+    static QString serviceName() { return pinned::host::bus::kServiceName; }
+    static QString objectPath() { return pinned::host::bus::kObjectPath; }
+    static QString interfaceName() { return pinned::host::bus::kInterface; }
 
     explicit ApplicationBusService(QDBusConnection bus, QObject* parent = nullptr);
     ~ApplicationBusService() override;

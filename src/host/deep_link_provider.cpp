@@ -1,6 +1,7 @@
 #include "host/deep_link_provider.h"
 
 #include "core/logging.h"
+#include "host/pinned_strings.h"
 
 #include <QTimer>
 
@@ -9,7 +10,7 @@ namespace lorevane {
 namespace {
 bool isDeepLink(const QString& text)
 {
-    return text.startsWith(QStringLiteral("lorevane:"), Qt::CaseInsensitive);
+    return text.startsWith(QLatin1String(pinned::host::handover::kLinkPrefix), Qt::CaseInsensitive);
 }
 } // namespace
 
@@ -23,7 +24,7 @@ void DeepLinkProvider::deliver(const QString& link)
 {
     if (!isDeepLink(link))
         return;
-    qCDebug(lcHost).noquote() << QStringLiteral("Deep link received from another launch");
+    qCDebug(lcHost).noquote() << pinned::host::log::kLinkFromOtherLaunch;
     // Not from inside the bus call that brought it: the application's handling may open dialogs.
     QTimer::singleShot(0, this, [this, link] { Q_EMIT linkArrived(link); });
 }

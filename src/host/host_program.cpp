@@ -7,6 +7,7 @@
 #include "host/deep_link_provider.h"
 #include "host/launch_arguments.h"
 #include "host/main_window.h"
+#include "host/pinned_strings.h"
 #include "host/process_hardening.h"
 #include "host/single_instance.h"
 
@@ -47,17 +48,12 @@ HandOver handOverOrClaim(const QDBusConnection& bus, ApplicationBusService& busS
             // the socket: that one is the running client.
             const HandOver overSocket = instance.handToRunningInstance(message);
             if (overSocket != HandOver::NoRunningInstance) {
-                qCInfo(lcHost).noquote() << QStringLiteral(
-                    "A client without this session bus is already running; this launch reached it over the "
-                    "runtime directory's socket");
+                qCInfo(lcHost).noquote() << pinned::host::log::kReachedOverSocket;
             }
             return overSocket;
         }
     } else {
-        qCInfo(lcHost).noquote() << QStringLiteral(
-                                        "No session bus (%1); other launches reach this one over the "
-                                        "runtime directory's socket only")
-                                        .arg(bus.lastError().message());
+        qCInfo(lcHost).noquote() << QString(pinned::host::log::kNoSessionBus).arg(bus.lastError().message());
     }
     return instance.handToRunningInstance(message);
 }
@@ -76,25 +72,23 @@ int runHostProgram(int argc, char* argv[], Config config)
 
     QApplication app(argc, argv);
     if (!hardened)
-        qCWarning(lcHost).noquote() << QStringLiteral("Core dumps could not be turned off for this process");
-    QApplication::setApplicationName(QStringLiteral("Lorevane"));
+        qCWarning(lcHost).noquote() << pinned::host::log::kCoreDumpsOn;
+    QApplication::setApplicationName(pinned::host::kApplicationName);
     QApplication::setApplicationVersion(QString::fromLatin1(build::kVersion));
     // The installed desktop entry is named after the application id.
-    QApplication::setDesktopFileName(QStringLiteral("com.lorevane.edu"));
+    QApplication::setDesktopFileName(pinned::host::kDesktopFileName);
     // Closing the last window ends the application, without a confirmation of the host's own.
     QApplication::setQuitOnLastWindowClosed(true);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Lorevane: the school library's reading client"));
+    parser.setApplicationDescription(pinned::host::cli::kDescription);
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption serviceOption(
-        QStringLiteral("gapplication-service"),
-        QStringLiteral("Started by the session bus: wait for the desktop to open a link or the window"));
+    const QCommandLineOption serviceOption(pinned::host::cli::kServiceOption,
+                                           pinned::host::cli::kServiceOptionHelp);
     parser.addOption(serviceOption);
-    parser.addPositionalArgument(QStringLiteral("link"),
-                                 QStringLiteral("A lorevane://baca?content=... link to open"),
-                                 QStringLiteral("[link]"));
+    parser.addPositionalArgument(pinned::host::cli::kLinkArgument, pinned::host::cli::kLinkArgumentHelp,
+                                 pinned::host::cli::kLinkArgumentSyntax);
     parser.process(app);
     const bool serviceStart = parser.isSet(serviceOption);
     const std::optional<QString> link =
@@ -111,18 +105,19 @@ int runHostProgram(int argc, char* argv[], Config config)
         if (claim == ApplicationBusService::Claim::TakenByAnother)
             return 0;
         if (claim != ApplicationBusService::Claim::Owned) {
-            std::fprintf(stderr, "Lorevane: --gapplication-service needs the session bus\n");
+            std::fputs(pinned::host::cli::kServiceNeedsBus, stderr);
             return 1;
         }
     } else {
         switch (handOverOrClaim(bus, busService, instance, link.value_or(QString()), claim)) {
         case HandOver::Acknowledged:
-            std::fprintf(stderr, "Lorevane is already running; %s\n",
-                         link ? "the link was handed to it." : "its window was brought forward.");
+            std::fprintf(stderr, pinned::host::cli::kAlreadyRunning,
+                         link ? pinned::host::cli::kLinkHandedOver
+                              : pinned::host::cli::kWindowBroughtForward);
             return 0;
         case HandOver::Refused:
-            std::fprintf(stderr, "Lorevane is already running but did not answer; %s\n",
-                         link ? "the link was not opened." : "try again.");
+            std::fprintf(stderr, pinned::host::cli::kNoAnswer,
+                         link ? pinned::host::cli::kLinkNotOpened : pinned::host::cli::kTryAgain);
             return 1;
         case HandOver::NoRunningInstance:
             break;
@@ -130,7 +125,7 @@ int runHostProgram(int argc, char* argv[], Config config)
     }
     // The socket serves launches that have no bus, whether or not this one has it.
     if (instance.listen() || claim == ApplicationBusService::Claim::Owned)
-        qCDebug(lcHost).noquote() << QStringLiteral("Listening for links from other launches");
+        qCDebug(lcHost).noquote() << pinned::host::log::kListening;
 
     MainWindow window(link, std::move(config));
     auto bringForward = [&window] {

@@ -1,5 +1,7 @@
 #include "host/launch_arguments.h"
 
+#include "host/pinned_strings.h"
+
 #include <cstring>
 #include <strings.h>
 
@@ -10,7 +12,8 @@ namespace {
 bool holdsLink(const char* argument)
 {
     for (const char* p = argument; *p != '\0'; ++p)
-        if (::strncasecmp(p, "lorevane:", 9) == 0)
+        if (::strncasecmp(p, pinned::host::handover::kLinkPrefix,
+                          sizeof pinned::host::handover::kLinkPrefix - 1) == 0)
             return true;
     return false;
 }

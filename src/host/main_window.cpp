@@ -2,6 +2,7 @@
 
 #include "app/shell/app_entry.h"
 #include "host/deep_link_provider.h"
+#include "host/pinned_strings.h"
 #include "host/platform_services.h"
 
 #include "app/shell/lorevane_app.h"
@@ -19,14 +20,13 @@ MainWindow::MainWindow(std::optional<QString> initialLink, Config config,
                        std::optional<SharedComputerPolicy> sharedComputer)
     : m_sharedComputer(sharedComputer.value_or(SharedComputerPolicy::fromSystem()))
 {
-    setWindowTitle(QStringLiteral("Lorevane"));
+    setWindowTitle(pinned::host::kWindowTitle);
     setWindowIcon(QIcon(QStringLiteral(":/icons/lorevane.svg")));
     resize(1280, 800);
     m_deepLinks = new DeepLinkProvider(std::move(initialLink), this);
     runApp(*this, m_platform.services(), *m_deepLinks, m_resolver, std::move(config), m_sharedComputer);
     if (m_sharedComputer.enabled)
-        qCDebug(lcHost).noquote() << QStringLiteral(
-            "Shared computer: closing the window signs the reader out");
+        qCDebug(lcHost).noquote() << pinned::host::log::kCloseSignsOut;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

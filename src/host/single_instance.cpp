@@ -28,14 +28,14 @@ QString SingleInstance::defaultSocketPath()
     if (runtime.isEmpty() || ::stat(runtime.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
         info.st_uid != ::geteuid() || (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
         return {};
-    return QString::fromLocal8Bit(runtime) + QStringLiteral("/lorevane.sock");
+    return QString::fromLocal8Bit(runtime) + pinned::host::handover::kSocketName;
 }
 
 bool SingleInstance::isAcceptable(const QByteArray& message)
 {
     if (message.size() > kMaxMessageBytes)
         return false;
-    return message.isEmpty() || message.toLower().startsWith("lorevane:");
+    return message.isEmpty() || message.toLower().startsWith(pinned::host::handover::kLinkPrefix);
 }
 
 HandOver SingleInstance::handToRunningInstance(const QString& message, int timeoutMs)
@@ -48,7 +48,7 @@ HandOver SingleInstance::handToRunningInstance(const QString& message, int timeo
         return HandOver::NoRunningInstance;
     // The link goes only to a listener of this user.
     if (!isOwnUser(socketPeerUid(socket.socketDescriptor()))) {
-        qCWarning(lcHost).noquote() << QStringLiteral("The hand-over socket belongs to another user");
+        qCWarning(lcHost).noquote() << pinned::host::log::kSocketOfOtherUser;
         return HandOver::Refused;
     }
     socket.write(message.toUtf8() + '\n');
@@ -66,8 +66,7 @@ HandOver SingleInstance::handToRunningInstance(const QString& message, int timeo
 bool SingleInstance::listen()
 {
     if (m_path.isEmpty()) {
-        qCWarning(lcHost).noquote() << QStringLiteral(
-            "Deep links from other launches are unavailable: no private runtime directory");
+        qCWarning(lcHost).noquote() << pinned::host::log::kNoRuntimeDirectory;
         return false;
     }
     // With user-only access Qt replaces an existing socket file, so ask first whether someone answers on it.
@@ -81,8 +80,7 @@ bool SingleInstance::listen()
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_path)) {
-        qCWarning(lcHost).noquote() << QStringLiteral("Deep links from other launches are unavailable: ") +
-                                           m_server->errorString();
+        qCWarning(lcHost).noquote() << pinned::host::log::kNoHandOver + m_server->errorString();
         return false;
     }
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
@@ -100,7 +98,7 @@ void SingleInstance::onNewConnection()
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         // The socket file's mode already keeps others out; the kernel's word on the peer settles it.
         if (!isOwnUser(socketPeerUid(socket->socketDescriptor()))) {
-            qCWarning(lcHost).noquote() << QStringLiteral("Refused a connection from another user");
+            qCWarning(lcHost).noquote() << pinned::host::log::kConnectionFromOtherUser;
             socket->abort();
             socket->deleteLater();
             continue;
@@ -121,7 +119,7 @@ void SingleInstance::onNewConnection()
             if (accepted)
                 Q_EMIT messageReceived(QString::fromUtf8(message));
             else
-                qCWarning(lcHost).noquote() << QStringLiteral("Dropped a message from another launch");
+                qCWarning(lcHost).noquote() << pinned::host::log::kMessageDropped;
         };
         connect(socket, &QLocalSocket::readyRead, this, [socket, pending, finish] {
             pending->bytes += socket->readAll();

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include "host/pinned_strings.h"
+
 class QLocalServer;
 
 namespace lorevane {
@@ -21,7 +23,7 @@ class SingleInstance : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMaxMessageBytes = 4096;
-    static constexpr char kAck[] = "ok\n";
+    static constexpr const char* kAck = pinned::host::handover::kAck;
 
     explicit SingleInstance(QString socketPath = defaultSocketPath(), QObject* parent = nullptr);
     ~SingleInstance() override;

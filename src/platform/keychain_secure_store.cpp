@@ -1,6 +1,7 @@
 #include "platform/keychain_secure_store.h"
 
 #include "core/errors.h"
+#include "core/pinned_strings.h"
 
 #include <qt6keychain/keychain.h>
 
@@ -14,23 +15,23 @@ QString errorCode(QKeychain::Error error)
 {
     switch (error) {
     case QKeychain::NoError:
-        return QStringLiteral("NoError");
+        return pinned::securestore::kNoError;
     case QKeychain::EntryNotFound:
-        return QStringLiteral("EntryNotFound");
+        return pinned::securestore::kEntryNotFound;
     case QKeychain::CouldNotDeleteEntry:
-        return QStringLiteral("CouldNotDeleteEntry");
+        return pinned::securestore::kCouldNotDeleteEntry;
     case QKeychain::AccessDeniedByUser:
-        return QStringLiteral("AccessDeniedByUser");
+        return pinned::securestore::kAccessDeniedByUser;
     case QKeychain::AccessDenied:
-        return QStringLiteral("AccessDenied");
+        return pinned::securestore::kAccessDenied;
     case QKeychain::NoBackendAvailable:
-        return QStringLiteral("NoBackendAvailable");
+        return pinned::securestore::kNoBackendAvailable;
     case QKeychain::NotImplemented:
-        return QStringLiteral("NotImplemented");
+        return pinned::securestore::kNotImplemented;
     case QKeychain::OtherError:
         break;
     }
-    return QStringLiteral("OtherError");
+    return pinned::securestore::kOtherError;
 }
 
 template <typename Job>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ports/secure_store.h"
+#include "platform/pinned_strings.h"
 
 namespace lorevane {
 
@@ -8,7 +9,7 @@ namespace lorevane {
 // Errors other than a missing entry fail the operation; there is no plaintext fallback.
 class KeychainSecureStore : public SecureStore {
 public:
-    explicit KeychainSecureStore(QString serviceName = QStringLiteral("lorevane"));
+    explicit KeychainSecureStore(QString serviceName = pinned::platform::kKeychainService);
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;

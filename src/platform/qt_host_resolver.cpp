@@ -1,6 +1,7 @@
 #include "platform/qt_host_resolver.h"
 
 #include "core/errors.h"
+#include "platform/pinned_strings.h"
 
 #include <QFuture>
 #include <QHostInfo>
@@ -22,7 +23,7 @@ QCoro::Task<QList<QHostAddress>> QtHostResolver::lookup(QString hostName)
     const QHostInfo info = co_await future;
     if (info.error() != QHostInfo::NoError)
         throw SocketException(
-            QStringLiteral("Failed host lookup: '%1' (%2)").arg(hostName, info.errorString()));
+            QString(pinned::platform::error::kHostLookupFailed).arg(hostName, info.errorString()));
     co_return info.addresses();
 }
 

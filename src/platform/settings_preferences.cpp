@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/run_in_background.h"
 #include "core/store/atomic_file.h"
+#include "platform/pinned_strings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,8 +79,8 @@ QCoro::Task<> SettingsPreferences::write(QString key, std::optional<QString> val
         settings->sync();
         if (settings->status() != QSettings::NoError)
             throw PlatformException(
-                QStringLiteral("preferences"),
-                QStringLiteral("could not write preferences to %1").arg(settings->fileName()));
+                pinned::platform::error::kPreferencesCode,
+                QString(pinned::platform::error::kPreferencesNotWritten).arg(settings->fileName()));
         // It leaves the directory unsynced, so after a power loss the old file could come back under
         // a store that already moved on. (The registry on Windows has no file and syncs itself.)
         const QString path = settings->fileName();
@@ -90,8 +91,8 @@ QCoro::Task<> SettingsPreferences::write(QString key, std::optional<QString> val
                 store::syncFileAndDirectory(path);
             } catch (const FileSystemException& e) {
                 throw PlatformException(
-                    QStringLiteral("preferences"),
-                    QStringLiteral("could not sync preferences: %1").arg(e.description()));
+                    pinned::platform::error::kPreferencesCode,
+                    QString(pinned::platform::error::kPreferencesNotSynced).arg(e.description()));
             }
         }
     });

@@ -2,6 +2,7 @@
 
 #include "core/lifetime_guard.h"
 #include "core/ports/preferences.h"
+#include "platform/pinned_strings.h"
 
 #include <QHash>
 
@@ -26,7 +27,7 @@ public:
     QCoro::Task<> setString(QString key, QString value) override;
     QCoro::Task<> remove(QString key) override;
 
-    static constexpr const char* kKeyPrefix = "lorevane.";
+    static constexpr const char* kKeyPrefix = pinned::platform::kPreferencesKeyPrefix;
 
 private:
     void loadOnce();

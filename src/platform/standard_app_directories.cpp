@@ -1,6 +1,7 @@
 #include "platform/standard_app_directories.h"
 
 #include "core/errors.h"
+#include "platform/pinned_strings.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,11 +13,11 @@ QString StandardAppDirectories::documentsDirectory()
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (dir.isEmpty())
-        throw PlatformException(QStringLiteral("MissingPlatformDirectory"),
-                                QStringLiteral("Unable to get application documents directory"));
+        throw PlatformException(pinned::platform::error::kMissingDirectoryCode,
+                                pinned::platform::error::kNoDocumentsDirectory);
     if (!QDir().mkpath(dir))
-        throw PlatformException(QStringLiteral("MissingPlatformDirectory"),
-                                QStringLiteral("Unable to create application documents directory"));
+        throw PlatformException(pinned::platform::error::kMissingDirectoryCode,
+                                pinned::platform::error::kDocumentsDirectoryNotMade);
     // The reader's books, covers and lists: for the reader alone, whatever the umask made of the directory.
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return dir;

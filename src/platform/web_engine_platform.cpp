@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/logging.h"
+#include "platform/pinned_strings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,8 +22,6 @@ namespace lorevane {
 
 namespace {
 
-const QString kProfileName = QStringLiteral("lorevane");
-
 // The engine closes a deleted profile's databases on its own threads, a little later: a folder removed before
 // that fills again, or cannot be removed at all.
 constexpr auto kReleaseStep = std::chrono::milliseconds(100);
@@ -30,8 +29,8 @@ constexpr int kReleaseTries = 100;
 
 QString profileCachePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/QtWebEngine/") +
-           kProfileName;
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+           pinned::platform::kWebEngineFolder + pinned::platform::kWebProfileName;
 }
 
 } // namespace
@@ -42,20 +41,20 @@ WebEnginePlatform::~WebEnginePlatform() = default;
 QString WebEnginePlatform::storagePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-           QStringLiteral("/QtWebEngine/") + kProfileName;
+           pinned::platform::kWebEngineFolder + pinned::platform::kWebProfileName;
 }
 
 QWebEngineProfile* WebEnginePlatform::profile()
 {
     if (m_clearing)
-        throw PlatformException(QStringLiteral("webview"),
-                                QStringLiteral("the web profile is being cleared"));
+        throw PlatformException(pinned::platform::error::kWebViewCode,
+                                pinned::platform::error::kProfileBeingCleared);
     if (!m_profile) {
         // A named profile is not off the record: cookies, cache and site storage persist between runs.
-        m_profile = std::make_unique<QWebEngineProfile>(kProfileName);
+        m_profile = std::make_unique<QWebEngineProfile>(pinned::platform::kWebProfileName);
         if (m_profile->isOffTheRecord())
-            throw PlatformException(QStringLiteral("webview"),
-                                    QStringLiteral("the web engine gave no persistent profile"));
+            throw PlatformException(pinned::platform::error::kWebViewCode,
+                                    pinned::platform::error::kNoPersistentProfile);
         // The web application's answers carry sign-in tokens (in addresses and in pages); a disk cache would
         // keep them in plain files. Cached answers stay in memory, and a disk cache left by an earlier version
         // goes before the engine opens anything there.
@@ -104,8 +103,7 @@ QCoro::Task<bool> WebEnginePlatform::clearSiteData()
         }
     }
     if (!gone)
-        qCWarning(lcBrowser).noquote()
-            << QStringLiteral("The web profile's folder could not be removed: ") + storage;
+        qCWarning(lcBrowser).noquote() << pinned::platform::log::kProfileFolderNotRemoved + storage;
     m_clearing = false;
     Q_EMIT profileRenewed();
     co_return gone;

@@ -1,5 +1,6 @@
 #include "app/browser/browser_web_page.h"
 
+#include "app/pinned_strings.h"
 #include "core/logging.h"
 #include "core/masking.h"
 
@@ -108,8 +109,9 @@ bool BrowserWebPage::acceptNavigationRequest(const QUrl& url, NavigationType typ
 void BrowserWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
                                               int lineNumber, const QString& sourceID)
 {
-    static const char* const levels[] = {"info", "warning", "error"};
-    qCDebug(lcWeb).noquote() << QStringLiteral("console %1: %2 (%3:%4)")
+    static const char* const levels[] = {pinned::app::log::kConsoleInfo, pinned::app::log::kConsoleWarning,
+                                         pinned::app::log::kConsoleError};
+    qCDebug(lcWeb).noquote() << QString(pinned::app::log::kConsoleMessage)
                                     .arg(QLatin1String(levels[qBound(0, int(level), 2)]),
                                          masking::maskText(message), masking::maskUrl(sourceID))
                                     .arg(lineNumber);

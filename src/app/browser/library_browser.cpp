@@ -3,6 +3,7 @@
 #include "app/browser/browser_web_page.h"
 #include "app/browser/browser_web_view.h"
 #include "app/navigator.h"
+#include "app/pinned_strings.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/download_indicator.h"
 #include "app/ui/notice.h"
@@ -49,12 +50,12 @@ LibraryBrowser::LibraryBrowser(const AppContext& context, QString startUrl, QWid
     , m_startUrl(std::move(startUrl))
     , m_currentUrl(m_startUrl)
 {
-    setObjectName(QStringLiteral("customInAppBrowser"));
+    setObjectName(pinned::app::objects::kBrowser);
     m_area = new QVBoxLayout(this);
     m_area->setContentsMargins(0, 0, 0, 0);
 
     m_progressBar = new QProgressBar(this);
-    m_progressBar->setObjectName(QStringLiteral("browserProgress"));
+    m_progressBar->setObjectName(pinned::app::objects::kBrowserProgress);
     m_progressBar->setRange(0, 100);
     m_progressBar->setValue(0);
     m_progressBar->setTextVisible(false);
@@ -136,8 +137,7 @@ void LibraryBrowser::onNavigationRequested(const QUrl& url, const addressrules::
     if (!addressrules::isLibrarysOwnNavigation(m_context.config, origin)) {
         const Config& config = m_context.config;
         if (addressrules::signInToken(config, url) || addressrules::isSignOutAddress(config, url))
-            qCDebug(lcBrowser).noquote() << QStringLiteral(
-                "A sign-in or sign-out address that no library page asked for is left alone");
+            qCDebug(lcBrowser).noquote() << pinned::app::log::kUnaskedSignInOrOut;
         return;
     }
     // Each runs up to its first wait before the next one starts, so their log lines keep this order.
@@ -244,7 +244,7 @@ QCoro::Task<> LibraryBrowser::probeConnection()
             // The gate treats a failed probe as "no result" and shows the page; the failure is still written
             // down.
             qCWarning(lcBrowser).noquote()
-                << QStringLiteral("Connectivity probe failed: ") + masking::maskText(describeError(failure));
+                << pinned::app::log::kProbeFailed + masking::maskText(describeError(failure));
         }
         if (!self)
             co_return;
@@ -276,16 +276,16 @@ void LibraryBrowser::showWebView()
         return;
     QWebEngineProfile* profile = nullptr;
     try {
-        profile = AppContext::require(m_context.webView, "the web view").profile();
+        profile = AppContext::require(m_context.webView, pinned::app::error::kWebView).profile();
     } catch (const Error& e) {
-        qCWarning(lcBrowser).noquote() << QStringLiteral("Web view unavailable: ") + e.description();
+        qCWarning(lcBrowser).noquote() << pinned::app::log::kWebViewUnavailable + e.description();
         m_unavailable = new QLabel(masking::maskUrl(m_currentUrl), this);
         m_area->addWidget(m_unavailable);
         return;
     }
 
     auto* view = new BrowserWebView(profile, this);
-    view->setObjectName(QStringLiteral("browserWebView"));
+    view->setObjectName(pinned::app::objects::kBrowserWebView);
     BrowserWebPage* page = view->webPage();
     connect(page, &BrowserWebPage::navigationSubmitted, this, &LibraryBrowser::onNavigationSubmitted);
     connect(page, &BrowserWebPage::navigationRequested, this, &LibraryBrowser::onNavigationRequested);
@@ -295,7 +295,7 @@ void LibraryBrowser::showWebView()
     const Config config = m_context.config;
     view->setFullScreenAllowed([config](const QUrl& origin) { return config.isLibraryWebOrigin(origin); });
     connect(view, &BrowserWebView::fullScreenEntered, this,
-            [this] { showNotice(this, tr("Tekan Esc untuk keluar dari layar penuh"), 3000); });
+            [this] { showNotice(this, tr(pinned::app::texts::kFullScreenExit), 3000); });
     connect(page, &QWebEnginePage::loadingChanged, this, &LibraryBrowser::onLoadingChanged);
     connect(page, &QWebEnginePage::loadProgress, this, &LibraryBrowser::onLoadProgress);
     connect(page, &QWebEnginePage::urlChanged, this, &LibraryBrowser::onUrlChanged);
@@ -383,10 +383,9 @@ QCoro::Task<> LibraryBrowser::showLoadErrorDialog()
     m_errorDialogShowing = true;
     QPointer<LibraryBrowser> self(this);
     ChoiceDialogOptions options;
-    options.title = tr("Koneksi Bermasalah");
-    options.text = tr("Gagal memuat halaman. Apakah anda ingin mencoba kembali atau Anda dapat pindah ke "
-                      "mode baca offline?");
-    options.buttons = {tr("Coba Lagi"), tr("Buka Mode Offline")};
+    options.title = tr(pinned::app::texts::kLoadErrorTitle);
+    options.text = tr(pinned::app::texts::kLoadErrorText);
+    options.buttons = {tr(pinned::app::texts::kRetry), tr(pinned::app::texts::kOpenOffline)};
     options.dismissible = false;
     const std::optional<int> answer = co_await showChoiceDialog(this, std::move(options));
     if (!self)
@@ -420,7 +419,7 @@ void LibraryBrowser::openOfflineBookshelf()
 {
     PageStack* stack = PageStack::of(this);
     if (!stack)
-        throw Exception(QStringLiteral("The offline bookshelf needs a page stack"));
+        throw Exception(pinned::app::error::kBrowserOffStack);
     m_context.screens().showBookshelf(*stack);
 }
 

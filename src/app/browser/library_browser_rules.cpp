@@ -2,6 +2,7 @@
 #include "app/browser/library_browser.h"
 
 #include "app/browser/browser_web_view.h"
+#include "app/pinned_strings.h"
 #include "app/ui/notice.h"
 #include "app/ui/reader_notices.h"
 #include "core/address_rules.h"
@@ -45,20 +46,20 @@ QCoro::Task<bool> clearWebDataAfterLoad(QPointer<QWebEngineView> view, readerwip
 // "downloaded_books" added. That load passes through here again and then finds the parameter.
 QCoro::Task<> LibraryBrowser::handleUrl(QString address, bool libraryPage)
 {
-    log(QStringLiteral("handle url: ") + masking::maskUrl(address));
+    log(pinned::app::log::kHandleUrl + masking::maskUrl(address));
     const QUrl url = addressrules::parseAddress(address);
     const addressrules::BookshelfCheck check = addressrules::checkBookshelf(url);
-    log(QStringLiteral("uri.path.endsWith('/bookshelf') ") +
+    log(pinned::app::log::kPathEndsWithBookshelf +
         (check.pathEndsWithBookshelf ? QStringLiteral("true") : QStringLiteral("false")));
-    log(QStringLiteral("uri.queryParameters['downloaded_books'] ") +
+    log(pinned::app::log::kDownloadedBooksParam +
         (check.downloadedBooks ? *check.downloadedBooks : QStringLiteral("null")));
     if (!check.needsDownloadedBooks()) {
-        log(QStringLiteral("handle url: not bookshelf or already have downloaded_books"));
+        log(pinned::app::log::kNotBookshelf);
         co_return;
     }
     // The reader's list of books goes to the library's own bookshelf only.
     if (!libraryPage) {
-        log(QStringLiteral("handle url: a bookshelf that is not the library's is left alone"));
+        log(pinned::app::log::kForeignBookshelf);
         co_return;
     }
 
@@ -73,15 +74,15 @@ QCoro::Task<> LibraryBrowser::handleUrl(QString address, bool libraryPage)
         for (const BorrowItem& book : books)
             codes << book.contentCode;
         if (codes.isEmpty()) {
-            log(QStringLiteral("handle url: downloaded books empty"));
+            log(pinned::app::log::kNoDownloadedBooks);
             co_return;
         }
         const QString next = addressrules::withDownloadedBooks(url, codes);
-        log(QStringLiteral("Redirecting to bookshelf with downloaded books: ") + masking::maskUrl(next));
+        log(pinned::app::log::kRedirectingToBookshelf + masking::maskUrl(next));
         if (m_webView)
             m_webView->load(QUrl(next));
     } catch (...) {
-        log(QStringLiteral("Error adding downloaded books parameter: ") + describeCurrentError());
+        log(pinned::app::log::kDownloadedBooksError + describeCurrentError());
     }
 }
 
@@ -104,7 +105,7 @@ QCoro::Task<> LibraryBrowser::handleToken(QString address)
         co_return;
     m_resumeUrl.reset();
     if (failure) {
-        log(QStringLiteral("Error storing token: ") + masking::maskText(describeError(failure)));
+        log(pinned::app::log::kTokenNotStored + masking::maskText(describeError(failure)));
         if (isCredentialStoreFailure(failure))
             showCredentialStoreNotice(this);
         co_return;
@@ -117,7 +118,7 @@ QCoro::Task<> LibraryBrowser::handleBorrowBook(QString address)
     const QUrl url = addressrules::parseAddress(address);
     if (!addressrules::isBorrowAddress(url))
         co_return;
-    log(QStringLiteral("Starting initial download due to is_borrow parameter"));
+    log(pinned::app::log::kBorrowStartsRun);
     m_context.runs().start();
 }
 
@@ -137,7 +138,7 @@ QCoro::Task<> LibraryBrowser::handleScreenshotPrevention(QString address)
         }
         if (blocked) {
             m_capturePrevented = true;
-            log(QStringLiteral("Screenshot prevention enabled for reader page"));
+            log(pinned::app::log::kCaptureBlocked);
         }
     } else if (m_capturePrevented) {
         const bool unblocked = co_await m_context.capture().unblock();
@@ -145,7 +146,7 @@ QCoro::Task<> LibraryBrowser::handleScreenshotPrevention(QString address)
             co_return;
         if (unblocked) {
             m_capturePrevented = false;
-            log(QStringLiteral("Screenshot prevention disabled"));
+            log(pinned::app::log::kCaptureAllowed);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "app/shelf/book_grid_accessible.h"
 
+#include "app/pinned_strings.h"
 #include "app/shelf/book_grid_view.h"
 
 #include <QAccessibleWidget>
@@ -38,7 +39,8 @@ public:
         case QAccessible::Description:
             // The place in the shelf, "1 dari 3": Qt has no position-in-set to hand over, and screen readers
             // speak an item's description after its name.
-            return QCoreApplication::translate("lorevane::BookGridView", "%1 dari %2")
+            return QCoreApplication::translate(pinned::app::texts::kBookGridContext,
+                                               pinned::app::texts::kPlaceInShelf)
                 .arg(m_index + 1)
                 .arg(m_grid->books().size());
         default:

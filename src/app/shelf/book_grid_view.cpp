@@ -1,5 +1,6 @@
 #include "app/shelf/book_grid_view.h"
 
+#include "app/pinned_strings.h"
 #include "app/shelf/book_grid_accessible.h"
 #include "app/shelf/cover_image_cache.h"
 #include "core/async.h"
@@ -50,7 +51,7 @@ QFont authorFont(const QFont& base)
 
 QString dueDateText(const BorrowItem& book)
 {
-    return QCoreApplication::translate("lorevane::BookGridView", "Batas kembali: ") +
+    return QCoreApplication::translate(pinned::app::texts::kBookGridContext, pinned::app::texts::kDueDate) +
            book.returningDateFormatted;
 }
 
@@ -80,7 +81,7 @@ BookGridView::BookGridView(QWidget* parent)
     m_realiseTimer->setSingleShot(true);
     m_realiseTimer->setInterval(0);
     connect(m_realiseTimer, &QTimer::timeout, this, &BookGridView::realise);
-    setObjectName(QStringLiteral("bookGrid"));
+    setObjectName(pinned::app::objects::kBookGrid);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // An opaque viewport lets scrolling move the pixels already drawn instead of repainting everything.
@@ -88,7 +89,7 @@ BookGridView::BookGridView(QWidget* parent)
     viewport()->setAutoFillBackground(true);
     connect(m_images, &CoverImageCache::decoded, this, &BookGridView::coverDecoded);
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(tr("Buku Pinjaman"));
+    setAccessibleName(tr(pinned::app::texts::kGridName));
 }
 
 void BookGridView::setBooks(QList<BorrowItem> books, bool interactive)

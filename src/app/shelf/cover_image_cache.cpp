@@ -1,5 +1,6 @@
 #include "app/shelf/cover_image_cache.h"
 
+#include "app/pinned_strings.h"
 #include "core/async.h"
 #include "core/logging.h"
 
@@ -85,8 +86,7 @@ QImage CoverImageCache::decode(const QString& path, QSize size, qreal topCornerR
         return {};
     if (original.width() > kMaxCoverSide || original.height() > kMaxCoverSide ||
         qint64(original.width()) * original.height() > kMaxCoverPixels) {
-        qCDebug(lcViewer).noquote() << QStringLiteral(
-                                           "DEBUG__Cover image too large to show (%1 x %2 pixels): %3")
+        qCDebug(lcViewer).noquote() << QString(pinned::app::log::kCoverTooLarge)
                                            .arg(original.width())
                                            .arg(original.height())
                                            .arg(path);

@@ -1,5 +1,6 @@
 #include "app/shelf/shelf_page.h"
 
+#include "app/pinned_strings.h"
 #include "core/store/store_layout.h"
 
 #include "app/navigator.h"
@@ -55,7 +56,7 @@ public:
     explicit BusyView(QWidget* parent)
         : QWidget(parent)
     {
-        setObjectName(QStringLiteral("busyView"));
+        setObjectName(pinned::app::objects::kShelfBusyView);
         centred(new BusyIndicator(this, Qt::white), this);
     }
 
@@ -73,11 +74,11 @@ ShelfPage::ShelfPage(const AppContext& context, QWidget* parent)
     : Page(parent)
     , m_context(context)
 {
-    setObjectName(QStringLiteral("localPdfListPage"));
+    setObjectName(pinned::app::objects::kShelfPage);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* bar = new TitleBar(tr("Buku Pinjaman"), false, this);
+    auto* bar = new TitleBar(tr(pinned::app::texts::kShelfTitle), false, this);
     bar->addStatus(new DownloadIndicator(m_context.bookRuns, bar));
     m_returnOnline = bar->addReturnOnlineAction();
     // A run that stores a book while the shelf is open shows it: the list is read again, without the spinner.
@@ -90,16 +91,16 @@ ShelfPage::ShelfPage(const AppContext& context, QWidget* parent)
     layout->addWidget(bar);
 
     m_body = new QStackedWidget(this);
-    m_body->setObjectName(QStringLiteral("bookshelfBody"));
+    m_body->setObjectName(pinned::app::objects::kShelfBody);
     m_loadingView = centred(new BusyIndicator, new QWidget(m_body));
-    auto* emptyText = new QLabel(tr("Belum ada buku dipinjam"));
-    emptyText->setObjectName(QStringLiteral("emptyText"));
+    auto* emptyText = new QLabel(tr(pinned::app::texts::kNoBooks));
+    emptyText->setObjectName(pinned::app::objects::kShelfEmptyText);
     m_emptyView = centred(emptyText, new QWidget(m_body));
     m_busyView = new BusyView(m_body);
     // What each body is, for screen readers (the indicators alone say nothing).
-    m_loadingView->setAccessibleName(tr("Memuat buku"));
+    m_loadingView->setAccessibleName(tr(pinned::app::texts::kLoadingBooks));
     m_emptyView->setAccessibleName(emptyText->text());
-    m_busyView->setAccessibleName(tr("Membuka buku"));
+    m_busyView->setAccessibleName(tr(pinned::app::texts::kOpeningBook));
     m_grid = new BookGridView(m_body);
     // Every cover lookup asks a manager of its own, like every list read.
     m_grid->setCoverLookup([&context = m_context](QString contentCode) {
@@ -174,7 +175,7 @@ QCoro::Task<> ShelfPage::readList(quint64 generation)
         books = co_await sync->getDownloadedBooks();
     } catch (...) {
         // No list to show: the body says there are no books, and the log says why.
-        qCDebug(lcViewer).noquote() << QStringLiteral("Error reading downloaded books: ") +
+        qCDebug(lcViewer).noquote() << pinned::app::log::kListNotRead +
                                            masking::maskText(describeError(std::current_exception()));
         books.clear();
     }
@@ -233,10 +234,10 @@ QCoro::Task<> ShelfPage::openBook(BorrowItem book)
                 if (exists) {
                     PageStack* stack = PageStack::of(this);
                     if (!stack)
-                        throw Exception(QStringLiteral("The bookshelf is not on a page stack"));
+                        throw Exception(pinned::app::error::kShelfOffStack);
                     co_await m_context.screens().showBook(*stack, book);
                 } else {
-                    showNotice(this, tr("Book file not found"));
+                    showNotice(this, tr(pinned::app::texts::kBookFileMissing));
                 }
             }
         }
@@ -257,7 +258,7 @@ QCoro::Task<> ShelfPage::returnToOnline()
     if (!self || !isOpen())
         co_return;
     if (!online) {
-        showNotice(this, tr("Pastikan terhubung ke internet untuk kembali ke mode online"));
+        showNotice(this, tr(pinned::app::texts::kGoOnlineFirst));
         co_return;
     }
     // The page that holds the bookshelf gives way to a fresh home page: the home page itself when the
@@ -266,7 +267,7 @@ QCoro::Task<> ShelfPage::returnToOnline()
     watchHolder();
     PageStack* stack = PageStack::of(this);
     if (!stack || !m_holder)
-        throw Exception(QStringLiteral("The bookshelf is not on a page stack"));
+        throw Exception(pinned::app::error::kShelfOffStack);
     // A book opened while the probe ran is on top now; replacing it instead would strand the bookshelf.
     if (stack->top() != m_holder)
         co_return;

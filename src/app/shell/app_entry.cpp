@@ -1,5 +1,6 @@
 #include "app/shell/app_entry.h"
 
+#include "app/pinned_strings.h"
 #include "app/shell/lorevane_app.h"
 #include "app/shell/service_selection.h"
 #include "app/ui/theme.h"
@@ -22,15 +23,15 @@ namespace {
 QCoro::Task<std::unique_ptr<QIODevice>> openStoredBook(Config config, SecureStore* store,
                                                        AppDirectories* dirs, QString code)
 {
-    BookService service(config, AppContext::require(store, "the secure store"),
-                        AppContext::require(dirs, "the application directories"));
+    BookService service(config, AppContext::require(store, pinned::app::error::kSecureStore),
+                        AppContext::require(dirs, pinned::app::error::kDirectories));
     co_return co_await service.openPdf(std::move(code));
 }
 
 // The library's verdict on a token a link brings, with a fresh API client.
 QCoro::Task<> checkTokenWithLibrary(Config config, SecureStore* store, QString token)
 {
-    LibraryApi api(config, AppContext::require(store, "the secure store"));
+    LibraryApi api(config, AppContext::require(store, pinned::app::error::kSecureStore));
     co_await api.checkToken(std::move(token));
 }
 
@@ -43,10 +44,10 @@ void wireBookStore(AppContext& context)
     Preferences* prefs = context.preferences;
     AppDirectories* dirs = context.directories;
     context.makeBookSync = [config, store, prefs, dirs, coordinator]() -> std::unique_ptr<BookSync> {
-        return std::make_unique<BookDownloadManager>(config, AppContext::require(store, "the secure store"),
-                                                     AppContext::require(prefs, "the preferences store"),
-                                                     AppContext::require(dirs, "the application directories"),
-                                                     coordinator);
+        return std::make_unique<BookDownloadManager>(
+            config, AppContext::require(store, pinned::app::error::kSecureStore),
+            AppContext::require(prefs, pinned::app::error::kPreferences),
+            AppContext::require(dirs, pinned::app::error::kDirectories), coordinator);
     };
     context.openBook = [config, store, dirs](QString code) {
         return openStoredBook(config, store, dirs, code);

@@ -1,6 +1,7 @@
 #include "app/shell/home_page.h"
 
 #include "app/browser/library_browser.h"
+#include "app/pinned_strings.h"
 #include "app/shelf/shelf_page.h"
 #include "core/async.h"
 #include "core/connectivity_probe.h"
@@ -15,7 +16,7 @@ HomePage::HomePage(const AppContext& context, std::optional<QString> requestedUr
     , m_context(context)
     , m_requestedUrl(std::move(requestedUrl))
 {
-    setObjectName(QStringLiteral("homePage"));
+    setObjectName(pinned::app::objects::kHomePage);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     initializeUrl();

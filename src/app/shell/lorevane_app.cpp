@@ -1,5 +1,6 @@
 #include "app/shell/lorevane_app.h"
 
+#include "app/pinned_strings.h"
 #include "app/shell/home_page.h"
 #include "app/shell/idle_watch.h"
 #include "app/shell/screen_navigator.h"
@@ -58,7 +59,7 @@ LorevaneApp::LorevaneApp(AppContext context, DeepLinkSource& deepLinks, QWidget*
     : QWidget(parent)
     , m_state(std::make_unique<LorevaneAppState>(std::move(context)))
 {
-    setObjectName(QStringLiteral("myApp"));
+    setObjectName(pinned::app::objects::kRootApplication);
     LorevaneAppState& s = *m_state;
     s.context.servicesAlive = s.alive.lifetime();
     // The browser's reader pages and the viewer share the platform's one switch: it stays on while either wants it.
@@ -77,7 +78,7 @@ LorevaneApp::LorevaneApp(AppContext context, DeepLinkSource& deepLinks, QWidget*
     // Whatever the reader is looking at, a book that could not be stored is named.
     connect(s.runs.get(), &BookRuns::bookFailed, this, [this](const QString& title) {
         if (Page* page = m_state->stack ? m_state->stack->top() : nullptr)
-            showNotice(page, tr("Gagal mengunduh: ") + title);
+            showNotice(page, tr(pinned::app::texts::kDownloadFailed) + title);
     });
     s.deepLinkHandler = std::make_unique<DeepLinkHandler>(deepLinks);
 
@@ -94,9 +95,7 @@ LorevaneApp::LorevaneApp(AppContext context, DeepLinkSource& deepLinks, QWidget*
 
     const SharedComputerPolicy& shared = s.context.sharedComputer;
     if (shared.enabled && shared.idleMinutes > 0) {
-        qCDebug(lcShell).noquote()
-            << QStringLiteral("Shared computer: the reader is signed out after %1 minutes without input")
-                   .arg(shared.idleMinutes);
+        qCDebug(lcShell).noquote() << QString(pinned::app::log::kIdleSignOut).arg(shared.idleMinutes);
         s.idle = std::make_unique<IdleWatch>(shared.idleMinutes * 60 * 1000,
                                              [this] { startDetached(signOutReader()); });
     }
@@ -109,7 +108,7 @@ QCoro::Task<readerwipe::Outcome> LorevaneApp::signOutReader()
         co_return readerwipe::Outcome{};
     QPointer<LorevaneApp> self(this);
     s.signingOut = true;
-    qCDebug(lcShell).noquote() << QStringLiteral("Signing the reader out for the next one");
+    qCDebug(lcShell).noquote() << pinned::app::log::kSigningOut;
     const readerwipe::Outcome outcome = co_await readerwipe::signOut(s.context.wipeServices());
     if (!self)
         co_return outcome;
@@ -151,7 +150,7 @@ QCoro::Task<> LorevaneApp::startDownload()
         const std::exception_ptr failure = std::current_exception();
         if (!self || !isCredentialStoreFailure(failure))
             std::rethrow_exception(failure);
-        qCWarning(lcShell).noquote() << QStringLiteral("The credential store is unavailable: ") +
+        qCWarning(lcShell).noquote() << pinned::app::log::kCredentialStoreUnavailable +
                                             describeRefusal(failure);
         // The first page may not be on the stack yet: the store can fail before the first wait.
         QTimer::singleShot(0, this, [this] {
@@ -191,16 +190,17 @@ QCoro::Task<> LorevaneApp::handleDeepLink(QUrl address)
     const UserCodeDecoder& decode = s.context.decodeUserCode;
     const DeepLinkDecision decision = decideDeepLinkRoute(stored, *request, [&decode](const QString& token) {
         if (!decode)
-            throw Exception(QStringLiteral("no token decoder"));
+            throw Exception(pinned::app::error::kNoTokenDecoder);
         return decode(token);
     });
     if (decision.decodeError)
         qCDebug(lcDeepLink).noquote()
-            << QStringLiteral("Error decoding tokens: ") + masking::maskText(*decision.decodeError);
+            << pinned::app::log::kTokensNotDecoded + masking::maskText(*decision.decodeError);
 
     const QString address2 = deepLinkAddress(s.context.config, decision.route, *request, secureUuidV4());
-    static const char* const pages[] = {"the sign-in page", "the automatic sign-in", "the reader page"};
-    qCDebug(lcDeepLink).noquote() << QStringLiteral("Deep link opens ") +
+    static const char* const pages[] = {pinned::app::log::kSignInPage, pinned::app::log::kAutoSignInPage,
+                                        pinned::app::log::kReaderPage};
+    qCDebug(lcDeepLink).noquote() << pinned::app::log::kDeepLinkOpens +
                                          QLatin1String(pages[int(decision.route)]);
     if (decision.route == DeepLinkRoute::AutoSignIn) {
         // The client cannot check a token's signature; the library can. Until it accepts the link's token, the
@@ -209,7 +209,7 @@ QCoro::Task<> LorevaneApp::handleDeepLink(QUrl address)
         std::exception_ptr refusal;
         try {
             if (!s.context.checkToken)
-                throw Exception(QStringLiteral("no way to ask the library"));
+                throw Exception(pinned::app::error::kNoTokenCheck);
             co_await s.context.checkToken(token);
         } catch (...) {
             refusal = std::current_exception();
@@ -217,26 +217,23 @@ QCoro::Task<> LorevaneApp::handleDeepLink(QUrl address)
         if (!self)
             co_return;
         if (refusal) {
-            qCDebug(lcDeepLink).noquote()
-                << QStringLiteral("Deep link sign-in refused by the library: ") + describeRefusal(refusal);
+            qCDebug(lcDeepLink).noquote() << pinned::app::log::kLinkSignInRefused + describeRefusal(refusal);
             if (Page* page = s.stack->top())
-                showNotice(page, tr("Tautan masuk tidak diterima oleh perpustakaan. Buku di perangkat ini "
-                                    "tidak diubah."));
+                showNotice(page, tr(pinned::app::texts::kLinkSignInRefused));
         } else {
             // Another reader is signed in: switching wipes their books, so it is the reader's choice.
             if (stored && !stored->isEmpty()) {
                 ChoiceDialogOptions question;
-                question.title = tr("Pembaca lain");
-                question.text =
-                    tr("Masuk sebagai pembaca lain? Buku yang tersimpan di perangkat ini akan dihapus.");
-                question.buttons = {tr("Ya"), tr("Batal")};
+                question.title = tr(pinned::app::texts::kOtherReaderTitle);
+                question.text = tr(pinned::app::texts::kOtherReaderText);
+                question.buttons = {tr(pinned::app::texts::kOtherReaderYes),
+                                    tr(pinned::app::texts::kOtherReaderCancel)};
                 QWidget* over = s.stack->top() ? static_cast<QWidget*>(s.stack->top()) : this;
                 const std::optional<int> answer = co_await showChoiceDialog(over, std::move(question));
                 if (!self)
                     co_return;
                 if (answer != 0) {
-                    qCDebug(lcDeepLink).noquote()
-                        << QStringLiteral("Deep link sign-in declined by the reader");
+                    qCDebug(lcDeepLink).noquote() << pinned::app::log::kLinkSignInDeclined;
                     co_return;
                 }
             }

@@ -1,6 +1,8 @@
 #include "app/shell/service_selection.h"
 
+#include "app/pinned_strings.h"
 #include "core/logging.h"
+#include "core/pinned_strings.h"
 #include "core/ports/app_directories.h"
 #include "core/ports/platform_services.h"
 #include "core/ports/preferences.h"
@@ -22,8 +24,8 @@ T& provided(T* service, const char* what)
 {
     if (service)
         return *service;
-    throw PlatformException(QStringLiteral("not-registered"),
-                            QStringLiteral("the host registered no %1").arg(QLatin1String(what)));
+    throw PlatformException(pinned::app::error::kNotRegisteredCode,
+                            QString(pinned::app::error::kNotRegistered).arg(QLatin1String(what)));
 }
 
 } // namespace
@@ -33,17 +35,18 @@ void selectPlatformImplementations(const PlatformServices& services, AppContext&
     context.secureStore = services.secureStore;
     context.captureGuard = services.captureGuard;
     const Selection selections[] = {
-        {"lorevane_webview", [&] { context.webView = &provided(services.webView, "web view"); }},
-        {"lorevane_directories",
+        {pinned::app::log::kWebViewPackage,
+         [&] { context.webView = &provided(services.webView, pinned::app::error::kHostWebView); }},
+        {pinned::app::log::kDirectoriesPackage,
          [&] {
-             auto& dirs = provided(services.directories, "application directories");
+             auto& dirs = provided(services.directories, pinned::app::error::kHostDirectories);
              dirs.documentsDirectory(); // fails here, once, when the platform has no data location
              context.directories = &dirs;
          }},
-        {"lorevane_preferences",
+        {pinned::app::log::kPreferencesPackage,
          [&] {
-             auto& prefs = provided(services.preferences, "preferences store");
-             prefs.getString(QStringLiteral("downloaded_books_data")); // loads the store on first use
+             auto& prefs = provided(services.preferences, pinned::app::error::kHostPreferences);
+             prefs.getString(pinned::prefs::kDownloadedBooksKey); // loads the store on first use
              context.preferences = &prefs;
          }},
     };
@@ -52,9 +55,7 @@ void selectPlatformImplementations(const PlatformServices& services, AppContext&
             s.select();
         } catch (...) {
             qCWarning(lcShell).noquote()
-                << QStringLiteral(
-                       "`%1` threw an error: %2. The app may not function as expected until you remove "
-                       "this component from the build's package manifest.")
+                << QString(pinned::app::log::kServiceFailed)
                        .arg(QLatin1String(s.packageId), describeError(std::current_exception()));
         }
     }

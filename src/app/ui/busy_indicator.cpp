@@ -1,5 +1,7 @@
 #include "app/ui/busy_indicator.h"
 
+#include "app/pinned_strings.h"
+
 #include <QPainter>
 #include <QTimerEvent>
 
@@ -9,7 +11,7 @@ BusyIndicator::BusyIndicator(QWidget* parent, QColor color)
     : QWidget(parent)
     , m_color(color)
 {
-    setObjectName(QStringLiteral("busyIndicator"));
+    setObjectName(pinned::app::objects::kBusyIndicator);
     setMinimumSize(40, 40);
 }
 

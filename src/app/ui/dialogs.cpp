@@ -1,5 +1,7 @@
 #include "app/ui/dialogs.h"
 
+#include "app/pinned_strings.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -26,7 +28,7 @@ public:
         : QDialog(parent)
         , m_dismissible(options.dismissible)
     {
-        setObjectName(QStringLiteral("choiceDialog"));
+        setObjectName(pinned::app::objects::kChoiceDialog);
         setWindowTitle(options.title);
         // Screen readers announce the question with the dialog.
         setAccessibleName(options.title);
@@ -40,12 +42,12 @@ public:
         layout->setContentsMargins(24, 24, 24, 16);
         layout->setSpacing(16);
         auto* title = new QLabel(options.title, this);
-        title->setObjectName(QStringLiteral("dialogTitle"));
+        title->setObjectName(pinned::app::objects::kDialogTitle);
         QFont f = title->font();
         f.setPointSizeF(f.pointSizeF() * 1.4);
         title->setFont(f);
         auto* text = new QLabel(options.text, this);
-        text->setObjectName(QStringLiteral("dialogText"));
+        text->setObjectName(pinned::app::objects::kDialogText);
         text->setWordWrap(true);
         layout->addWidget(title);
         layout->addWidget(text);
@@ -108,12 +110,15 @@ QCoro::Task<std::optional<int>> showChoiceDialog(QWidget* over, ChoiceDialogOpti
 
 QCoro::Task<bool> showExitConfirmation(QWidget* over)
 {
-    // Spelled out for lupdate, which reads only direct translate() calls outside a class.
+    // Outside a class, so under a context of its own; the texts are marked for lupdate where they are kept.
+    namespace texts = pinned::app::texts;
+    const auto tr = [](const char* text) {
+        return QCoreApplication::translate(texts::kExitConfirmationContext, text);
+    };
     ChoiceDialogOptions options;
-    options.title = QCoreApplication::translate("lorevane::ExitConfirmation", "Keluar");
-    options.text = QCoreApplication::translate("lorevane::ExitConfirmation", "Anda yakin ingin keluar?");
-    options.buttons = {QCoreApplication::translate("lorevane::ExitConfirmation", "Tidak"),
-                       QCoreApplication::translate("lorevane::ExitConfirmation", "Ya")};
+    options.title = tr(texts::kExitTitle);
+    options.text = tr(texts::kExitText);
+    options.buttons = {tr(texts::kExitNo), tr(texts::kExitYes)};
     const auto answer = co_await showChoiceDialog(over, std::move(options));
     co_return answer == 1;
 }

@@ -1,5 +1,6 @@
 #include "app/ui/download_indicator.h"
 
+#include "app/pinned_strings.h"
 #include "core/services/book_runs.h"
 
 namespace lorevane {
@@ -8,9 +9,9 @@ DownloadIndicator::DownloadIndicator(BookRuns* runs, QWidget* parent)
     : QLabel(parent)
     , m_runs(runs)
 {
-    setObjectName(QStringLiteral("downloadIndicator"));
+    setObjectName(pinned::app::objects::kDownloadIndicator);
     setTextFormat(Qt::PlainText);
-    setAccessibleName(tr("Unduhan buku"));
+    setAccessibleName(tr(pinned::app::texts::kDownloadsName));
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
     setFont(small);
@@ -32,7 +33,7 @@ void DownloadIndicator::show(int current, int total)
         setVisible(false);
         return;
     }
-    setText(tr("Mengunduh %1 dari %2 buku").arg(current).arg(total));
+    setText(tr(pinned::app::texts::kDownloading).arg(current).arg(total));
     setAccessibleDescription(text());
     setVisible(true);
 }

@@ -1,5 +1,7 @@
 #include "app/ui/notice.h"
 
+#include "app/pinned_strings.h"
+
 #include <QEvent>
 #include <QLabel>
 #include <QPointer>
@@ -15,7 +17,7 @@ public:
     NoticeLabel(const QString& text, QWidget* page)
         : QLabel(text, page)
     {
-        setObjectName(QStringLiteral("notice"));
+        setObjectName(pinned::app::objects::kNotice);
         setWordWrap(true);
         setMargin(14);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -51,7 +53,7 @@ void showNotice(QWidget* page, const QString& text, int milliseconds)
 {
     if (!page)
         return;
-    for (auto* old : page->findChildren<QLabel*>(QStringLiteral("notice"), Qt::FindDirectChildrenOnly))
+    for (auto* old : page->findChildren<QLabel*>(pinned::app::objects::kNotice, Qt::FindDirectChildrenOnly))
         old->deleteLater();
     auto* label = new NoticeLabel(text, page);
     label->show();

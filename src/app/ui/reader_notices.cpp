@@ -1,7 +1,9 @@
 #include "app/ui/reader_notices.h"
 
+#include "app/pinned_strings.h"
 #include "app/ui/notice.h"
 #include "core/errors.h"
+#include "core/pinned_strings.h"
 
 #include <QCoreApplication>
 
@@ -9,7 +11,10 @@ namespace lorevane {
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("lorevane::ReaderNotices", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate(pinned::app::texts::kReaderNoticesContext, text);
+}
 
 } // namespace
 
@@ -18,19 +23,17 @@ std::optional<QString> signOutProblem(const readerwipe::Outcome& outcome)
     if (outcome.complete())
         return std::nullopt;
     if (outcome.booksGone && outcome.webGone)
-        return tr(
-            "Token masuk belum dapat dihapus dari penyimpanan kunci. Semua buku sudah dihapus; token akan "
-            "dihapus saat aplikasi dibuka lagi.");
-    const QString signIn = outcome.tokenGone ? tr("Anda sudah keluar.")
-                                             : tr("Token masuk belum dapat dihapus dari penyimpanan kunci.");
+        return tr(pinned::app::texts::kTokenLeftBooksGone);
+    const QString signIn =
+        outcome.tokenGone ? tr(pinned::app::texts::kSignedOut) : tr(pinned::app::texts::kTokenLeft);
     QString rest;
     if (!outcome.booksGone && !outcome.webGone)
-        rest = tr("Sebagian buku dan data situs belum dapat dihapus");
+        rest = tr(pinned::app::texts::kBooksAndSiteDataLeft);
     else if (!outcome.booksGone)
-        rest = tr("Sebagian buku belum dapat dihapus");
+        rest = tr(pinned::app::texts::kBooksLeft);
     else
-        rest = tr("Semua buku sudah dihapus, tetapi data situs belum dapat dihapus");
-    return signIn + QLatin1Char(' ') + rest + tr("; penghapusan diulang saat aplikasi dibuka lagi.");
+        rest = tr(pinned::app::texts::kSiteDataLeft);
+    return signIn + QLatin1Char(' ') + rest + tr(pinned::app::texts::kWipeRetried);
 }
 
 bool isCredentialStoreFailure(std::exception_ptr error)
@@ -39,7 +42,7 @@ bool isCredentialStoreFailure(std::exception_ptr error)
         if (error)
             std::rethrow_exception(error);
     } catch (const PlatformException& e) {
-        return e.code() != QStringLiteral("EntryNotFound");
+        return e.code() != pinned::securestore::kEntryNotFound;
     } catch (...) {
     }
     return false;
@@ -47,11 +50,7 @@ bool isCredentialStoreFailure(std::exception_ptr error)
 
 void showCredentialStoreNotice(QWidget* page)
 {
-    showNotice(
-        page,
-        tr("Data masuk tidak dapat disimpan: layanan penyimpanan kunci (Secret Service) tidak tersedia di "
-           "perangkat ini."),
-        15000);
+    showNotice(page, tr(pinned::app::texts::kCredentialStoreMissing), 15000);
 }
 
 } // namespace lorevane

@@ -1,5 +1,7 @@
 #include "app/ui/title_bar.h"
 
+#include "app/pinned_strings.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
@@ -12,25 +14,25 @@ TitleBar::TitleBar(const QString& title, bool showBack, QWidget* parent)
     , m_title(new QLabel(title, this))
     , m_layout(new QHBoxLayout(this))
 {
-    setObjectName(QStringLiteral("titleBar"));
+    setObjectName(pinned::app::objects::kTitleBar);
     setAutoFillBackground(true);
     setFixedHeight(56);
     m_layout->setContentsMargins(8, 4, 8, 4);
     m_layout->setSpacing(4);
     if (showBack) {
         auto* back = new QToolButton(this);
-        back->setObjectName(QStringLiteral("backButton"));
+        back->setObjectName(pinned::app::objects::kBackButton);
         back->setIcon(QIcon(QStringLiteral(":/icons/arrow_back.svg")));
         back->setIconSize(QSize(24, 24));
         back->setAutoRaise(true);
-        back->setToolTip(tr("Back"));
+        back->setToolTip(tr(pinned::app::texts::kBack));
         back->setAccessibleName(back->toolTip());
         connect(back, &QToolButton::clicked, this, &TitleBar::backClicked);
         m_layout->addWidget(back);
     } else {
         m_layout->addSpacing(8);
     }
-    m_title->setObjectName(QStringLiteral("titleText"));
+    m_title->setObjectName(pinned::app::objects::kTitleText);
     QFont f = m_title->font();
     f.setPointSizeF(f.pointSizeF() * 1.5);
     m_title->setFont(f);
@@ -40,8 +42,8 @@ TitleBar::TitleBar(const QString& title, bool showBack, QWidget* parent)
 
 QToolButton* TitleBar::addReturnOnlineAction()
 {
-    return addAction(QIcon(QStringLiteral(":/icons/wifi.svg")), tr("Klik disini untuk kembali mode Online"),
-                     QStringLiteral("returnOnlineButton"));
+    return addAction(QIcon(QStringLiteral(":/icons/wifi.svg")), tr(pinned::app::texts::kReturnOnline),
+                     pinned::app::objects::kReturnOnlineButton);
 }
 
 QToolButton* TitleBar::addAction(const QIcon& icon, const QString& toolTip, const QString& objectName)

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/http/http_errors.h"
 #include "core/http/redirect_policy.h"
+#include "core/pinned_strings.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -149,26 +150,25 @@ bool isSuccess(int status) { return status >= 200 && status < 300; }
 
 RequestException cancelled(const QUrl& url)
 {
-    return RequestException(Reason::Cancelled, QStringLiteral("The request was cancelled"), url);
+    return RequestException(Reason::Cancelled, pinned::error::kRequestCancelled, url);
 }
 
 QString typeName(ResponseType type)
 {
     switch (type) {
     case ResponseType::Json:
-        return QStringLiteral("json");
+        return pinned::log::kTypeJson;
     case ResponseType::Text:
-        return QStringLiteral("text");
+        return pinned::log::kTypeText;
     case ResponseType::Bytes:
-        return QStringLiteral("bytes");
+        return pinned::log::kTypeBytes;
     }
     return {};
 }
 
 RequestException tooLarge(qint64 limit, const QUrl& url, qint64 held)
 {
-    RequestException error(Reason::TooLarge, QStringLiteral("The answer is larger than %1 bytes").arg(limit),
-                           url);
+    RequestException error(Reason::TooLarge, QString(pinned::error::kAnswerTooLarge).arg(limit), url);
     error.setBytesHeld(held);
     return error;
 }
@@ -214,15 +214,13 @@ QCoro::Task<Hop> fetchOnce(QNetworkAccessManager* network, QNetworkRequest reque
         if (!alive || !reply)
             throw cancelled(url);
         if (watch->timedOut()) {
-            throw RequestException(Reason::Timeout,
-                                   QStringLiteral("No data received for %1 ms").arg(qlonglong(limit.count())),
-                                   url);
+            throw RequestException(
+                Reason::Timeout, QString(pinned::error::kNothingReceived).arg(qlonglong(limit.count())), url);
         }
         if (deadline.hasExpired()) {
             throw RequestException(
                 Reason::Timeout,
-                QStringLiteral("The request did not end within %1 ms").arg(qlonglong(deadlineLength.count())),
-                url);
+                QString(pinned::error::kRequestTooLong).arg(qlonglong(deadlineLength.count())), url);
         }
         readStatus();
         // What is kept of the body, taken or still in Qt's buffer, is held to the cap before any more is read.
@@ -262,14 +260,13 @@ QCoro::Task<Hop> fetchOnce(QNetworkAccessManager* network, QNetworkRequest reque
     if (error != QNetworkReply::NoError && (!statusKnown || isTransportError(error)))
         throw RequestException(Reason::Network, reply->errorString(), url);
     if (!statusKnown)
-        throw RequestException(Reason::Network, QStringLiteral("The server sent no HTTP response"), url);
+        throw RequestException(Reason::Network, pinned::error::kNoHttpResponse, url);
     // A connection that closes early can end without an error from Qt (it may even retry and report an empty
     // body): a body shorter or longer than its declared length is a failed transfer, never a success. Bodies are
     // never unpacked (see send), so their sizes always compare.
     if (isSuccess(hop.status) && hop.declaredLength >= 0 && hop.received != hop.declaredLength) {
         throw RequestException(
-            Reason::Network,
-            QStringLiteral("The body ended after %1 of %2 bytes").arg(hop.received).arg(hop.declaredLength),
+            Reason::Network, QString(pinned::error::kBodyCutShort).arg(hop.received).arg(hop.declaredLength),
             url);
     }
     co_return hop;
@@ -290,8 +287,7 @@ ApiClient::~ApiClient() = default;
 void ApiClient::setBaseHeader(const QByteArray& name, const QByteArray& value)
 {
     if (value.contains('\r') || value.contains('\n') || value.contains('\0')) {
-        throw FormatException(QStringLiteral("The value of header \"%1\" contains a line break or NUL")
-                                  .arg(QString::fromLatin1(name)));
+        throw FormatException(QString(pinned::error::kBadHeaderValue).arg(QString::fromLatin1(name)));
     }
     for (auto& header : m_baseHeaders) {
         if (header.first.compare(name, Qt::CaseInsensitive) == 0) {
@@ -333,17 +329,16 @@ QCoro::Task<HttpResponse> ApiClient::send(QString urlText, ResponseType type, Ch
     const std::chrono::milliseconds deadlineLength = streamed ? m_options.streamDeadline : m_options.deadline;
     const QDeadlineTimer deadline =
         deadlineLength.count() > 0 ? QDeadlineTimer(deadlineLength) : QDeadlineTimer(QDeadlineTimer::Forever);
-    const QString method = QStringLiteral("GET");
+    const QString method = pinned::log::kMethodGet;
     const QUrl first(urlText, QUrl::TolerantMode);
-    m_logger.request({method, first, streamed ? QStringLiteral("stream") : typeName(type),
+    m_logger.request({method, first, streamed ? QString(pinned::log::kTypeStream) : typeName(type),
                       m_options.maxRedirects, m_options.inactivityLimit, m_baseHeaders});
 
     std::optional<HttpResponse> answered;
     QString bodyText;
     try {
         if (!isHttpAddress(first)) {
-            throw RequestException(Reason::InvalidUrl,
-                                   QStringLiteral("Not an absolute http or https address"), first);
+            throw RequestException(Reason::InvalidUrl, pinned::error::kNotHttpAddress, first);
         }
         QUrl current = first;
         QList<QUrl> followed;
@@ -354,7 +349,7 @@ QCoro::Task<HttpResponse> ApiClient::send(QString urlText, ResponseType type, Ch
             // Bodies as they were sent: Qt unpacks the encodings it asked for itself on the UI thread, a compressed
             // endless body stalled it for a quarter of a second and then hung, and an unpacked size says nothing
             // about what crossed the wire. Asking for "identity" turns its unpacking off for whatever comes.
-            request.setRawHeader("Accept-Encoding", "identity");
+            request.setRawHeader(pinned::library::kAcceptEncodingHeader, pinned::library::kIdentityEncoding);
             if (sameOrigin(first, current)) {
                 for (const auto& [name, value] : std::as_const(m_baseHeaders))
                     request.setRawHeader(name, value);
@@ -368,18 +363,17 @@ QCoro::Task<HttpResponse> ApiClient::send(QString urlText, ResponseType type, Ch
                 if (followed.size() >= m_options.maxRedirects) {
                     throw RequestException(
                         Reason::TooManyRedirects,
-                        QStringLiteral("More than %1 redirects").arg(m_options.maxRedirects), current);
+                        QString(pinned::error::kTooManyRedirects).arg(m_options.maxRedirects), current);
                 }
                 const RedirectVerdict verdict = judgeRedirect(first, current, next);
                 if (verdict == RedirectVerdict::RefuseDowngrade) {
-                    throw RequestException(
-                        Reason::RefusedRedirect,
-                        QStringLiteral("Refused a redirect from https to http (%1)").arg(next.toString()),
-                        current);
+                    throw RequestException(Reason::RefusedRedirect,
+                                           QString(pinned::error::kRedirectToHttp).arg(next.toString()),
+                                           current);
                 }
                 if (verdict == RedirectVerdict::RefuseTarget) {
                     throw RequestException(Reason::RefusedRedirect,
-                                           QStringLiteral("Refused a redirect to %1").arg(next.toString()),
+                                           QString(pinned::error::kRedirectRefused).arg(next.toString()),
                                            current);
                 }
                 m_logger.redirect(hop.status, next, verdict == RedirectVerdict::Follow);

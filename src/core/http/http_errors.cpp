@@ -1,6 +1,7 @@
 #include "core/http/http_errors.h"
 
 #include "core/masking.h"
+#include "core/pinned_strings.h"
 
 namespace lorevane::http {
 
@@ -9,7 +10,7 @@ QString maskedAddress(const QUrl& url) { return masking::maskUrl(url.toString())
 } // namespace
 
 BadResponseException::BadResponseException(HttpResponse response)
-    : Error(QStringLiteral("BadResponseException: The request returned status %1, uri = %2")
+    : Error(QString(pinned::error::kBadResponseException)
                 .arg(response.statusCode)
                 .arg(maskedAddress(response.url)))
     , m_response(std::move(response))
@@ -17,8 +18,7 @@ BadResponseException::BadResponseException(HttpResponse response)
 }
 
 RequestException::RequestException(Reason reason, const QString& message, const QUrl& url)
-    : Error(QStringLiteral("RequestException: %1, uri = %2")
-                .arg(masking::maskText(message), maskedAddress(url)))
+    : Error(QString(pinned::error::kRequestException).arg(masking::maskText(message), maskedAddress(url)))
     , m_reason(reason)
     , m_url(url)
 {

@@ -3,6 +3,7 @@
 #include "core/http/body_decoding.h"
 #include "core/logging.h"
 #include "core/masking.h"
+#include "core/pinned_strings.h"
 
 #include <QRegularExpression>
 
@@ -15,7 +16,7 @@ constexpr qsizetype kMaxSecrets = 256;
 QString headerLine(const QByteArray& name, const QByteArray& value)
 {
     const QString key = QString::fromLatin1(name);
-    return QStringLiteral(" %1: %2").arg(key, masking::maskHeader(key, decodeUtf8Lenient(value)));
+    return QString(pinned::log::kHeaderLine).arg(key, masking::maskHeader(key, decodeUtf8Lenient(value)));
 }
 
 } // namespace
@@ -44,51 +45,51 @@ void RequestLogger::write(const QString& text) const
 
 void RequestLogger::request(const RequestRecord& r) const
 {
-    write(QStringLiteral("--> %1 %2").arg(r.method, r.url.toString()));
-    write(QStringLiteral("responseType: ") + r.responseType);
-    write(QStringLiteral("followRedirects: true, maxRedirects: %1").arg(r.maxRedirects));
-    write(QStringLiteral("persistentConnection: true"));
-    write(QStringLiteral("connectTimeout: none, sendTimeout: none, receiveTimeout: none"));
-    write(QStringLiteral("inactivityLimit: %1 ms").arg(qlonglong(r.inactivityLimit.count())));
-    write(QStringLiteral("extra: {}"));
-    write(QStringLiteral("headers:"));
+    write(QString(pinned::log::kRequest).arg(r.method, r.url.toString()));
+    write(pinned::log::kResponseType + r.responseType);
+    write(QString(pinned::log::kFollowRedirects).arg(r.maxRedirects));
+    write(pinned::log::kPersistentConnection);
+    write(pinned::log::kTimeouts);
+    write(QString(pinned::log::kInactivityLimit).arg(qlonglong(r.inactivityLimit.count())));
+    write(pinned::log::kExtra);
+    write(pinned::log::kHeaders);
     for (const auto& [name, value] : r.headers)
         write(headerLine(name, value));
-    write(QStringLiteral("body: (none)"));
+    write(pinned::log::kNoRequestBody);
 }
 
 void RequestLogger::redirect(int status, const QUrl& to, bool withBaseHeaders) const
 {
-    write(QStringLiteral("redirect: %1 to %2%3")
+    write(QString(pinned::log::kRedirect)
               .arg(status)
               .arg(to.toString(),
-                   withBaseHeaders ? QString() : QStringLiteral(" (other origin: base headers not sent)")));
+                   withBaseHeaders ? QString() : QString(pinned::log::kRedirectWithoutBaseHeaders)));
 }
 
 void RequestLogger::writeResponse(const HttpResponse& response, const QString& bodyText) const
 {
-    write(QStringLiteral("statusCode: %1").arg(response.statusCode));
+    write(QString(pinned::log::kStatusCode).arg(response.statusCode));
     if (response.isRedirected())
-        write(QStringLiteral("finalAddress: ") + response.url.toString());
-    write(QStringLiteral("headers:"));
+        write(pinned::log::kFinalAddress + response.url.toString());
+    write(pinned::log::kHeaders);
     for (const auto& [name, value] : response.headers)
         write(headerLine(name, value));
-    write(QStringLiteral("body:"));
+    write(pinned::log::kBody);
     write(bodyText);
 }
 
 void RequestLogger::response(const QUrl& requestUrl, const HttpResponse& response,
                              const QString& bodyText) const
 {
-    write(QStringLiteral("<-- %1 %2").arg(response.statusCode).arg(requestUrl.toString()));
+    write(QString(pinned::log::kResponse).arg(response.statusCode).arg(requestUrl.toString()));
     writeResponse(response, bodyText);
 }
 
 void RequestLogger::failure(const QString& method, const QUrl& url, const QString& error,
                             const HttpResponse* response, const QString& bodyText) const
 {
-    write(QStringLiteral("<-- failed %1 %2").arg(method, url.toString()));
-    write(QStringLiteral("error: ") + error);
+    write(QString(pinned::log::kFailure).arg(method, url.toString()));
+    write(pinned::log::kFailureError + error);
     if (response)
         writeResponse(*response, bodyText);
 }
@@ -96,13 +97,13 @@ void RequestLogger::failure(const QString& method, const QUrl& url, const QStrin
 QString bodyLogText(ResponseType type, bool streamed, const QByteArray& body, qint64 size)
 {
     if (streamed)
-        return QStringLiteral("(%1 bytes, handed to the consumer as they arrived)").arg(size);
+        return QString(pinned::log::kStreamedBody).arg(size);
     if (size == 0)
-        return QStringLiteral("(empty)");
+        return pinned::log::kEmptyBody;
     if (type == ResponseType::Bytes)
-        return QStringLiteral("(%1 bytes)").arg(size);
+        return QString(pinned::log::kBytesBody).arg(size);
     if (size > kBodyLogLimit)
-        return QStringLiteral("(%1 bytes, above the %2-byte log limit)").arg(size).arg(kBodyLogLimit);
+        return QString(pinned::log::kBodyOverLimit).arg(size).arg(kBodyLogLimit);
     return decodeUtf8Lenient(body);
 }
 

@@ -1,6 +1,7 @@
 #include "core/models/borrow_response.h"
 
 #include "core/errors.h"
+#include "core/pinned_strings.h"
 
 namespace lorevane {
 
@@ -12,7 +13,7 @@ std::string toUtf8(const QString& s) { return s.toStdString(); }
 [[noreturn]] void badValue(const char* key, const char* expected)
 {
     throw FormatException(
-        QStringLiteral("\"%1\" must be %2").arg(QLatin1String(key), QLatin1String(expected)));
+        QString(pinned::error::kMemberMustBe).arg(QLatin1String(key), QLatin1String(expected)));
 }
 
 const Json* member(const Json& object, const char* key)
@@ -24,7 +25,7 @@ const Json* member(const Json& object, const char* key)
 const Json& requireObject(const Json& json, const char* what)
 {
     if (!json.is_object())
-        throw FormatException(QStringLiteral("%1 must be a JSON object").arg(QLatin1String(what)));
+        throw FormatException(QString(pinned::error::kMustBeJsonObject).arg(QLatin1String(what)));
     return json;
 }
 
@@ -34,7 +35,7 @@ QString text(const Json& object, const char* key)
     if (!v || v->is_null())
         return {};
     if (!v->is_string())
-        badValue(key, "text or null");
+        badValue(key, pinned::error::kTextOrNull);
     return fromUtf8(v->get_ref<const std::string&>());
 }
 
@@ -44,7 +45,7 @@ std::optional<QString> optionalText(const Json& object, const char* key)
     if (!v || v->is_null())
         return std::nullopt;
     if (!v->is_string())
-        badValue(key, "text or null");
+        badValue(key, pinned::error::kTextOrNull);
     return fromUtf8(v->get_ref<const std::string&>());
 }
 
@@ -58,76 +59,76 @@ std::int64_t integer(const Json& object, const char* key)
         return v->get<std::int64_t>();
     if (v->is_number_unsigned() && v->get<std::uint64_t>() <= std::uint64_t(INT64_MAX))
         return std::int64_t(v->get<std::uint64_t>());
-    badValue(key, "an integer or null");
+    badValue(key, pinned::error::kIntegerOrNull);
 }
 
 } // namespace
 
 BorrowItem BorrowItem::fromJson(const Json& json)
 {
-    const Json& o = requireObject(json, "a borrowed item");
+    const Json& o = requireObject(json, pinned::error::kBorrowedItem);
     BorrowItem item;
-    item.contentCode = text(o, "content_code");
-    item.loanDate = text(o, "loan_date");
-    item.returningDate = text(o, "returning_date");
-    item.loanDateFormatted = text(o, "loan_date_formatted");
-    item.returningDateFormatted = text(o, "returning_date_formatted");
-    item.cover = text(o, "cover");
-    item.title = text(o, "title");
-    item.synopsis = text(o, "synopsis");
-    item.year = integer(o, "year");
-    item.isbn = text(o, "isbn");
-    item.eisbn = optionalText(o, "eisbn");
-    item.typeCode = text(o, "type_code");
-    item.subTypeCode = text(o, "sub_type_code");
-    item.categoryCode = text(o, "category_code");
-    item.subCategoryCode = text(o, "sub_category_code");
-    item.authorCode = text(o, "author_code");
-    item.publisherCode = text(o, "publisher_code");
-    item.author = text(o, "author");
-    item.publisher = text(o, "publisher");
-    item.type = text(o, "type");
-    item.subType = text(o, "sub_type");
-    item.category = text(o, "category");
-    item.subCategory = text(o, "sub_category");
+    item.contentCode = text(o, pinned::borrowitem::kContentCode);
+    item.loanDate = text(o, pinned::borrowitem::kLoanDate);
+    item.returningDate = text(o, pinned::borrowitem::kReturningDate);
+    item.loanDateFormatted = text(o, pinned::borrowitem::kLoanDateFormatted);
+    item.returningDateFormatted = text(o, pinned::borrowitem::kReturningDateFormatted);
+    item.cover = text(o, pinned::borrowitem::kCover);
+    item.title = text(o, pinned::borrowitem::kTitle);
+    item.synopsis = text(o, pinned::borrowitem::kSynopsis);
+    item.year = integer(o, pinned::borrowitem::kYear);
+    item.isbn = text(o, pinned::borrowitem::kIsbn);
+    item.eisbn = optionalText(o, pinned::borrowitem::kEisbn);
+    item.typeCode = text(o, pinned::borrowitem::kTypeCode);
+    item.subTypeCode = text(o, pinned::borrowitem::kSubTypeCode);
+    item.categoryCode = text(o, pinned::borrowitem::kCategoryCode);
+    item.subCategoryCode = text(o, pinned::borrowitem::kSubCategoryCode);
+    item.authorCode = text(o, pinned::borrowitem::kAuthorCode);
+    item.publisherCode = text(o, pinned::borrowitem::kPublisherCode);
+    item.author = text(o, pinned::borrowitem::kAuthor);
+    item.publisher = text(o, pinned::borrowitem::kPublisher);
+    item.type = text(o, pinned::borrowitem::kType);
+    item.subType = text(o, pinned::borrowitem::kSubType);
+    item.category = text(o, pinned::borrowitem::kCategory);
+    item.subCategory = text(o, pinned::borrowitem::kSubCategory);
     return item;
 }
 
 Json BorrowItem::toJson() const
 {
     Json o = Json::object();
-    o["content_code"] = toUtf8(contentCode);
-    o["loan_date"] = toUtf8(loanDate);
-    o["returning_date"] = toUtf8(returningDate);
-    o["loan_date_formatted"] = toUtf8(loanDateFormatted);
-    o["returning_date_formatted"] = toUtf8(returningDateFormatted);
-    o["cover"] = toUtf8(cover);
-    o["title"] = toUtf8(title);
-    o["synopsis"] = toUtf8(synopsis);
-    o["year"] = year;
-    o["isbn"] = toUtf8(isbn);
-    o["eisbn"] = eisbn ? Json(toUtf8(*eisbn)) : Json(nullptr);
-    o["type_code"] = toUtf8(typeCode);
-    o["sub_type_code"] = toUtf8(subTypeCode);
-    o["category_code"] = toUtf8(categoryCode);
-    o["sub_category_code"] = toUtf8(subCategoryCode);
-    o["author_code"] = toUtf8(authorCode);
-    o["publisher_code"] = toUtf8(publisherCode);
-    o["author"] = toUtf8(author);
-    o["publisher"] = toUtf8(publisher);
-    o["type"] = toUtf8(type);
-    o["sub_type"] = toUtf8(subType);
-    o["category"] = toUtf8(category);
-    o["sub_category"] = toUtf8(subCategory);
+    o[pinned::borrowitem::kContentCode] = toUtf8(contentCode);
+    o[pinned::borrowitem::kLoanDate] = toUtf8(loanDate);
+    o[pinned::borrowitem::kReturningDate] = toUtf8(returningDate);
+    o[pinned::borrowitem::kLoanDateFormatted] = toUtf8(loanDateFormatted);
+    o[pinned::borrowitem::kReturningDateFormatted] = toUtf8(returningDateFormatted);
+    o[pinned::borrowitem::kCover] = toUtf8(cover);
+    o[pinned::borrowitem::kTitle] = toUtf8(title);
+    o[pinned::borrowitem::kSynopsis] = toUtf8(synopsis);
+    o[pinned::borrowitem::kYear] = year;
+    o[pinned::borrowitem::kIsbn] = toUtf8(isbn);
+    o[pinned::borrowitem::kEisbn] = eisbn ? Json(toUtf8(*eisbn)) : Json(nullptr);
+    o[pinned::borrowitem::kTypeCode] = toUtf8(typeCode);
+    o[pinned::borrowitem::kSubTypeCode] = toUtf8(subTypeCode);
+    o[pinned::borrowitem::kCategoryCode] = toUtf8(categoryCode);
+    o[pinned::borrowitem::kSubCategoryCode] = toUtf8(subCategoryCode);
+    o[pinned::borrowitem::kAuthorCode] = toUtf8(authorCode);
+    o[pinned::borrowitem::kPublisherCode] = toUtf8(publisherCode);
+    o[pinned::borrowitem::kAuthor] = toUtf8(author);
+    o[pinned::borrowitem::kPublisher] = toUtf8(publisher);
+    o[pinned::borrowitem::kType] = toUtf8(type);
+    o[pinned::borrowitem::kSubType] = toUtf8(subType);
+    o[pinned::borrowitem::kCategory] = toUtf8(category);
+    o[pinned::borrowitem::kSubCategory] = toUtf8(subCategory);
     return o;
 }
 
 BorrowData BorrowData::fromJson(const Json& json)
 {
-    const Json& o = requireObject(json, "\"data\"");
-    const Json* list = member(o, "borrow_list");
+    const Json& o = requireObject(json, pinned::error::kBorrowListData);
+    const Json* list = member(o, pinned::library::kBorrowList);
     if (!list || !list->is_array())
-        badValue("borrow_list", "an array");
+        badValue(pinned::library::kBorrowList, pinned::error::kArray);
     BorrowData data;
     data.borrowList.reserve(qsizetype(list->size()));
     for (const Json& element : *list)
@@ -137,16 +138,16 @@ BorrowData BorrowData::fromJson(const Json& json)
 
 BorrowResponse BorrowResponse::fromJson(const Json& json)
 {
-    const Json& o = requireObject(json, "the borrow-list answer");
-    const Json* code = member(o, "code");
+    const Json& o = requireObject(json, pinned::error::kBorrowListWhole);
+    const Json* code = member(o, pinned::library::kAnswerCode);
     if (!code || !(code->is_number_integer() || code->is_number_unsigned()))
-        badValue("code", "an integer");
-    const Json* message = member(o, "message");
+        badValue(pinned::library::kAnswerCode, pinned::error::kInteger);
+    const Json* message = member(o, pinned::library::kAnswerMessage);
     if (!message || !message->is_string())
-        badValue("message", "text");
-    const Json* data = member(o, "data");
+        badValue(pinned::library::kAnswerMessage, pinned::error::kText);
+    const Json* data = member(o, pinned::library::kAnswerData);
     if (!data)
-        badValue("data", "a JSON object");
+        badValue(pinned::library::kAnswerData, pinned::error::kJsonObject);
     return BorrowResponse{BorrowData::fromJson(*data)};
 }
 
@@ -156,11 +157,10 @@ QList<BorrowItem> borrowItemsFromJsonText(const QString& text)
     try {
         parsed = Json::parse(text.toStdString());
     } catch (const Json::exception& e) {
-        throw FormatException(
-            QStringLiteral("the downloaded-books list is not JSON: %1").arg(QString::fromUtf8(e.what())));
+        throw FormatException(QString(pinned::error::kListNotJson).arg(QString::fromUtf8(e.what())));
     }
     if (!parsed.is_array())
-        throw FormatException(QStringLiteral("the downloaded-books list must be a JSON array"));
+        throw FormatException(pinned::error::kListNotArray);
     QList<BorrowItem> items;
     items.reserve(qsizetype(parsed.size()));
     for (const Json& element : parsed)
@@ -177,7 +177,7 @@ QStringList contentCodesFromJsonText(const QString& text)
     for (const Json& element : parsed) {
         if (!element.is_object())
             continue;
-        const auto code = element.find("content_code");
+        const auto code = element.find(pinned::borrowitem::kContentCode);
         if (code != element.end() && code->is_string())
             codes << QString::fromStdString(code->get<std::string>());
     }

@@ -1,5 +1,7 @@
 #include "core/models/reading_position.h"
 
+#include "core/pinned_strings.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -10,8 +12,9 @@ namespace lorevane {
 
 QString ReadingPosition::toText() const
 {
-    const QJsonObject object{
-        {QStringLiteral("page"), page}, {QStringLiteral("offset"), offset}, {QStringLiteral("zoom"), zoom}};
+    const QJsonObject object{{QLatin1String(pinned::prefs::kPositionPage), page},
+                             {QLatin1String(pinned::prefs::kPositionOffset), offset},
+                             {QLatin1String(pinned::prefs::kPositionZoom), zoom}};
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
@@ -27,9 +30,9 @@ std::optional<ReadingPosition> ReadingPosition::fromText(const QString& text)
             return std::nullopt;
         return value.toDouble();
     };
-    const auto page = number("page");
-    const auto offset = number("offset");
-    const auto zoom = number("zoom");
+    const auto page = number(pinned::prefs::kPositionPage);
+    const auto offset = number(pinned::prefs::kPositionOffset);
+    const auto zoom = number(pinned::prefs::kPositionZoom);
     if (!page || !offset || !zoom)
         return std::nullopt;
     ReadingPosition position;
@@ -41,7 +44,7 @@ std::optional<ReadingPosition> ReadingPosition::fromText(const QString& text)
 
 QString readingPositionKey(const QString& contentCode)
 {
-    return QStringLiteral("reading_position_") + contentCode;
+    return pinned::prefs::kReadingPositionPrefix + contentCode;
 }
 
 } // namespace lorevane

@@ -4,6 +4,7 @@
 #include "core/logging.h"
 #include "core/masking.h"
 #include "core/models/reading_position.h"
+#include "core/pinned_strings.h"
 #include "core/ports/app_directories.h"
 #include "core/ports/preferences.h"
 #include "core/ports/secure_store.h"
@@ -55,7 +56,7 @@ constexpr qint64 kUnnamedLockAgeMs = 5000;
 std::unique_ptr<QLockFile> tryLockStore(const QString& dir)
 {
     QDir().mkpath(dir);
-    const QString path = dir + QStringLiteral("/.store.lock");
+    const QString path = dir + pinned::files::kStoreLockFile;
     auto lock = std::make_unique<QLockFile>(path);
     lock->setStaleLockTime(0);
     if (lock->tryLock(0))
@@ -96,7 +97,7 @@ void setEntry(QList<QPair<QString, BorrowItem>>& map, const BorrowItem& item)
 void removeFileIfPresent(const QString& path)
 {
     if (QFile::exists(path) && !QFile::remove(path))
-        throw FileSystemException(QStringLiteral("Cannot delete file"), path);
+        throw FileSystemException(pinned::error::kCannotDeleteFile, path);
 }
 
 // A book that an earlier version stored under its bare code, where it now has an escaped name, moves to that name,
@@ -105,7 +106,7 @@ void adoptFormerFileNames(const QString& dir, const QString& code)
 {
     for (const auto& [former, current] : store::formerFilePaths(dir, code)) {
         if (QFile::exists(former) && !QFile::exists(current) && !QFile::rename(former, current))
-            throw FileSystemException(QStringLiteral("Cannot rename file"), former);
+            throw FileSystemException(pinned::error::kCannotRenameFile, former);
     }
 }
 
@@ -144,7 +145,7 @@ QCoro::Task<> BookDownloadManager::startInitialDownload()
         co_await run();
     } catch (...) {
         if (alive)
-            log(QStringLiteral("DEBUG__Error in download manager: ") + describeCurrent());
+            log(pinned::log::kDownloadManagerError + describeCurrent());
     }
     if (alive)
         m_isDownloading = false;
@@ -156,7 +157,7 @@ QCoro::Task<> BookDownloadManager::run()
     const auto coordinator = m_coordinator;
     auto requireAlive = [&alive] {
         if (!alive)
-            throw Exception(QStringLiteral("the download manager is gone"));
+            throw Exception(pinned::error::kDownloadManagerGone);
     };
 
     if (!co_await isLoggedIn())
@@ -168,7 +169,7 @@ QCoro::Task<> BookDownloadManager::run()
     requireAlive();
     // A sign-out in progress, or one cut short that the next start finishes: the books are on their way out.
     if (m_preferences.getString(store::wipePendingKey())) {
-        log(QStringLiteral("DEBUG__A sign-out is pending; no run starts"));
+        log(pinned::log::kSignOutPending);
         co_return;
     }
     co_await recordOwnerIfUnknown();
@@ -177,7 +178,7 @@ QCoro::Task<> BookDownloadManager::run()
     auto requireCurrent = [&] {
         requireAlive();
         if (coordinator->generation != generation)
-            throw Exception(QStringLiteral("the book store was cleared during the run"));
+            throw Exception(pinned::error::kStoreCleared);
     };
     struct TouchedReset {
         std::shared_ptr<BookStoreCoordinator> c;
@@ -199,7 +200,7 @@ QCoro::Task<> BookDownloadManager::run()
     try {
         storeLock = tryLockStore(storageDirectory());
         if (!storeLock) {
-            log(QStringLiteral("DEBUG__Another process is writing the book store; this run is skipped"));
+            log(pinned::log::kStoreBusy);
             co_return;
         }
     } catch (const Error&) {
@@ -221,10 +222,9 @@ QCoro::Task<> BookDownloadManager::run()
     try {
         map = readStoredMap(m_preferences.getString(m_downloadedBooksKey));
     } catch (const FormatException&) {
-        log(QStringLiteral("DEBUG__Stored downloaded books list is damaged; rebuilding it: ") +
-            describeCurrent());
+        log(pinned::log::kListDamagedRebuilding + describeCurrent());
     }
-    log(QStringLiteral("DEBUG__get borrw response"));
+    log(pinned::log::kGetBorrowResponse);
     const BorrowResponse response = co_await m_bookService->getBorrowList();
     requireCurrent();
     const QList<BorrowItem>& borrowed = response.data.borrowList;
@@ -281,8 +281,8 @@ QCoro::Task<> BookDownloadManager::run()
             const bool coverExists = QFile::exists(coverPath);
             const bool downloaded = co_await m_bookService->isBookDownloaded(code);
             requireCurrent();
-            log(QStringLiteral("cover exist: ") + QLatin1String(coverExists ? "true" : "false"));
-            log(QStringLiteral("book downloaded: ") + QLatin1String(downloaded ? "true" : "false"));
+            log(pinned::log::kCoverExists + QLatin1String(coverExists ? "true" : "false"));
+            log(pinned::log::kBookDownloaded + QLatin1String(downloaded ? "true" : "false"));
             if (coverExists && downloaded) {
                 setEntry(map, item);
                 // A book stored by an earlier version gets its index now rather than at its first opening.
@@ -290,8 +290,7 @@ QCoro::Task<> BookDownloadManager::run()
                     co_await m_bookService->keepIndexIfMissing(code);
                 } catch (...) {
                     requireCurrent();
-                    log(QStringLiteral("DEBUG__Error indexing book ") + code + QStringLiteral(": ") +
-                        describeCurrent());
+                    log(pinned::log::kIndexingError + code + QStringLiteral(": ") + describeCurrent());
                 }
                 requireCurrent();
                 continue;
@@ -319,8 +318,7 @@ QCoro::Task<> BookDownloadManager::run()
                 events.stored(item);
         } catch (...) {
             requireCurrent(); // a clear or a destroyed manager ends the run instead of going on
-            log(QStringLiteral("DEBUG__Error downloading book ") + code + QStringLiteral(": ") +
-                describeCurrent());
+            log(pinned::log::kDownloadError + code + QStringLiteral(": ") + describeCurrent());
             if (events.failed)
                 events.failed(item);
         }
@@ -361,10 +359,10 @@ QStringList BookDownloadManager::unlistedStoredBooks(const QSet<QString>& known)
                 codes << code;
         }
     };
-    collect(dir, QStringLiteral(".enc"));
-    collect(dir, QStringLiteral(".idx"));
-    collect(dir, QStringLiteral(".pdf")); // plaintext copies of earlier versions
-    collect(store::coversDirectoryPath(dir), QStringLiteral(".jpg"));
+    collect(dir, pinned::files::kBookSuffix);
+    collect(dir, pinned::files::kIndexSuffix);
+    collect(dir, pinned::files::kDecryptedCopySuffix); // plaintext copies of earlier versions
+    collect(store::coversDirectoryPath(dir), pinned::files::kCoverSuffix);
     return codes;
 }
 
@@ -374,7 +372,7 @@ QCoro::Task<> BookDownloadManager::downloadCoverImage(QString coverUrl, QString 
     const QString coversDir = store::coversDirectoryPath(dir);
     const QString coverPath = store::coverFilePath(dir, contentCode);
     if (!QDir().mkpath(coversDir))
-        throw FileSystemException(QStringLiteral("Cannot create directory"), coversDir);
+        throw FileSystemException(pinned::error::kCannotCreateDirectory, coversDir);
     if (QFile::exists(coverPath))
         co_return;
     const Lifetime alive = m_alive.lifetime();
@@ -383,8 +381,7 @@ QCoro::Task<> BookDownloadManager::downloadCoverImage(QString coverUrl, QString 
         co_await store::writeFileAtomicallyInBackground(coverPath, std::move(bytes));
     } catch (...) {
         if (alive)
-            log(QStringLiteral("DEBUG__Error downloading cover ") + contentCode + QStringLiteral(": ") +
-                describeCurrent());
+            log(pinned::log::kCoverError + contentCode + QStringLiteral(": ") + describeCurrent());
     }
 }
 
@@ -409,8 +406,7 @@ QCoro::Task<bool> BookDownloadManager::removeOldBooks(QStringList contentCodes)
                 removeFileIfPresent(former);
         } catch (...) {
             allGone = false;
-            log(QStringLiteral("DEBUG__Error removing book ") + code + QStringLiteral(": ") +
-                describeCurrent());
+            log(pinned::log::kRemovalError + code + QStringLiteral(": ") + describeCurrent());
         }
     }
     co_return allGone;
@@ -432,8 +428,7 @@ QCoro::Task<bool> BookDownloadManager::clearAllBooks()
         for (int tries = 0; !(storeLock = tryLockStore(dir)) && tries < 100; ++tries)
             co_await QCoro::sleepFor(std::chrono::milliseconds(100));
         if (!storeLock)
-            log(QStringLiteral(
-                "DEBUG__Another process still holds the book store; clearing it all the same"));
+            log(pinned::log::kStoreStillBusy);
     } catch (const Error&) {
     }
 
@@ -444,8 +439,7 @@ QCoro::Task<bool> BookDownloadManager::clearAllBooks()
         try {
             borrowItemsFromJsonText(*text);
         } catch (const FormatException&) {
-            log(QStringLiteral("DEBUG__Stored downloaded books list is damaged; clearing by its codes: ") +
-                describeCurrent());
+            log(pinned::log::kListDamagedClearing + describeCurrent());
         }
         codes = contentCodesFromJsonText(*text);
         codes.removeDuplicates();

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/errors.h"
+#include "core/pinned_strings.h"
 
 namespace lorevane {
 
@@ -32,8 +33,7 @@ QCoro::Task<> BookRuns::runWhileAsked()
         try {
             if (!m_manager) {
                 if (!m_makeManager)
-                    throw PlatformException(QStringLiteral("channel-error"),
-                                            QStringLiteral("No book store available"));
+                    throw PlatformException(pinned::error::kChannelError, pinned::error::kNoBookStore);
                 m_manager = m_makeManager();
                 RunEvents events;
                 events.fetching = [this](int current, int total) {

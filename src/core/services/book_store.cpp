@@ -1,6 +1,7 @@
 #include "core/services/book_store.h"
 
 #include "core/errors.h"
+#include "core/pinned_strings.h"
 #include "core/ports/app_directories.h"
 #include "core/ports/secure_store.h"
 #include "core/run_in_background.h"
@@ -35,10 +36,10 @@ QCoro::Task<bool> BookStore::isBookDownloaded(QString contentCode)
     const Lifetime alive = m_alive.lifetime();
     const bool hasKey = co_await m_storage.containsKey(store::encryptKeyKey(contentCode));
     if (!alive)
-        throw Exception(QStringLiteral("the book service is gone"));
+        throw Exception(pinned::error::kBookServiceGone);
     const bool hasIv = co_await m_storage.containsKey(store::encryptIvKey(contentCode));
     if (!alive)
-        throw Exception(QStringLiteral("the book service is gone"));
+        throw Exception(pinned::error::kBookServiceGone);
     const bool hasFile = QFile::exists(store::bookFilePath(m_directories.documentsDirectory(), contentCode));
     co_return (hasKey && hasIv && hasFile);
 }
@@ -49,7 +50,7 @@ QCoro::Task<> BookStore::downloadAndEncryptPdf(LibraryApi& api, QString readToke
     const Lifetime alive = m_alive.lifetime();
     auto requireAlive = [&alive] {
         if (!alive)
-            throw Exception(QStringLiteral("the book service is gone"));
+            throw Exception(pinned::error::kBookServiceGone);
     };
     if (co_await isBookDownloaded(contentCode))
         co_return;
@@ -97,7 +98,7 @@ QCoro::Task<> BookStore::downloadAndEncryptPdf(LibraryApi& api, QString readToke
         http::ChunkSink sink = [writer, cancelled, received, documents,
                                 directories](QByteArray chunk) -> QCoro::Task<> {
             if (cancelled && cancelled())
-                throw Exception(QStringLiteral("the download was cancelled"));
+                throw Exception(pinned::error::kDownloadCancelled);
             const qint64 before = *received;
             *received += chunk.size();
             if (before / kRoomCheckBytes != *received / kRoomCheckBytes)
@@ -107,7 +108,7 @@ QCoro::Task<> BookStore::downloadAndEncryptPdf(LibraryApi& api, QString readToke
         };
         co_await api.requestContent(readToken, std::move(sink), std::move(start));
         if (cancelled && cancelled())
-            throw Exception(QStringLiteral("the download was cancelled"));
+            throw Exception(pinned::error::kDownloadCancelled);
         co_await writer->finish();
     } catch (...) {
         failure = std::current_exception();
@@ -132,12 +133,12 @@ QCoro::Task<std::pair<QString, store::BookKeys>> BookStore::bookFileAndKeys(QStr
     const Lifetime alive = m_alive.lifetime();
     const std::optional<QString> key = co_await m_storage.read(store::encryptKeyKey(contentCode));
     if (!alive)
-        throw Exception(QStringLiteral("the book service is gone"));
+        throw Exception(pinned::error::kBookServiceGone);
     const std::optional<QString> iv = co_await m_storage.read(store::encryptIvKey(contentCode));
     if (!alive)
-        throw Exception(QStringLiteral("the book service is gone"));
+        throw Exception(pinned::error::kBookServiceGone);
     if (!key || !iv)
-        throw Exception(QStringLiteral("Encryption keys not found for file: ") + contentCode);
+        throw Exception(pinned::error::kKeysNotFound + contentCode);
     const QString path = store::bookFilePath(m_directories.documentsDirectory(), contentCode);
     // Keys that are not Base64 fail here, before the file is touched.
     co_return std::pair{path, store::BookKeys::fromBase64(*key, *iv)};

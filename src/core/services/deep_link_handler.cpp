@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/logging.h"
+#include "core/pinned_strings.h"
 #include "core/ports/deep_link_source.h"
 
 #include <QTimer>
@@ -14,7 +15,7 @@ QUrl parseLink(const QString& text)
 {
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
-        throw FormatException(QStringLiteral("Invalid URI (%1 characters)").arg(text.size()));
+        throw FormatException(QString(pinned::error::kInvalidUri).arg(text.size()));
     return url;
 }
 } // namespace
@@ -45,10 +46,10 @@ void DeepLinkHandler::handleLink(const QString& link)
     try {
         const QUrl address = parseLink(link);
         if (m_state == State::Closed)
-            throw Exception(QStringLiteral("Bad state: Cannot add new events after calling close"));
+            throw Exception(pinned::error::kDeepLinksClosed);
         Q_EMIT linkReceived(address);
     } catch (const Error& e) {
-        qCDebug(lcDeepLink).noquote() << QStringLiteral("Error parsing deep link: ") + e.description();
+        qCDebug(lcDeepLink).noquote() << pinned::log::kDeepLinkParseError + e.description();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/json_text.h"
+#include "core/pinned_strings.h"
 
 #include <QByteArray>
 #include <QStringDecoder>
@@ -11,14 +12,14 @@ namespace lorevane {
 
 namespace {
 
-[[noreturn]] void invalidToken() { throw FormatException(QStringLiteral("Invalid token")); }
+[[noreturn]] void invalidToken() { throw FormatException(pinned::error::kInvalidToken); }
 
 // Either Base64 alphabet, "=" padding optional.
 QByteArray decodeBase64Url(const QString& section)
 {
     for (const QChar c : section) {
         if (c.unicode() > 0x7F)
-            throw FormatException(QStringLiteral("Invalid character in Base64 data"));
+            throw FormatException(pinned::error::kInvalidBase64Character);
     }
     QByteArray text = section.toLatin1();
     text.replace('+', '-').replace('/', '_');
@@ -26,13 +27,13 @@ QByteArray decodeBase64Url(const QString& section)
         text.chop(1);
     // Qt decodes a dangling single character to nothing instead of refusing it.
     if (text.size() % 4 == 1)
-        throw FormatException(QStringLiteral("Invalid Base64 length"));
+        throw FormatException(pinned::error::kInvalidBase64Length);
     while (text.size() % 4 != 0)
         text.append('=');
     auto result = QByteArray::fromBase64Encoding(text, QByteArray::Base64UrlEncoding |
                                                            QByteArray::AbortOnBase64DecodingErrors);
     if (result.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
-        throw FormatException(QStringLiteral("Invalid Base64 data"));
+        throw FormatException(pinned::error::kInvalidBase64);
     return std::move(result.decoded);
 }
 
@@ -41,7 +42,7 @@ void requireUtf8(const QByteArray& bytes)
     QStringDecoder decoder(QStringDecoder::Utf8);
     [[maybe_unused]] const QString text = decoder(bytes);
     if (decoder.hasError())
-        throw FormatException(QStringLiteral("Invalid UTF-8 data"));
+        throw FormatException(pinned::error::kInvalidUtf8);
 }
 
 const Json& member(const Json& value, const char* key)
@@ -66,7 +67,9 @@ QString JwtService::decode(const QString& token)
     requireUtf8(payloadBytes);
     const Json payload = parseJsonText(payloadBytes);
 
-    const Json& code = member(member(member(payload, "data"), "user"), "code");
+    const Json& code =
+        member(member(member(payload, pinned::library::kTokenData), pinned::library::kTokenUser),
+               pinned::library::kTokenUserCode);
     if (code.is_string()) {
         const auto& s = code.get_ref<const std::string&>();
         return QString::fromUtf8(s.data(), qsizetype(s.size()));

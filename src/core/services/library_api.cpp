@@ -4,6 +4,7 @@
 #include "core/form_query.h"
 #include "core/http/http_errors.h"
 #include "core/http/redirect_policy.h"
+#include "core/pinned_strings.h"
 #include "core/ports/secure_store.h"
 #include "core/secure_uuid.h"
 #include "core/services/jwt_service.h"
@@ -16,14 +17,14 @@ namespace {
 void ensureAlive(const Lifetime& alive)
 {
     if (!alive)
-        throw Exception(QStringLiteral("The book service was closed"));
+        throw Exception(pinned::error::kLibraryApiClosed);
 }
 
 const Json& requireJsonObject(const http::HttpResponse& response, const char* what)
 {
     const Json* json = std::get_if<Json>(&response.body);
     if (!json || !json->is_object())
-        throw FormatException(QStringLiteral("%1 is not a JSON object").arg(QLatin1String(what)));
+        throw FormatException(QString(pinned::error::kNotJsonObject).arg(QLatin1String(what)));
     return *json;
 }
 
@@ -57,11 +58,12 @@ QCoro::Task<> LibraryApi::setAuthToken()
 void LibraryApi::applyIdentity(http::ApiClient& client, const QString& token)
 {
     client.addLogSecret(token);
-    client.setBaseHeader("Authorization", (QStringLiteral("Bearer ") + token).toUtf8());
-    client.setBaseHeader("uuid", secureUuidV4().toLatin1());
+    client.setBaseHeader(pinned::library::kAuthorizationHeader,
+                         (pinned::library::kBearerPrefix + token).toUtf8());
+    client.setBaseHeader(pinned::library::kUuidHeader, secureUuidV4().toLatin1());
     const QByteArray userCode = JwtService::decode(token).toUtf8();
-    client.setBaseHeader("uid2", userCode);
-    client.setBaseHeader("uid", userCode);
+    client.setBaseHeader(pinned::library::kUid2Header, userCode);
+    client.setBaseHeader(pinned::library::kUidHeader, userCode);
 }
 
 void LibraryApi::abortRequests()
@@ -77,9 +79,9 @@ QCoro::Task<> LibraryApi::checkToken(QString token)
     // nothing about the stored token.
     auto client = std::make_unique<http::ApiClient>(m_client->options());
     applyIdentity(*client, token);
-    const http::HttpResponse response = co_await client->get(m_apiBaseUrl + QStringLiteral("api/borrow-list"),
+    const http::HttpResponse response = co_await client->get(m_apiBaseUrl + pinned::library::kBorrowListPath,
                                                              http::ResponseType::Json, kBorrowListMaxBytes);
-    requireJsonObject(response, "The borrow list");
+    requireJsonObject(response, pinned::error::kBorrowListAnswer);
 }
 
 QCoro::Task<BorrowResponse> LibraryApi::getBorrowList()
@@ -88,8 +90,8 @@ QCoro::Task<BorrowResponse> LibraryApi::getBorrowList()
     try {
         co_await setAuthToken();
         const http::HttpResponse response = co_await m_client->get(
-            m_apiBaseUrl + QStringLiteral("api/borrow-list"), http::ResponseType::Json, kBorrowListMaxBytes);
-        co_return BorrowResponse::fromJson(requireJsonObject(response, "The borrow list"));
+            m_apiBaseUrl + pinned::library::kBorrowListPath, http::ResponseType::Json, kBorrowListMaxBytes);
+        co_return BorrowResponse::fromJson(requireJsonObject(response, pinned::error::kBorrowListAnswer));
     } catch (const http::BadResponseException& e) {
         // A 401 from another origin (after a redirect) comes from a server that never saw the token, so it
         // says nothing about the token.
@@ -99,22 +101,22 @@ QCoro::Task<BorrowResponse> LibraryApi::getBorrowList()
     // Only status 401 from the API gets here: the stored token is no longer accepted.
     ensureAlive(alive);
     co_await m_storage.remove(store::authTokenKey());
-    throw Exception(QStringLiteral("Unauthorized access"));
+    throw Exception(pinned::error::kUnauthorized);
 }
 
 QCoro::Task<QString> LibraryApi::getReadToken(QString contentCode)
 {
     co_await setAuthToken();
     const http::HttpResponse response = co_await m_client->get(
-        m_apiBaseUrl + QStringLiteral("api/read-content/") + formquery::encodePathSegment(contentCode),
+        m_apiBaseUrl + pinned::library::kReadContentPath + formquery::encodePathSegment(contentCode),
         http::ResponseType::Json, kReadTokenMaxBytes);
-    const Json& body = requireJsonObject(response, "The read-token answer");
-    const auto data = body.find("data");
+    const Json& body = requireJsonObject(response, pinned::error::kReadTokenAnswer);
+    const auto data = body.find(pinned::library::kAnswerData);
     if (data == body.end() || !data->is_object())
-        throw FormatException(QStringLiteral("The read-token answer has no \"data\" object"));
-    const auto token = data->find("token");
+        throw FormatException(pinned::error::kReadTokenWithoutData);
+    const auto token = data->find(pinned::library::kReadToken);
     if (token == data->end() || !token->is_string())
-        throw FormatException(QStringLiteral("The read-token answer has no text at \"data\" → \"token\""));
+        throw FormatException(pinned::error::kReadTokenWithoutToken.toString());
     const auto& text = token->get_ref<const std::string&>();
     const QString readToken = QString::fromUtf8(text.data(), qsizetype(text.size()));
     m_client->addLogSecret(readToken);
@@ -127,12 +129,11 @@ QCoro::Task<QByteArray> LibraryApi::downloadFile(QString url)
     const QUrl api(m_apiBaseUrl);
     if (!http::isHttpAddress(address)) {
         throw http::RequestException(http::RequestException::Reason::InvalidUrl,
-                                     QStringLiteral("Not an absolute http or https address"), address);
+                                     pinned::error::kNotHttpAddress, address);
     }
     if (api.scheme() == u"https" && address.scheme() != u"https") {
         throw http::RequestException(http::RequestException::Reason::RefusedRedirect,
-                                     QStringLiteral("Refused an http address: the library is on https"),
-                                     address);
+                                     pinned::error::kHttpAddressRefused, address);
     }
     // The reader's identity goes to the library's API origin only; a cover hosted anywhere else is fetched
     // as any visitor would fetch it.
@@ -159,7 +160,7 @@ QCoro::Task<http::HttpResponse> LibraryApi::requestContent(QString readToken, ht
                                                            http::StreamStart onStart)
 {
     m_client->addLogSecret(readToken);
-    return m_client->getStreamed(m_apiBaseUrl + QStringLiteral("api/get-content/") + readToken,
+    return m_client->getStreamed(m_apiBaseUrl + pinned::library::kGetContentPath + readToken,
                                  std::move(onChunk), std::move(onStart));
 }
 

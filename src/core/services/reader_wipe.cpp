@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/logging.h"
 #include "core/masking.h"
+#include "core/pinned_strings.h"
 #include "core/ports/preferences.h"
 #include "core/ports/secure_store.h"
 #include "core/store/store_layout.h"
@@ -33,8 +34,7 @@ QCoro::Task<bool> removeToken(SecureStore& store)
         co_await store.remove(store::authTokenKey());
         co_return true;
     } catch (...) {
-        log(QStringLiteral("Error removing the sign-in token; the books are wiped all the same: ") +
-            describeCurrent());
+        log(pinned::log::kTokenRemovalError + describeCurrent());
         co_return false;
     }
 }
@@ -44,13 +44,13 @@ QCoro::Task<bool> removeBooks(const Services& s)
 {
     try {
         if (!s.books)
-            throw Exception(QStringLiteral("No book store available"));
+            throw Exception(pinned::error::kNoBookStore);
         const bool gone = co_await s.books()->clearAllBooks();
         if (gone && s.preferences)
             co_await s.preferences->remove(store::booksOwnerKey());
         co_return gone;
     } catch (...) {
-        log(QStringLiteral("Error removing the books: ") + describeCurrent());
+        log(pinned::log::kBooksRemovalError + describeCurrent());
         co_return false;
     }
 }
@@ -62,7 +62,7 @@ QCoro::Task<bool> removeWebData(const Services& s)
     try {
         co_return co_await s.clearWebData();
     } catch (...) {
-        log(QStringLiteral("Error clearing the web data: ") + describeCurrent());
+        log(pinned::log::kWebDataRemovalError + describeCurrent());
         co_return false;
     }
 }
@@ -70,7 +70,7 @@ QCoro::Task<bool> removeWebData(const Services& s)
 QCoro::Task<> setMark(Preferences* preferences)
 {
     if (preferences)
-        co_await preferences->setString(store::wipePendingKey(), QStringLiteral("1"));
+        co_await preferences->setString(store::wipePendingKey(), pinned::prefs::kWipePendingMark);
 }
 
 } // namespace
@@ -98,7 +98,7 @@ QCoro::Task<Outcome> signOut(Services s)
 QCoro::Task<> finishAtStart(Services s)
 {
     if (s.preferences && s.preferences->getString(store::wipePendingKey())) {
-        log(QStringLiteral("Finishing a sign-out that was cut short"));
+        log(pinned::log::kFinishingSignOut);
         co_await signOut(std::move(s));
     }
 }
@@ -117,27 +117,27 @@ QCoro::Task<SignInResult> signIn(Services s, QString token, UserCodeDecoder deco
     const std::optional<QString> incoming = userCode(decode, token);
     const std::optional<QString> owner = co_await booksOwner(s, decode);
     if (!s.alive)
-        throw Exception(QStringLiteral("the application is closing"));
+        throw Exception(pinned::error::kApplicationClosing);
 
     SignInResult result = SignInResult::Adopted;
     if (owner && incoming && *owner == *incoming) {
         result = SignInResult::SameReader;
     } else if (owner) {
         result = SignInResult::Switched;
-        log(QStringLiteral("Another reader signs in; the previous reader's books and web data are wiped"));
+        log(pinned::log::kReaderSwitch);
         co_await setMark(s.preferences);
         if (!s.alive)
-            throw Exception(QStringLiteral("the application is closing"));
+            throw Exception(pinned::error::kApplicationClosing);
         const bool booksGone = co_await removeBooks(s);
         if (!s.alive)
-            throw Exception(QStringLiteral("the application is closing"));
+            throw Exception(pinned::error::kApplicationClosing);
         const bool webGone = co_await removeWebData(s);
         if (!s.alive)
-            throw Exception(QStringLiteral("the application is closing"));
+            throw Exception(pinned::error::kApplicationClosing);
         // The new reader's token is not stored over what is left of the previous one: the next start's sign-out
         // finishes the wipe (and removes the old token with it).
         if (!booksGone || !webGone)
-            throw Exception(QStringLiteral("The previous reader's books could not all be removed"));
+            throw Exception(pinned::error::kPreviousBooksRemain);
     }
 
     co_await s.store->write(store::authTokenKey(), token);

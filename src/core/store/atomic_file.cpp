@@ -1,6 +1,7 @@
 #include "core/store/atomic_file.h"
 
 #include "core/errors.h"
+#include "core/pinned_strings.h"
 #include "core/run_in_background.h"
 
 #include <QDir>
@@ -119,7 +120,7 @@ void AtomicFile::fail(const QString& what, int error, const QString& path)
 {
     discard();
     throw FileSystemException(
-        QStringLiteral("%1 (%2)").arg(what, QString::fromLocal8Bit(std::strerror(error))), path);
+        QString(pinned::error::kWithReason).arg(what, QString::fromLocal8Bit(std::strerror(error))), path);
 }
 
 void AtomicFile::open()
@@ -129,7 +130,7 @@ void AtomicFile::open()
     // A random suffix keeps two writers of one target apart; the last to commit wins, whole.
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString candidate =
-            QStringLiteral("%1.%2.part")
+            QString(pinned::files::kTemporaryFileName)
                 .arg(m_targetPath)
                 .arg(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFFULL, 12, 16, QLatin1Char('0'));
         m_fd = openNew(candidate);
@@ -138,9 +139,9 @@ void AtomicFile::open()
             return;
         }
         if (errno != EEXIST)
-            fail(QStringLiteral("Cannot create file"), errno, candidate);
+            fail(pinned::error::kCannotCreateFile, errno, candidate);
     }
-    fail(QStringLiteral("Cannot create file"), EEXIST, m_targetPath);
+    fail(pinned::error::kCannotCreateFile, EEXIST, m_targetPath);
 }
 
 void AtomicFile::write(const char* data, qint64 size)
@@ -151,7 +152,7 @@ void AtomicFile::write(const char* data, qint64 size)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            fail(QStringLiteral("Cannot write file"), errno, m_tempPath);
+            fail(pinned::error::kCannotWriteFile, errno, m_tempPath);
         }
         data += n;
         size -= n;
@@ -171,9 +172,9 @@ void AtomicFile::writeAt(qint64 offset, const char* data, qint64 size)
             if (errno == EINTR)
                 continue;
             const int error = errno;
-            throw FileSystemException(
-                QStringLiteral("Cannot write file (%1)").arg(QString::fromLocal8Bit(std::strerror(error))),
-                m_tempPath);
+            throw FileSystemException(QString(pinned::error::kCannotWriteFileBecause)
+                                          .arg(QString::fromLocal8Bit(std::strerror(error))),
+                                      m_tempPath);
         }
         data += n;
         offset += n;
@@ -196,19 +197,19 @@ void AtomicFile::commit()
 {
     open();
     if (!syncFile(m_fd))
-        fail(QStringLiteral("Cannot sync file"), errno, m_tempPath);
+        fail(pinned::error::kCannotSyncFile, errno, m_tempPath);
     closeFile(m_fd);
     m_fd = -1;
     if (!replace(m_tempPath, m_targetPath))
-        fail(QStringLiteral("Cannot replace file"), errno, m_targetPath);
+        fail(pinned::error::kCannotReplaceFile, errno, m_targetPath);
     m_tempPath.clear();
     // The new content is in place from here on; a failing directory sync only means the rename might not
     // survive a power loss, and the caller hears about it.
     const QString dir = QFileInfo(m_targetPath).absolutePath();
     if (!syncDirectory(dir))
-        throw FileSystemException(
-            QStringLiteral("Cannot sync directory (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))),
-            dir);
+        throw FileSystemException(QString(pinned::error::kCannotSyncDirectoryBecause)
+                                      .arg(QString::fromLocal8Bit(std::strerror(errno))),
+                                  dir);
 }
 
 void AtomicFile::discard() noexcept
@@ -241,14 +242,14 @@ namespace {
 [[noreturn]] void failWith(const QString& what, int error, const QString& path)
 {
     throw FileSystemException(
-        QStringLiteral("%1 (%2)").arg(what, QString::fromLocal8Bit(std::strerror(error))), path);
+        QString(pinned::error::kWithReason).arg(what, QString::fromLocal8Bit(std::strerror(error))), path);
 }
 
 void syncDirectoryOf(const QString& path)
 {
     const QString dir = QFileInfo(path).absolutePath();
     if (!syncDirectory(dir))
-        failWith(QStringLiteral("Cannot sync directory"), errno, dir);
+        failWith(pinned::error::kCannotSyncDirectory, errno, dir);
 }
 
 } // namespace
@@ -259,13 +260,13 @@ void syncFileAndDirectory(const QString& path)
     if (fd < 0) {
         if (errno == ENOENT)
             return;
-        failWith(QStringLiteral("Cannot open file"), errno, path);
+        failWith(pinned::error::kCannotOpenFile, errno, path);
     }
     const bool synced = syncFile(fd);
     const int error = errno;
     closeFile(fd);
     if (!synced)
-        failWith(QStringLiteral("Cannot sync file"), error, path);
+        failWith(pinned::error::kCannotSyncFile, error, path);
     syncDirectoryOf(path);
 }
 
@@ -275,13 +276,14 @@ void removeFileDurably(const QString& path)
         return;
     QFile file(path);
     if (!file.remove())
-        throw FileSystemException(QStringLiteral("Cannot delete file (%1)").arg(file.errorString()), path);
+        throw FileSystemException(QString(pinned::error::kCannotDeleteFileBecause).arg(file.errorString()),
+                                  path);
     syncDirectoryOf(path);
 }
 
 bool isTemporaryFileName(const QString& fileName)
 {
-    static const QRegularExpression pattern(QStringLiteral("^.*\\.[0-9a-f]{12}\\.part$"));
+    static const QRegularExpression pattern(pinned::files::kTemporaryFilePattern);
     return pattern.match(fileName).hasMatch();
 }
 
@@ -289,7 +291,7 @@ QStringList removeStaleTemporaryFiles(const QString& dir)
 {
     QStringList removed;
     const QStringList candidates =
-        QDir(dir).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden | QDir::System);
+        QDir(dir).entryList({pinned::files::kTemporaryFileGlob}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : candidates) {
         if (isTemporaryFileName(name) && QFile::remove(dir + QLatin1Char('/') + name))
             removed << name;

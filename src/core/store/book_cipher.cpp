@@ -1,6 +1,7 @@
 #include "core/store/book_cipher.h"
 
 #include "core/errors.h"
+#include "core/pinned_strings.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -46,7 +47,7 @@ BookKeystream::BookKeystream(const BookKeys& keys, qint64 plaintextOffset)
     if (!m_context->ctx || EVP_EncryptInit_ex(m_context->ctx, EVP_aes_256_ctr(), nullptr,
                                               reinterpret_cast<const unsigned char*>(keys.key().constData()),
                                               counter.data()) != 1)
-        throw Exception(QStringLiteral("The AES-256-CTR cipher could not be set up"));
+        throw Exception(pinned::error::kCipherSetUp);
     // Into the block: use up the keystream bytes before the offset.
     char skip[kBlock] = {};
     apply(skip, plaintextOffset % kBlock);
@@ -62,7 +63,7 @@ void BookKeystream::apply(char* data, qsizetype size)
         const int n = size > (1 << 30) ? (1 << 30) : int(size);
         int written = 0;
         if (EVP_EncryptUpdate(m_context->ctx, p, &written, p, n) != 1 || written != n)
-            throw Exception(QStringLiteral("AES-256-CTR failed"));
+            throw Exception(pinned::error::kCipherFailed);
         p += n;
         size -= n;
     }
@@ -93,18 +94,16 @@ QByteArray encryptedPadding(const BookKeys& keys, qint64 plaintextSize)
 qint64 unpaddedSize(qint64 fileSize, QByteArrayView lastBlock)
 {
     if (fileSize == 0)
-        throw FormatException(QStringLiteral("The encrypted book file is empty"));
+        throw FormatException(pinned::error::kBookFileEmpty);
     if (fileSize % kBlock != 0)
-        throw FormatException(
-            QStringLiteral("The encrypted book file's length (%1 bytes) is not a multiple of 16")
-                .arg(fileSize));
+        throw FormatException(QString(pinned::error::kBookFileLength).arg(fileSize));
     Q_ASSERT(lastBlock.size() == kBlock);
     const int k = static_cast<unsigned char>(lastBlock.back());
     bool padded = k >= 1 && k <= kBlock;
     for (int i = 0; padded && i < k; ++i)
         padded = static_cast<unsigned char>(lastBlock.at(kBlock - 1 - i)) == k;
     if (!padded)
-        throw FormatException(QStringLiteral("The encrypted book file's padding is invalid"));
+        throw FormatException(pinned::error::kBookFilePadding);
     return fileSize - k;
 }
 

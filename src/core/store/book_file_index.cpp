@@ -1,5 +1,7 @@
 #include "core/store/book_file_index.h"
 
+#include "core/pinned_strings.h"
+
 #include "core/store/atomic_file.h"
 #include "core/store/book_cipher.h"
 #include "core/store/byte_text_codec.h"
@@ -150,8 +152,8 @@ void BookFileIndex::save(const QString& indexPath, const BookKeys& keys, qint64 
     quint32 ivWords[kIndexIvSize / 4];
     QRandomGenerator::system()->fillRange(ivWords);
     const QByteArray iv(reinterpret_cast<const char*>(ivWords), kIndexIvSize);
-    QByteArray encryptionKey = derivedKey(keys, "lorevane book index: encryption");
-    QByteArray macKey = derivedKey(keys, "lorevane book index: authentication");
+    QByteArray encryptionKey = derivedKey(keys, pinned::files::kIndexEncryptionLabel);
+    QByteArray macKey = derivedKey(keys, pinned::files::kIndexAuthenticationLabel);
     BookKeystream(BookKeys::fromBytes(encryptionKey, iv), 0).apply(body.data(), body.size());
     QByteArray file = QByteArray(kIndexMagic, sizeof kIndexMagic) + iv + body;
     file += hmacSha256(macKey, file);
@@ -178,12 +180,12 @@ std::optional<BookFileIndex> BookFileIndex::load(const QString& indexPath, const
         !file.startsWith(QByteArrayView(kIndexMagic, sizeof kIndexMagic)))
         return std::nullopt;
 
-    QByteArray macKey = derivedKey(keys, "lorevane book index: authentication");
+    QByteArray macKey = derivedKey(keys, pinned::files::kIndexAuthenticationLabel);
     const QByteArray expected = hmacSha256(macKey, QByteArrayView(file).first(file.size() - kMacSize));
     wipeBuffer(macKey);
     if (CRYPTO_memcmp(expected.constData(), file.constData() + file.size() - kMacSize, kMacSize) != 0)
         return std::nullopt;
-    QByteArray encryptionKey = derivedKey(keys, "lorevane book index: encryption");
+    QByteArray encryptionKey = derivedKey(keys, pinned::files::kIndexEncryptionLabel);
     const BookKeys bodyKeys = BookKeys::fromBytes(encryptionKey, file.mid(sizeof kIndexMagic, kIndexIvSize));
     wipeBuffer(encryptionKey);
     char* body = file.data() + kIndexPrefix;

@@ -1,6 +1,7 @@
 #include "core/store/book_file_reader.h"
 
 #include "core/errors.h"
+#include "core/pinned_strings.h"
 #include "core/run_in_background.h"
 #include "core/store/book_cipher.h"
 
@@ -21,7 +22,7 @@ constexpr qint64 kReadPiece = qint64(1024) * 1024;
 void openForReading(QFile& file)
 {
     if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemException(QStringLiteral("Cannot open file (%1)").arg(file.errorString()),
+        throw FileSystemException(QString(pinned::error::kCannotOpenFileBecause).arg(file.errorString()),
                                   file.fileName());
 }
 
@@ -34,7 +35,7 @@ void decryptPieces(QFile& file, BookDecryptor& decryptor, QByteArray& out, OnOut
     for (;;) {
         const qint64 n = file.read(piece.data(), piece.size());
         if (n < 0)
-            throw FileSystemException(QStringLiteral("Cannot read file (%1)").arg(file.errorString()),
+            throw FileSystemException(QString(pinned::error::kCannotReadFileBecause).arg(file.errorString()),
                                       file.fileName());
         if (n == 0)
             break;

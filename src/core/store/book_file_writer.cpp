@@ -1,6 +1,7 @@
 #include "core/store/book_file_writer.h"
 
 #include "core/errors.h"
+#include "core/pinned_strings.h"
 #include "core/run_in_background.h"
 #include "core/store/atomic_file.h"
 #include "core/store/book_cipher.h"
@@ -74,7 +75,7 @@ void BookFileWriter::requireOpen() const
     if (m_error)
         std::rethrow_exception(m_error);
     if (m_state != State::Open)
-        throw Exception(QStringLiteral("The book file writer for %1 is closed").arg(m_targetPath));
+        throw Exception(QString(pinned::error::kWriterClosed).arg(m_targetPath));
 }
 
 void BookFileWriter::dispatchBatch()

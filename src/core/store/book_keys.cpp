@@ -1,6 +1,7 @@
 #include "core/store/book_keys.h"
 
 #include "core/errors.h"
+#include "core/pinned_strings.h"
 
 #include <openssl/rand.h>
 
@@ -12,7 +13,7 @@ QByteArray randomBytes(int size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
     if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), size) != 1)
-        throw Exception(QStringLiteral("The secure random generator failed"));
+        throw Exception(pinned::error::kRandomGeneratorFailed);
     return bytes;
 }
 
@@ -22,8 +23,7 @@ QByteArray decodeBase64(const QString& text, const char* what)
     const auto decoded =
         QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok || text.size() % 4 != 0)
-        throw FormatException(
-            QStringLiteral("The stored book %1 is not valid Base64").arg(QLatin1String(what)));
+        throw FormatException(QString(pinned::error::kStoredKeyNotBase64).arg(QLatin1String(what)));
     return decoded.decoded;
 }
 
@@ -44,17 +44,16 @@ BookKeys BookKeys::generate()
 
 BookKeys BookKeys::fromBase64(const QString& keyBase64, const QString& ivBase64)
 {
-    return fromBytes(decodeBase64(keyBase64, "key"), decodeBase64(ivBase64, "IV"));
+    return fromBytes(decodeBase64(keyBase64, pinned::error::kKeyName),
+                     decodeBase64(ivBase64, pinned::error::kIvName));
 }
 
 BookKeys BookKeys::fromBytes(QByteArray key, QByteArray iv)
 {
     if (key.size() != kKeySize)
-        throw FormatException(
-            QStringLiteral("A book key must be %1 bytes, not %2").arg(kKeySize).arg(key.size()));
+        throw FormatException(QString(pinned::error::kKeySize).arg(kKeySize).arg(key.size()));
     if (iv.size() != kIvSize)
-        throw FormatException(
-            QStringLiteral("A book IV must be %1 bytes, not %2").arg(kIvSize).arg(iv.size()));
+        throw FormatException(QString(pinned::error::kIvSize).arg(kIvSize).arg(iv.size()));
     return BookKeys(std::move(key), std::move(iv));
 }
 

@@ -1,6 +1,7 @@
 #include "core/store/positional_file.h"
 
 #include "core/errors.h"
+#include "core/pinned_strings.h"
 
 #include <QFile>
 
@@ -55,7 +56,7 @@ PositionalFile::PositionalFile(const QString& path)
     if (!known || directory) {
         const int error = directory ? EISDIR : errno;
         closeHandle(m_fd);
-        throw FileSystemException(QStringLiteral("Cannot open file (%1)").arg(errorText(error)), path);
+        throw FileSystemException(QString(pinned::error::kCannotOpenFileBecause).arg(errorText(error)), path);
     }
     m_size = qint64(info.st_size);
 }
@@ -79,10 +80,10 @@ void PositionalFile::readAt(qint64 offset, char* data, qint64 size) const
             continue;
 #endif
         if (got < 0)
-            throw FileSystemException(QStringLiteral("Cannot read file (%1)").arg(errorText(errno)), m_path);
+            throw FileSystemException(QString(pinned::error::kCannotReadFileBecause).arg(errorText(errno)),
+                                      m_path);
         if (got == 0)
-            throw FileSystemException(
-                QStringLiteral("Cannot read file (it ended before its %1 bytes)").arg(m_size), m_path);
+            throw FileSystemException(QString(pinned::error::kFileEndedEarly).arg(m_size), m_path);
         data += got;
         offset += got;
         size -= got;

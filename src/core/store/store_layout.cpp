@@ -1,6 +1,7 @@
 #include "core/store/store_layout.h"
 
 #include "core/errors.h"
+#include "core/pinned_strings.h"
 
 #include <QStringList>
 
@@ -9,17 +10,23 @@
 
 namespace lorevane::store {
 
-QString authTokenKey() { return QStringLiteral("auth_token"); }
+QString authTokenKey() { return pinned::securestore::kAuthTokenKey; }
 
-QString encryptKeyKey(const QString& contentCode) { return QStringLiteral("encrypt_key_") + contentCode; }
+QString encryptKeyKey(const QString& contentCode)
+{
+    return pinned::securestore::kEncryptKeyPrefix + contentCode;
+}
 
-QString encryptIvKey(const QString& contentCode) { return QStringLiteral("encrypt_iv_") + contentCode; }
+QString encryptIvKey(const QString& contentCode)
+{
+    return pinned::securestore::kEncryptIvPrefix + contentCode;
+}
 
-QString downloadedBooksKey() { return QStringLiteral("downloaded_books_data"); }
+QString downloadedBooksKey() { return pinned::prefs::kDownloadedBooksKey; }
 
-QString booksOwnerKey() { return QStringLiteral("downloaded_books_owner"); }
+QString booksOwnerKey() { return pinned::prefs::kBooksOwnerKey; }
 
-QString wipePendingKey() { return QStringLiteral("wipe_pending"); }
+QString wipePendingKey() { return pinned::prefs::kWipePendingKey; }
 
 namespace {
 
@@ -35,7 +42,7 @@ namespace {
         else
             shown += c;
     }
-    throw Exception(QStringLiteral("Invalid content code for a file name: \"%1\"").arg(shown));
+    throw Exception(QString(pinned::error::kInvalidContentCode).arg(shown));
 }
 
 bool isWindowsDeviceName(const QString& code)
@@ -155,39 +162,41 @@ QList<QPair<QString, QString>> formerFilePaths(const QString& documentsDir, cons
         return qMakePair(dir + QLatin1Char('/') + contentCode + suffix,
                          dir + QLatin1Char('/') + stem + suffix);
     };
-    return {pair(documentsDir, QStringLiteral(".enc")), pair(documentsDir, QStringLiteral(".idx")),
-            pair(coversDirectoryPath(documentsDir), QStringLiteral(".jpg")),
-            pair(documentsDir, QStringLiteral(".pdf"))};
+    return {pair(documentsDir, pinned::files::kBookSuffix), pair(documentsDir, pinned::files::kIndexSuffix),
+            pair(coversDirectoryPath(documentsDir), pinned::files::kCoverSuffix),
+            pair(documentsDir, pinned::files::kDecryptedCopySuffix)};
 }
 
 QString bookFilePath(const QString& documentsDir, const QString& contentCode)
 {
-    return documentsDir + QLatin1Char('/') + fileStem(contentCode) + QStringLiteral(".enc");
+    return documentsDir + QLatin1Char('/') + fileStem(contentCode) + pinned::files::kBookSuffix;
 }
 
 QString bookIndexPath(const QString& documentsDir, const QString& contentCode)
 {
-    return documentsDir + QLatin1Char('/') + fileStem(contentCode) + QStringLiteral(".idx");
+    return documentsDir + QLatin1Char('/') + fileStem(contentCode) + pinned::files::kIndexSuffix;
 }
 
-QString coversDirectoryPath(const QString& documentsDir) { return documentsDir + QStringLiteral("/covers"); }
+QString coversDirectoryPath(const QString& documentsDir)
+{
+    return documentsDir + pinned::files::kCoversDirectory;
+}
 
 QString coverFilePath(const QString& documentsDir, const QString& contentCode)
 {
     return coversDirectoryPath(documentsDir) + QLatin1Char('/') + fileStem(contentCode) +
-           QStringLiteral(".jpg");
+           pinned::files::kCoverSuffix;
 }
 
 QString legacyDecryptedCopyPath(const QString& documentsDir, const QString& contentCode)
 {
-    return documentsDir + QLatin1Char('/') + fileStem(contentCode) + QStringLiteral(".pdf");
+    return documentsDir + QLatin1Char('/') + fileStem(contentCode) + pinned::files::kDecryptedCopySuffix;
 }
 
 qint64 storedSizeBound(qint64 pdfBytes)
 {
     if (pdfBytes > (std::numeric_limits<qint64>::max() - 16) / 2)
-        throw FormatException(
-            QStringLiteral("The declared length of %1 bytes is beyond any book").arg(pdfBytes));
+        throw FormatException(QString(pinned::error::kBeyondAnyBook).arg(pdfBytes));
     return 2 * std::max<qint64>(pdfBytes, 0) + 16;
 }
 
@@ -198,8 +207,7 @@ void requireRoom(const QString& documentsDir, qint64 bytesToCome, qint64 availab
     const qint64 needed = std::max<qint64>(bytesToCome, 0) + kFreeSpaceMargin;
     if (availableBytes < needed) {
         constexpr double kMiB = 1024.0 * 1024.0;
-        throw FileSystemException(QStringLiteral("Not enough free space for the book: %1 MiB needed with the "
-                                                 "margin, %2 MiB free")
+        throw FileSystemException(QString(pinned::error::kNoFreeSpace)
                                       .arg(double(needed) / kMiB, 0, 'f', 1)
                                       .arg(double(availableBytes) / kMiB, 0, 'f', 1),
                                   documentsDir);

@@ -1,0 +1,193 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// The screens' texts that someone outside the code relies on byte for byte: what the reader sees (Indonesian,
+// through tr() under the context of the class that shows it, marked here for lupdate), the object names tests
+// find widgets by, and the log lines and error texts that logs and tests match. They are gathered here so
+// that renaming code never changes one by accident. The core's texts (keys, codes) are in
+// core/pinned_strings.h.
+namespace lorevane::pinned::app {
+
+// What the reader sees, by the context tr() looks each up in.
+namespace texts {
+inline constexpr char kFullScreenExit[] =
+    QT_TRANSLATE_NOOP("lorevane::LibraryBrowser", "Tekan Esc untuk keluar dari layar penuh");
+inline constexpr char kLoadErrorTitle[] = QT_TRANSLATE_NOOP("lorevane::LibraryBrowser", "Koneksi Bermasalah");
+inline constexpr char kLoadErrorText[] =
+    QT_TRANSLATE_NOOP("lorevane::LibraryBrowser",
+                      "Gagal memuat halaman. Apakah anda ingin mencoba kembali atau Anda dapat pindah ke "
+                      "mode baca offline?");
+inline constexpr char kRetry[] = QT_TRANSLATE_NOOP("lorevane::LibraryBrowser", "Coba Lagi");
+inline constexpr char kOpenOffline[] = QT_TRANSLATE_NOOP("lorevane::LibraryBrowser", "Buka Mode Offline");
+
+// The bookshelf's title (ShelfPage) and the grid's accessible name (BookGridView) are the same text.
+inline constexpr char kShelfTitle[] = QT_TRANSLATE_NOOP("lorevane::ShelfPage", "Buku Pinjaman");
+inline constexpr char kNoBooks[] = QT_TRANSLATE_NOOP("lorevane::ShelfPage", "Belum ada buku dipinjam");
+inline constexpr char kLoadingBooks[] = QT_TRANSLATE_NOOP("lorevane::ShelfPage", "Memuat buku");
+inline constexpr char kOpeningBook[] = QT_TRANSLATE_NOOP("lorevane::ShelfPage", "Membuka buku");
+inline constexpr char kBookFileMissing[] = QT_TRANSLATE_NOOP("lorevane::ShelfPage", "Book file not found");
+inline constexpr char kGoOnlineFirst[] =
+    QT_TRANSLATE_NOOP("lorevane::ShelfPage", "Pastikan terhubung ke internet untuk kembali ke mode online");
+
+inline constexpr char kBookGridContext[] = "lorevane::BookGridView";
+inline constexpr char kGridName[] = QT_TRANSLATE_NOOP("lorevane::BookGridView", "Buku Pinjaman");
+// Followed by the loan's due date.
+inline constexpr char kDueDate[] = QT_TRANSLATE_NOOP("lorevane::BookGridView", "Batas kembali: ");
+// A book's place in the shelf, read out by screen readers: "1 dari 3".
+inline constexpr char kPlaceInShelf[] = QT_TRANSLATE_NOOP("lorevane::BookGridView", "%1 dari %2");
+
+// Followed by the book's title.
+inline constexpr char kDownloadFailed[] = QT_TRANSLATE_NOOP("lorevane::LorevaneApp", "Gagal mengunduh: ");
+inline constexpr char kLinkSignInRefused[] = QT_TRANSLATE_NOOP(
+    "lorevane::LorevaneApp", "Tautan masuk tidak diterima oleh perpustakaan. Buku di perangkat ini "
+                             "tidak diubah.");
+inline constexpr char kOtherReaderTitle[] = QT_TRANSLATE_NOOP("lorevane::LorevaneApp", "Pembaca lain");
+inline constexpr char kOtherReaderText[] =
+    QT_TRANSLATE_NOOP("lorevane::LorevaneApp",
+                      "Masuk sebagai pembaca lain? Buku yang tersimpan di perangkat ini akan dihapus.");
+inline constexpr char kOtherReaderYes[] = QT_TRANSLATE_NOOP("lorevane::LorevaneApp", "Ya");
+inline constexpr char kOtherReaderCancel[] = QT_TRANSLATE_NOOP("lorevane::LorevaneApp", "Batal");
+
+inline constexpr char kDownloadsName[] = QT_TRANSLATE_NOOP("lorevane::DownloadIndicator", "Unduhan buku");
+inline constexpr char kDownloading[] =
+    QT_TRANSLATE_NOOP("lorevane::DownloadIndicator", "Mengunduh %1 dari %2 buku");
+
+inline constexpr char kBack[] = QT_TRANSLATE_NOOP("lorevane::TitleBar", "Back");
+inline constexpr char kReturnOnline[] =
+    QT_TRANSLATE_NOOP("lorevane::TitleBar", "Klik disini untuk kembali mode Online");
+
+inline constexpr char kExitConfirmationContext[] = "lorevane::ExitConfirmation";
+inline constexpr char kExitTitle[] = QT_TRANSLATE_NOOP("lorevane::ExitConfirmation", "Keluar");
+inline constexpr char kExitText[] =
+    QT_TRANSLATE_NOOP("lorevane::ExitConfirmation", "Anda yakin ingin keluar?");
+inline constexpr char kExitNo[] = QT_TRANSLATE_NOOP("lorevane::ExitConfirmation", "Tidak");
+inline constexpr char kExitYes[] = QT_TRANSLATE_NOOP("lorevane::ExitConfirmation", "Ya");
+
+// What a sign-out or a change of reader left behind, and a credential store that cannot keep the token.
+inline constexpr char kReaderNoticesContext[] = "lorevane::ReaderNotices";
+inline constexpr char kTokenLeftBooksGone[] = QT_TRANSLATE_NOOP(
+    "lorevane::ReaderNotices",
+    "Token masuk belum dapat dihapus dari penyimpanan kunci. Semua buku sudah dihapus; token akan "
+    "dihapus saat aplikasi dibuka lagi.");
+inline constexpr char kSignedOut[] = QT_TRANSLATE_NOOP("lorevane::ReaderNotices", "Anda sudah keluar.");
+inline constexpr char kTokenLeft[] =
+    QT_TRANSLATE_NOOP("lorevane::ReaderNotices", "Token masuk belum dapat dihapus dari penyimpanan kunci.");
+inline constexpr char kBooksAndSiteDataLeft[] =
+    QT_TRANSLATE_NOOP("lorevane::ReaderNotices", "Sebagian buku dan data situs belum dapat dihapus");
+inline constexpr char kBooksLeft[] =
+    QT_TRANSLATE_NOOP("lorevane::ReaderNotices", "Sebagian buku belum dapat dihapus");
+inline constexpr char kSiteDataLeft[] = QT_TRANSLATE_NOOP(
+    "lorevane::ReaderNotices", "Semua buku sudah dihapus, tetapi data situs belum dapat dihapus");
+inline constexpr char kWipeRetried[] =
+    QT_TRANSLATE_NOOP("lorevane::ReaderNotices", "; penghapusan diulang saat aplikasi dibuka lagi.");
+inline constexpr char kCredentialStoreMissing[] = QT_TRANSLATE_NOOP(
+    "lorevane::ReaderNotices",
+    "Data masuk tidak dapat disimpan: layanan penyimpanan kunci (Secret Service) tidak tersedia di "
+    "perangkat ini.");
+} // namespace texts
+
+// Object names (tests find widgets by them; the style sheets name some).
+namespace objects {
+inline constexpr QLatin1String kBrowser{"customInAppBrowser"};
+inline constexpr QLatin1String kBrowserProgress{"browserProgress"};
+inline constexpr QLatin1String kBrowserWebView{"browserWebView"};
+inline constexpr QLatin1String kBookGrid{"bookGrid"};
+inline constexpr QLatin1String kShelfBusyView{"busyView"};
+inline constexpr QLatin1String kShelfPage{"localPdfListPage"};
+inline constexpr QLatin1String kShelfBody{"bookshelfBody"};
+inline constexpr QLatin1String kShelfEmptyText{"emptyText"};
+inline constexpr QLatin1String kHomePage{"homePage"};
+inline constexpr QLatin1String kRootApplication{"myApp"};
+inline constexpr QLatin1String kBusyIndicator{"busyIndicator"};
+inline constexpr QLatin1String kChoiceDialog{"choiceDialog"};
+inline constexpr QLatin1String kDialogTitle{"dialogTitle"};
+inline constexpr QLatin1String kDialogText{"dialogText"};
+inline constexpr QLatin1String kDownloadIndicator{"downloadIndicator"};
+inline constexpr QLatin1String kNotice{"notice"};
+inline constexpr QLatin1String kTitleBar{"titleBar"};
+inline constexpr QLatin1String kBackButton{"backButton"};
+inline constexpr QLatin1String kTitleText{"titleText"};
+inline constexpr QLatin1String kReturnOnlineButton{"returnOnlineButton"};
+} // namespace objects
+
+// Log lines, and the pieces that go into them.
+namespace log {
+// lorevane.browser
+inline constexpr QLatin1String kUnaskedSignInOrOut{
+    "A sign-in or sign-out address that no library page asked for is left alone"};
+inline constexpr QLatin1String kProbeFailed{"Connectivity probe failed: "};
+inline constexpr QLatin1String kWebViewUnavailable{"Web view unavailable: "};
+inline constexpr QLatin1String kHandleUrl{"handle url: "};
+// The first is followed by "true" or "false", the second by the parameter's value or "null".
+inline constexpr QLatin1String kPathEndsWithBookshelf{"uri.path.endsWith('/bookshelf') "};
+inline constexpr QLatin1String kDownloadedBooksParam{"uri.queryParameters['downloaded_books'] "};
+inline constexpr QLatin1String kNotBookshelf{"handle url: not bookshelf or already have downloaded_books"};
+inline constexpr QLatin1String kForeignBookshelf{
+    "handle url: a bookshelf that is not the library's is left alone"};
+inline constexpr QLatin1String kNoDownloadedBooks{"handle url: downloaded books empty"};
+inline constexpr QLatin1String kRedirectingToBookshelf{"Redirecting to bookshelf with downloaded books: "};
+inline constexpr QLatin1String kDownloadedBooksError{"Error adding downloaded books parameter: "};
+inline constexpr QLatin1String kTokenNotStored{"Error storing token: "};
+inline constexpr QLatin1String kBorrowStartsRun{"Starting initial download due to is_borrow parameter"};
+inline constexpr QLatin1String kCaptureBlocked{"Screenshot prevention enabled for reader page"};
+inline constexpr QLatin1String kCaptureAllowed{"Screenshot prevention disabled"};
+
+// lorevane.web: a page's console message, its level, text, source and line.
+inline constexpr QLatin1String kConsoleMessage{"console %1: %2 (%3:%4)"};
+inline constexpr char kConsoleInfo[] = "info";
+inline constexpr char kConsoleWarning[] = "warning";
+inline constexpr char kConsoleError[] = "error";
+
+// lorevane.viewer
+inline constexpr QLatin1String kCoverTooLarge{"DEBUG__Cover image too large to show (%1 x %2 pixels): %3"};
+inline constexpr QLatin1String kListNotRead{"Error reading downloaded books: "};
+
+// lorevane.shell and lorevane.deeplink
+inline constexpr QLatin1String kIdleSignOut{
+    "Shared computer: the reader is signed out after %1 minutes without input"};
+inline constexpr QLatin1String kSigningOut{"Signing the reader out for the next one"};
+inline constexpr QLatin1String kCredentialStoreUnavailable{"The credential store is unavailable: "};
+inline constexpr QLatin1String kTokensNotDecoded{"Error decoding tokens: "};
+// Followed by one of the three pages.
+inline constexpr QLatin1String kDeepLinkOpens{"Deep link opens "};
+inline constexpr char kSignInPage[] = "the sign-in page";
+inline constexpr char kAutoSignInPage[] = "the automatic sign-in";
+inline constexpr char kReaderPage[] = "the reader page";
+inline constexpr QLatin1String kLinkSignInRefused{"Deep link sign-in refused by the library: "};
+inline constexpr QLatin1String kLinkSignInDeclined{"Deep link sign-in declined by the reader"};
+// A service the host could not provide: its package, then the error.
+inline constexpr QLatin1String kServiceFailed{
+    "`%1` threw an error: %2. The app may not function as expected until you remove "
+    "this component from the build's package manifest."};
+inline constexpr char kWebViewPackage[] = "lorevane_webview";
+inline constexpr char kDirectoriesPackage[] = "lorevane_directories";
+inline constexpr char kPreferencesPackage[] = "lorevane_preferences";
+} // namespace log
+
+// Error texts.
+namespace error {
+// PlatformException messages of a service the app was not given, named below.
+inline constexpr QLatin1String kNoImplementation{"No implementation found for %1"};
+inline constexpr QLatin1String kNotRegisteredCode{"not-registered"};
+inline constexpr QLatin1String kNotRegistered{"the host registered no %1"};
+inline constexpr char kSecureStore[] = "the secure store";
+inline constexpr char kPreferences[] = "the preferences store";
+inline constexpr char kDirectories[] = "the application directories";
+inline constexpr char kCaptureGuard[] = "screen-capture prevention";
+inline constexpr char kResolver[] = "name resolution";
+inline constexpr char kBookRuns[] = "the book runs";
+inline constexpr char kNavigator[] = "the navigator";
+inline constexpr char kWebView[] = "the web view";
+inline constexpr char kHostWebView[] = "web view";
+inline constexpr char kHostDirectories[] = "application directories";
+inline constexpr char kHostPreferences[] = "preferences store";
+
+inline constexpr QLatin1String kBrowserOffStack{"The offline bookshelf needs a page stack"};
+inline constexpr QLatin1String kShelfOffStack{"The bookshelf is not on a page stack"};
+inline constexpr QLatin1String kNoTokenDecoder{"no token decoder"};
+inline constexpr QLatin1String kNoTokenCheck{"no way to ask the library"};
+} // namespace error
+
+} // namespace lorevane::pinned::app

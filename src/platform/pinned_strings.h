@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+// The adapters' texts that something outside the code relies on byte for byte: the names under which the
+// credential store, the preferences and the web engine keep the reader's data, and the error codes, error
+// texts and log lines that logs and tests match. Change one only together with whoever reads it.
+namespace lorevane::pinned::platform {
+
+// The credential store's service name: every key of the reader is kept under it.
+inline constexpr QLatin1String kKeychainService{"lorevane"};
+// Put before every preferences key in the platform's storage.
+inline constexpr char kPreferencesKeyPrefix[] = "lorevane.";
+// The web engine's persistent profile, and the folder below the cache and data locations it is kept in.
+inline constexpr QLatin1String kWebProfileName{"lorevane"};
+inline constexpr QLatin1String kWebEngineFolder{"/QtWebEngine/"};
+
+// PlatformException codes and messages.
+namespace error {
+inline constexpr QLatin1String kPreferencesCode{"preferences"};
+inline constexpr QLatin1String kPreferencesNotWritten{"could not write preferences to %1"};
+inline constexpr QLatin1String kPreferencesNotSynced{"could not sync preferences: %1"};
+inline constexpr QLatin1String kMissingDirectoryCode{"MissingPlatformDirectory"};
+inline constexpr QLatin1String kNoDocumentsDirectory{"Unable to get application documents directory"};
+inline constexpr QLatin1String kDocumentsDirectoryNotMade{"Unable to create application documents directory"};
+inline constexpr QLatin1String kWebViewCode{"webview"};
+inline constexpr QLatin1String kProfileBeingCleared{"the web profile is being cleared"};
+inline constexpr QLatin1String kNoPersistentProfile{"the web engine gave no persistent profile"};
+// A SocketException's message.
+inline constexpr QLatin1String kHostLookupFailed{"Failed host lookup: '%1' (%2)"};
+} // namespace error
+
+namespace log {
+inline constexpr QLatin1String kProfileFolderNotRemoved{"The web profile's folder could not be removed: "};
+} // namespace log
+
+} // namespace lorevane::pinned::platform
