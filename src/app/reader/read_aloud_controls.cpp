@@ -1,0 +1,134 @@
+#include "app/reader/read_aloud_controls.h"
+
+#include "app/ui/title_bar.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QShortcut>
+#include <QToolButton>
+
+namespace lorevane {
+
+QKeySequence ReadAloudControls::shortcut() { return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S); }
+
+QList<ReadAloudControls::Pace> ReadAloudControls::paces()
+{
+    return {{tr("Sangat lambat"), -0.6},
+            {tr("Lambat"), -0.3},
+            {tr("Normal"), 0.0},
+            {tr("Cepat"), 0.3},
+            {tr("Sangat cepat"), 0.6}};
+}
+
+ReadAloudControls::ReadAloudControls(ReadAloud* readAloud, TitleBar* bar, QWidget* scope,
+                                     std::function<int()> startPage)
+    : QObject(bar)
+    , m_readAloud(readAloud)
+    , m_startPage(std::move(startPage))
+{
+    m_play = bar->addAction(QIcon(QStringLiteral(":/icons/read_aloud.svg")), tr("Bacakan"),
+                            QStringLiteral("readAloudButton"));
+    m_stop = bar->addAction(QIcon(QStringLiteral(":/icons/stop.svg")), tr("Hentikan bacakan"),
+                            QStringLiteral("readAloudStopButton"));
+    m_pace = bar->addAction(QIcon(QStringLiteral(":/icons/speed.svg")), tr("Kecepatan bacakan"),
+                            QStringLiteral("readAloudPaceButton"));
+    m_pace->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(m_pace);
+    menu->setAccessibleName(tr("Kecepatan bacakan"));
+    m_paces = new QActionGroup(menu);
+    const QList<Pace> all = paces();
+    for (int i = 0; i < all.size(); ++i) {
+        QAction* action = menu->addAction(all[i].name);
+        action->setCheckable(true);
+        action->setChecked(all[i].rate == m_readAloud->rate());
+        m_paces->addAction(action);
+        connect(action, &QAction::triggered, this, [this, i] { choosePace(i); });
+    }
+    m_pace->setMenu(menu);
+
+    m_key = new QShortcut(shortcut(), scope);
+    connect(m_key, &QShortcut::activated, this, &ReadAloudControls::trigger);
+    connect(m_play, &QToolButton::clicked, this, &ReadAloudControls::trigger);
+    connect(m_stop, &QToolButton::clicked, m_readAloud, &ReadAloud::stop);
+    connect(m_readAloud, &ReadAloud::stateChanged, this, &ReadAloudControls::update);
+    connect(m_readAloud, &ReadAloud::availabilityChanged, this, &ReadAloudControls::update);
+    update();
+}
+
+void ReadAloudControls::trigger()
+{
+    if (!m_readAloud->isAvailable())
+        return;
+    switch (m_readAloud->state()) {
+    case ReadAloud::State::Stopped:
+        m_readAloud->start(m_startPage ? m_startPage() : 0);
+        break;
+    case ReadAloud::State::Reading:
+        m_readAloud->pause();
+        break;
+    case ReadAloud::State::Paused:
+        m_readAloud->resume();
+        break;
+    }
+}
+
+void ReadAloudControls::choosePace(int index)
+{
+    const QList<Pace> all = paces();
+    m_readAloud->setRate(all[index].rate);
+    update();
+}
+
+void ReadAloudControls::update()
+{
+    const bool available = m_readAloud->isAvailable();
+    const ReadAloud::State state = m_readAloud->state();
+    const QString key = shortcut().toString(QKeySequence::NativeText);
+    QString name = tr("Bacakan");
+    QString tip;
+    QString icon = QStringLiteral(":/icons/read_aloud.svg");
+    switch (m_readAloud->availability()) {
+    case SpeechEngine::Availability::Available:
+        if (state == ReadAloud::State::Reading) {
+            name = tr("Jeda bacakan");
+            icon = QStringLiteral(":/icons/pause.svg");
+        } else if (state == ReadAloud::State::Paused) {
+            name = tr("Lanjutkan bacakan");
+        }
+        tip = QStringLiteral("%1 (%2)").arg(name, key);
+        break;
+    case SpeechEngine::Availability::Unknown:
+        tip = tr("Bacakan: menyiapkan mesin suara…");
+        break;
+    case SpeechEngine::Availability::NoEngine:
+        tip = tr("Bacakan tidak tersedia: tidak ada mesin suara di perangkat ini");
+        break;
+    case SpeechEngine::Availability::NoVoice:
+        tip = tr("Bacakan tidak tersedia: tidak ada suara berbahasa Indonesia di perangkat ini");
+        break;
+    }
+    m_play->setEnabled(available);
+    m_play->setIcon(QIcon(icon));
+    m_play->setToolTip(tip);
+    m_play->setAccessibleName(name);
+    m_play->setAccessibleDescription(available ? QString() : tip);
+    m_key->setEnabled(available);
+
+    m_stop->setVisible(available && state != ReadAloud::State::Stopped);
+    m_stop->setToolTip(tr("Hentikan bacakan"));
+
+    m_pace->setEnabled(available);
+    QString paceName;
+    for (const Pace& pace : paces()) {
+        if (pace.rate == m_readAloud->rate())
+            paceName = pace.name;
+    }
+    const QList<QAction*> actions = m_paces->actions();
+    for (int i = 0; i < actions.size(); ++i)
+        actions[i]->setChecked(actions[i]->text() == paceName);
+    m_pace->setToolTip(paceName.isEmpty() ? tr("Kecepatan bacakan")
+                                          : tr("Kecepatan bacakan: %1").arg(paceName));
+}
+
+} // namespace lorevane
