@@ -29,6 +29,7 @@ public:
         m_tts = std::make_unique<QTextToSpeech>();
         if (m_tts->state() == QTextToSpeech::Error) {
             prepared.reason = QStringLiteral("the speech engine did not start: %1").arg(m_tts->errorString());
+            m_tts.reset();
             report([prepared](QtSpeechEngine* owner) { owner->onPrepared(prepared); });
             return;
         }

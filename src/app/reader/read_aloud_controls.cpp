@@ -50,15 +50,15 @@ ReadAloudControls::ReadAloudControls(ReadAloud* readAloud, TitleBar* bar, QWidge
     m_key = new QShortcut(shortcut(), scope);
     connect(m_key, &QShortcut::activated, this, &ReadAloudControls::trigger);
     connect(m_play, &QToolButton::clicked, this, &ReadAloudControls::trigger);
-    connect(m_stop, &QToolButton::clicked, m_readAloud, &ReadAloud::stop);
-    connect(m_readAloud, &ReadAloud::stateChanged, this, &ReadAloudControls::update);
-    connect(m_readAloud, &ReadAloud::availabilityChanged, this, &ReadAloudControls::update);
+    connect(m_stop, &QToolButton::clicked, m_readAloud.get(), &ReadAloud::stop);
+    connect(m_readAloud.get(), &ReadAloud::stateChanged, this, &ReadAloudControls::update);
+    connect(m_readAloud.get(), &ReadAloud::availabilityChanged, this, &ReadAloudControls::update);
     update();
 }
 
 void ReadAloudControls::trigger()
 {
-    if (!m_readAloud->isAvailable())
+    if (!m_readAloud || !m_readAloud->isAvailable())
         return;
     switch (m_readAloud->state()) {
     case ReadAloud::State::Stopped:
@@ -75,6 +75,8 @@ void ReadAloudControls::trigger()
 
 void ReadAloudControls::choosePace(int index)
 {
+    if (!m_readAloud)
+        return;
     const QList<Pace> all = paces();
     m_readAloud->setRate(all[index].rate);
     update();
@@ -82,6 +84,8 @@ void ReadAloudControls::choosePace(int index)
 
 void ReadAloudControls::update()
 {
+    if (!m_readAloud)
+        return;
     const bool available = m_readAloud->isAvailable();
     const ReadAloud::State state = m_readAloud->state();
     const QString key = shortcut().toString(QKeySequence::NativeText);

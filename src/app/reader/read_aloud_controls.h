@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -50,7 +51,7 @@ private:
     void update();
     void choosePace(int index);
 
-    ReadAloud* m_readAloud;
+    QPointer<ReadAloud> m_readAloud; // the viewer's; gone first when the viewer closes
     std::function<int()> m_startPage;
     QToolButton* m_play;
     QToolButton* m_stop;
