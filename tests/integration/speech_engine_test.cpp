@@ -32,6 +32,12 @@ class RealSpeechTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+#ifdef __SANITIZE_ADDRESS__
+        // libspeechd reads the voice list a byte at a time, and each read goes through the sanitizer: Qt's engine
+        // then takes minutes to list espeak-ng's thirteen thousand voices.
+        s_missing = "not under the address sanitizer: listing the engine's voices takes minutes there";
+        return;
+#endif
         if (QTextToSpeech::availableEngines().isEmpty())
             s_missing = "no Qt TextToSpeech engine plugin (qt6-speech-speechd-plugin)";
         else if (QStandardPaths::findExecutable(QStringLiteral("speech-dispatcher")).isEmpty())
@@ -66,7 +72,9 @@ protected:
 
     static void TearDownTestSuite()
     {
-        delete s_engine;
+        // An engine still preparing would hold the test until it is done: it is left to the process's end.
+        if (s_engine && s_engine->availability() != Availability::Unknown)
+            delete s_engine;
         s_engine = nullptr;
         if (s_dir) {
             // The speech-dispatcher the engine started leaves by itself soon after; this one is ours to end now.
