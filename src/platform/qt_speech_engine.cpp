@@ -1,5 +1,7 @@
 #include "platform/qt_speech_engine.h"
 
+#include "platform/pinned_strings.h"
+
 #include <QTextToSpeech>
 #include <QTimer>
 
@@ -22,20 +24,21 @@ public:
     {
         QtSpeechEngine::Prepared prepared;
         if (QTextToSpeech::availableEngines().isEmpty()) {
-            prepared.reason = QStringLiteral("no text-to-speech engine is installed");
+            prepared.reason = pinned::platform::log::kNoSpeechEngine;
             report([prepared](QtSpeechEngine* owner) { owner->onPrepared(prepared); });
             return;
         }
         m_tts = std::make_unique<QTextToSpeech>();
         if (m_tts->state() == QTextToSpeech::Error) {
-            prepared.reason = QStringLiteral("the speech engine did not start: %1").arg(m_tts->errorString());
+            prepared.reason =
+                QString(pinned::platform::log::kSpeechEngineNotStarted).arg(m_tts->errorString());
             m_tts.reset();
             report([prepared](QtSpeechEngine* owner) { owner->onPrepared(prepared); });
             return;
         }
         prepared.locales = m_tts->availableLocales();
         prepared.availability = SpeechEngine::Availability::NoVoice;
-        prepared.reason = QStringLiteral("no voice for the book's language");
+        prepared.reason = pinned::platform::log::kNoVoice;
         for (const QLocale& wanted : languages) {
             const auto sameLanguage = [&](const QLocale& l) { return l.language() == wanted.language(); };
             auto found = std::find(prepared.locales.cbegin(), prepared.locales.cend(), wanted);

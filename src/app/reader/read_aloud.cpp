@@ -1,5 +1,6 @@
 #include "app/reader/read_aloud.h"
 
+#include "app/pinned_strings.h"
 #include "core/async.h"
 #include "core/logging.h"
 
@@ -22,9 +23,9 @@ ReadAloud::ReadAloud(SpeechEngine* engine, QObject* parent)
     connect(m_engine, &SpeechEngine::availabilityChanged, this, &ReadAloud::onAvailabilityChanged);
     connect(m_engine, &SpeechEngine::finished, this, &ReadAloud::onFinished);
     connect(m_engine, &SpeechEngine::stopped, this,
-            [this](quint64 utterance) { onEnded(utterance, "the speech engine was taken over"); });
+            [this](quint64 utterance) { onEnded(utterance, pinned::app::log::kSpeechTakenOver); });
     connect(m_engine, &SpeechEngine::failed, this,
-            [this](quint64 utterance) { onEnded(utterance, "the speech engine failed"); });
+            [this](quint64 utterance) { onEnded(utterance, pinned::app::log::kSpeechFailed); });
     m_engine->prepare(languages());
 }
 
@@ -67,7 +68,7 @@ void ReadAloud::start(int page)
     m_sentences.clear();
     m_sentence = -1;
     m_engine->setRate(m_rate); // the engine is the application's: another book may have set another pace
-    qCDebug(lcViewer).noquote() << QStringLiteral("Read aloud started at page %1").arg(page + 1);
+    qCDebug(lcViewer).noquote() << QString(pinned::app::log::kReadAloudStarted).arg(page + 1);
     setState(State::Reading);
     startDetached(readFrom(page, round));
 }
@@ -77,7 +78,7 @@ QCoro::Task<> ReadAloud::readFrom(int page, quint64 round)
     QPointer<ReadAloud> self(this);
     for (int p = page;; ++p) {
         if (!m_text || p >= m_text->pageCount()) {
-            end(QStringLiteral("Read aloud finished at the end of the book"));
+            end(pinned::app::log::kReadAloudFinished);
             co_return;
         }
         auto reading = m_text->pageWords(p);
@@ -104,7 +105,8 @@ void ReadAloud::speakSentence()
         return; // said on resume()
     m_utterance = m_engine ? m_engine->say(sentence.text) : 0;
     if (m_utterance == 0)
-        end(QStringLiteral("Read aloud stopped: the speech engine is not available"));
+        end(QString(pinned::app::log::kReadAloudStoppedBecause)
+                .arg(QLatin1String(pinned::app::log::kSpeechUnavailable)));
 }
 
 void ReadAloud::onFinished(quint64 utterance)
@@ -128,17 +130,18 @@ void ReadAloud::onEnded(quint64 utterance, const char* why)
     if (utterance == 0 || utterance != m_utterance)
         return; // our own stop, or another reader's sentence
     m_utterance = 0;
-    end(QStringLiteral("Read aloud stopped: %1").arg(QLatin1String(why)));
+    end(QString(pinned::app::log::kReadAloudStoppedBecause).arg(QLatin1String(why)));
 }
 
 void ReadAloud::onAvailabilityChanged()
 {
     const SpeechEngine::Availability now = availability();
     if (now != SpeechEngine::Availability::Available && now != SpeechEngine::Availability::Unknown) {
-        qCDebug(lcViewer).noquote() << QStringLiteral("Read aloud is not available: %1")
+        qCDebug(lcViewer).noquote() << QString(pinned::app::log::kReadAloudUnavailable)
                                            .arg(m_engine ? m_engine->unavailableReason() : QString());
         if (m_state != State::Stopped)
-            end(QStringLiteral("Read aloud stopped: the speech engine is not available"));
+            end(QString(pinned::app::log::kReadAloudStoppedBecause)
+                    .arg(QLatin1String(pinned::app::log::kSpeechUnavailable)));
     }
     Q_EMIT availabilityChanged();
 }
@@ -149,7 +152,7 @@ void ReadAloud::pause()
         return;
     if (m_utterance != 0)
         m_engine->pause();
-    qCDebug(lcViewer).noquote() << QStringLiteral("Read aloud paused");
+    qCDebug(lcViewer).noquote() << pinned::app::log::kReadAloudPaused;
     setState(State::Paused);
 }
 
@@ -157,7 +160,7 @@ void ReadAloud::resume()
 {
     if (m_state != State::Paused)
         return;
-    qCDebug(lcViewer).noquote() << QStringLiteral("Read aloud resumed");
+    qCDebug(lcViewer).noquote() << pinned::app::log::kReadAloudResumed;
     setState(State::Reading);
     if (m_utterance != 0)
         m_engine->resume();
@@ -170,7 +173,7 @@ void ReadAloud::stop()
 {
     if (m_state == State::Stopped)
         return;
-    end(QStringLiteral("Read aloud stopped"));
+    end(pinned::app::log::kReadAloudStopped);
 }
 
 void ReadAloud::end(const QString& line)

@@ -1,5 +1,6 @@
 #include "app/reader/read_aloud_controls.h"
 
+#include "app/pinned_strings.h"
 #include "app/ui/title_bar.h"
 
 #include <QAction>
@@ -14,11 +15,11 @@ QKeySequence ReadAloudControls::shortcut() { return QKeySequence(Qt::CTRL | Qt::
 
 QList<ReadAloudControls::Pace> ReadAloudControls::paces()
 {
-    return {{tr("Sangat lambat"), -0.6},
-            {tr("Lambat"), -0.3},
-            {tr("Normal"), 0.0},
-            {tr("Cepat"), 0.3},
-            {tr("Sangat cepat"), 0.6}};
+    return {{tr(pinned::app::texts::kPaceSlowest), -0.6},
+            {tr(pinned::app::texts::kPaceSlow), -0.3},
+            {tr(pinned::app::texts::kPaceNormal), 0.0},
+            {tr(pinned::app::texts::kPaceFast), 0.3},
+            {tr(pinned::app::texts::kPaceFastest), 0.6}};
 }
 
 ReadAloudControls::ReadAloudControls(ReadAloud* readAloud, TitleBar* bar, QWidget* scope,
@@ -27,15 +28,15 @@ ReadAloudControls::ReadAloudControls(ReadAloud* readAloud, TitleBar* bar, QWidge
     , m_readAloud(readAloud)
     , m_startPage(std::move(startPage))
 {
-    m_play = bar->addAction(QIcon(QStringLiteral(":/icons/read_aloud.svg")), tr("Bacakan"),
-                            QStringLiteral("readAloudButton"));
-    m_stop = bar->addAction(QIcon(QStringLiteral(":/icons/stop.svg")), tr("Hentikan bacakan"),
-                            QStringLiteral("readAloudStopButton"));
-    m_pace = bar->addAction(QIcon(QStringLiteral(":/icons/speed.svg")), tr("Kecepatan bacakan"),
-                            QStringLiteral("readAloudPaceButton"));
+    m_play = bar->addAction(QIcon(QStringLiteral(":/icons/read_aloud.svg")),
+                            tr(pinned::app::texts::kReadAloud), pinned::app::objects::kReadAloudButton);
+    m_stop = bar->addAction(QIcon(QStringLiteral(":/icons/stop.svg")), tr(pinned::app::texts::kStopReading),
+                            pinned::app::objects::kReadAloudStopButton);
+    m_pace = bar->addAction(QIcon(QStringLiteral(":/icons/speed.svg")), tr(pinned::app::texts::kReadingPace),
+                            pinned::app::objects::kReadAloudPaceButton);
     m_pace->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(m_pace);
-    menu->setAccessibleName(tr("Kecepatan bacakan"));
+    menu->setAccessibleName(tr(pinned::app::texts::kReadingPace));
     m_paces = new QActionGroup(menu);
     const QList<Pace> all = paces();
     for (int i = 0; i < all.size(); ++i) {
@@ -89,27 +90,27 @@ void ReadAloudControls::update()
     const bool available = m_readAloud->isAvailable();
     const ReadAloud::State state = m_readAloud->state();
     const QString key = shortcut().toString(QKeySequence::NativeText);
-    QString name = tr("Bacakan");
+    QString name = tr(pinned::app::texts::kReadAloud);
     QString tip;
     QString icon = QStringLiteral(":/icons/read_aloud.svg");
     switch (m_readAloud->availability()) {
     case SpeechEngine::Availability::Available:
         if (state == ReadAloud::State::Reading) {
-            name = tr("Jeda bacakan");
+            name = tr(pinned::app::texts::kPauseReading);
             icon = QStringLiteral(":/icons/pause.svg");
         } else if (state == ReadAloud::State::Paused) {
-            name = tr("Lanjutkan bacakan");
+            name = tr(pinned::app::texts::kResumeReading);
         }
         tip = QStringLiteral("%1 (%2)").arg(name, key);
         break;
     case SpeechEngine::Availability::Unknown:
-        tip = tr("Bacakan: menyiapkan mesin suara…");
+        tip = tr(pinned::app::texts::kPreparingSpeech);
         break;
     case SpeechEngine::Availability::NoEngine:
-        tip = tr("Bacakan tidak tersedia: tidak ada mesin suara di perangkat ini");
+        tip = tr(pinned::app::texts::kNoSpeechEngine);
         break;
     case SpeechEngine::Availability::NoVoice:
-        tip = tr("Bacakan tidak tersedia: tidak ada suara berbahasa Indonesia di perangkat ini");
+        tip = tr(pinned::app::texts::kNoIndonesianVoice);
         break;
     }
     m_play->setEnabled(available);
@@ -120,7 +121,7 @@ void ReadAloudControls::update()
     m_key->setEnabled(available);
 
     m_stop->setVisible(available && state != ReadAloud::State::Stopped);
-    m_stop->setToolTip(tr("Hentikan bacakan"));
+    m_stop->setToolTip(tr(pinned::app::texts::kStopReading));
 
     m_pace->setEnabled(available);
     QString paceName;
@@ -131,8 +132,8 @@ void ReadAloudControls::update()
     const QList<QAction*> actions = m_paces->actions();
     for (int i = 0; i < actions.size(); ++i)
         actions[i]->setChecked(actions[i]->text() == paceName);
-    m_pace->setToolTip(paceName.isEmpty() ? tr("Kecepatan bacakan")
-                                          : tr("Kecepatan bacakan: %1").arg(paceName));
+    m_pace->setToolTip(paceName.isEmpty() ? tr(pinned::app::texts::kReadingPace)
+                                          : tr(pinned::app::texts::kReadingPaceIs).arg(paceName));
 }
 
 } // namespace lorevane
