@@ -20,13 +20,11 @@
 //   counts      the outline (the reader's limits) and every page's links: "outline entries", "outline ms",
 //               "links", "internal links", "external links", "links ms"; with --dump, one line per outline
 //               entry ("outline<TAB>depth<TAB>page<TAB>title") and per link ("link<TAB>page<TAB>target page" or
-//               "link<TAB>page<TAB>url"), pages counted from 1, for comparison with other tools. For qtpdf also
-//               "links (private model)": what the hand-declared private link model reads.
+//               "link<TAB>page<TAB>url"), pages counted from 1, for comparison with other tools.
 // Every run ends with "peak RSS MiB" (the whole process).
 #include "app/reader/allocator_tuning.h"
 #include "app/reader/engine/poppler_engine.h"
 #include "app/reader/engine/qt_pdf_engine.h"
-#include "app/reader/pdf_links.h"
 #include "app/reader/reader_engine.h"
 #include "core/errors.h"
 #include "core/store/book_file_device.h"
@@ -373,21 +371,6 @@ int counts(const Options& o, ReaderEngine& engine)
     report("links ms", msSince(timer));
     std::printf("links: %lld\ninternal links: %lld\nexternal links: %lld\n", qlonglong(internal + external),
                 qlonglong(internal), qlonglong(external));
-    if (o.engine == QLatin1String("qtpdf")) {
-        // The reference the public API cannot give: Qt 6.4's private link model over the same book.
-        auto device = store::BookFileDevice::openFileBlocking(o.in, store::BookKeys::fromBase64(o.key, o.iv),
-                                                              store::BookFileIndex::kStep, o.index);
-        QPdfDocument qt;
-        qt.load(device.get());
-        QList<int> pages;
-        for (int page = 0; page < qt.pageCount(); ++page)
-            pages << page;
-        qint64 privateLinks = 0;
-        if (PdfLinkReader::isAvailable())
-            for (const auto& [page, links] : PdfLinkReader::read(&qt, pages))
-                privateLinks += links.size();
-        std::printf("links (private model): %lld\n", qlonglong(privateLinks));
-    }
     return 0;
 }
 

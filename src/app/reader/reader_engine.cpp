@@ -1,6 +1,7 @@
 #include "app/reader/reader_engine.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace lorevane {
 
@@ -26,7 +27,90 @@ QString joinWords(const QList<TextWord>& words, QChar lineBreak, QList<qsizetype
     return text;
 }
 
+// A character's box: the engine's own, or the word's box shared evenly between its characters.
+QRectF characterBox(const TextWord& word, qsizetype index)
+{
+    if (word.characters.size() == word.text.size())
+        return word.characters[index];
+    const qreal width = word.box.width() / qreal(std::max<qsizetype>(1, word.text.size()));
+    return {word.box.left() + width * qreal(index), word.box.top(), width, word.box.height()};
+}
+
+// A position in a page's text: word, then character within it.
+struct TextPosition {
+    qsizetype word = -1;
+    qsizetype character = 0;
+
+    auto operator<=>(const TextPosition&) const = default;
+};
+
+TextPosition characterAt(const QList<TextWord>& words, QPointF point)
+{
+    // A line slack of a point, as a hand on a line's edge is still on it.
+    constexpr qreal kLineSlack = 1.0;
+    TextPosition onLine;
+    qreal onLineDistance = std::numeric_limits<qreal>::max();
+    TextPosition nearest;
+    qreal nearestDistance = std::numeric_limits<qreal>::max();
+    for (qsizetype w = 0; w < words.size(); ++w) {
+        const TextWord& word = words[w];
+        for (qsizetype c = 0; c < word.text.size(); ++c) {
+            const QRectF box = characterBox(word, c);
+            if (box.contains(point))
+                return {w, c};
+            const qreal dx = std::max({box.left() - point.x(), point.x() - box.right(), qreal(0)});
+            const qreal dy = std::max({box.top() - point.y(), point.y() - box.bottom(), qreal(0)});
+            if (dy <= kLineSlack && dx < onLineDistance) {
+                onLine = {w, c};
+                onLineDistance = dx;
+            }
+            if (dx * dx + dy * dy < nearestDistance) {
+                nearest = {w, c};
+                nearestDistance = dx * dx + dy * dy;
+            }
+        }
+    }
+    return onLine.word >= 0 ? onLine : nearest;
+}
+
 } // namespace
+
+QList<QRectF> PageText::wordBoxes() const
+{
+    QList<QRectF> boxes;
+    boxes.reserve(words.size());
+    for (const TextWord& word : words)
+        boxes << word.box;
+    return boxes;
+}
+
+TextSpan PageText::between(QPointF a, QPointF b) const
+{
+    TextSpan span;
+    TextPosition from = characterAt(words, a);
+    TextPosition to = characterAt(words, b);
+    if (from.word < 0 || to.word < 0)
+        return span;
+    if (to < from)
+        std::swap(from, to);
+    for (qsizetype w = from.word; w <= to.word; ++w) {
+        const TextWord& word = words[w];
+        const qsizetype first = w == from.word ? from.character : 0;
+        const qsizetype last = w == to.word ? to.character : word.text.size() - 1;
+        span.text += word.text.mid(first, last - first + 1);
+        QRectF box;
+        for (qsizetype c = first; c <= last; ++c)
+            box = box.united(characterBox(word, c));
+        span.boxes << box;
+        if (w < to.word) {
+            if (word.lineEnd)
+                span.text += QLatin1Char('\n');
+            else if (word.spaceAfter)
+                span.text += QLatin1Char(' ');
+        }
+    }
+    return span;
+}
 
 QString PageText::plainText() const { return joinWords(words, QLatin1Char('\n'), nullptr); }
 
@@ -67,6 +151,36 @@ QList<QList<QRectF>> PageText::find(const QString& query) const
 }
 
 ReaderDocument::~ReaderDocument() = default;
+
+QSizeF ReaderDocument::pageSize(int page)
+{
+    const std::lock_guard lock(m_calls);
+    return readPageSize(page);
+}
+
+QImage ReaderDocument::render(const RenderRequest& request, const std::atomic_bool* cancelled)
+{
+    const std::lock_guard lock(m_calls);
+    return renderRegion(request, cancelled);
+}
+
+PageText ReaderDocument::text(int page)
+{
+    const std::lock_guard lock(m_calls);
+    return readText(page);
+}
+
+QList<PdfLink> ReaderDocument::links(int page)
+{
+    const std::lock_guard lock(m_calls);
+    return readLinks(page);
+}
+
+PdfOutline ReaderDocument::outline(int maxEntries, int maxDepth)
+{
+    const std::lock_guard lock(m_calls);
+    return readOutline(maxEntries, maxDepth);
+}
 
 ReaderEngine::~ReaderEngine() = default;
 

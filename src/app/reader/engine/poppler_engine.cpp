@@ -30,13 +30,13 @@ public:
         m_title = m_document->title();
     }
 
-    QSizeF pageSize(int page) override
+    QSizeF readPageSize(int page) override
     {
         const std::unique_ptr<Poppler::Page> at = pageAt(page);
         return at ? at->pageSizeF() : QSizeF();
     }
 
-    QImage render(const RenderRequest& request, const std::atomic_bool* cancelled) override
+    QImage renderRegion(const RenderRequest& request, const std::atomic_bool* cancelled) override
     {
         if (cancelled && cancelled->load())
             return {};
@@ -60,7 +60,7 @@ public:
         return image;
     }
 
-    PageText text(int page) override
+    PageText readText(int page) override
     {
         PageText result;
         const std::unique_ptr<Poppler::Page> at = pageAt(page);
@@ -87,7 +87,7 @@ public:
         return result;
     }
 
-    QList<PdfLink> links(int page) override
+    QList<PdfLink> readLinks(int page) override
     {
         QList<PdfLink> result;
         const std::unique_ptr<Poppler::Page> at = pageAt(page);
@@ -109,7 +109,7 @@ public:
                 out.page = target.pageNumber() - 1; // counted from 1; 0 for a name the book does not define
                 if (out.page < 0 || out.page >= m_pageCount)
                     continue;
-                const QSizeF targetSize = out.page == page ? size : pageSize(out.page);
+                const QSizeF targetSize = out.page == page ? size : readPageSize(out.page);
                 out.location = QPointF(target.isChangeLeft() ? target.left() * targetSize.width() : 0,
                                        target.isChangeTop() ? target.top() * targetSize.height() : 0);
             } else if (link->linkType() == Poppler::Link::Browse) {
@@ -124,7 +124,7 @@ public:
         return result;
     }
 
-    PdfOutline outline(int maxEntries, int maxDepth) override
+    PdfOutline readOutline(int maxEntries, int maxDepth) override
     {
         PdfOutline outline;
         const auto walk = [&](auto& self, const QVector<Poppler::OutlineItem>& items, int parentEntry,

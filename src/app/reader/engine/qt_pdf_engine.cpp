@@ -21,14 +21,14 @@ public:
         m_title = m_document->metaData(QPdfDocument::MetaDataField::Title).toString();
     }
 
-    QSizeF pageSize(int page) override
+    QSizeF readPageSize(int page) override
     {
         if (page < 0 || page >= m_pageCount)
             return {};
         return m_document->pagePointSize(page);
     }
 
-    QImage render(const RenderRequest& request, const std::atomic_bool* cancelled) override
+    QImage renderRegion(const RenderRequest& request, const std::atomic_bool* cancelled) override
     {
         // pdfium cannot stop a page under way: a cancelled render is dropped when it ends.
         if ((cancelled && cancelled->load()) || request.page < 0 || request.page >= m_pageCount)
@@ -54,7 +54,7 @@ public:
         return image;
     }
 
-    PageText text(int page) override
+    PageText readText(int page) override
     {
         PageText result;
         if (page < 0 || page >= m_pageCount)
@@ -89,9 +89,9 @@ public:
         return result;
     }
 
-    QList<PdfLink> links(int) override { return {}; }
+    QList<PdfLink> readLinks(int) override { return {}; }
 
-    PdfOutline outline(int maxEntries, int maxDepth) override
+    PdfOutline readOutline(int maxEntries, int maxDepth) override
     {
         PdfOutline outline;
         QPdfBookmarkModel model;
