@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# The two reader engines (Qt PDF and Poppler) behind the reader's engine interface, side by side on real books,
-# with `pdftoppm -f 1 -l 1 -r 96` (poppler-utils) and `mutool draw -r 96` (mupdf-tools) drawing page 1 of the same
-# book in the same run, and mutool's outline and links as the reference for the counts.
+# The reader's engine (Poppler, behind the reader's engine interface) on real books, with `pdftoppm -f 1 -l 1 -r 96`
+# (poppler-utils) and `mutool draw -r 96` (mupdf-tools) drawing page 1 of the same book in the same run, and
+# mutool's outline and links as the reference for the counts. (The measurement that chose the engine compared Qt
+# PDF with it the same way: docs/PERFORMANCE.md, "Choosing the reader's engine".)
 #   bench/engine_compare.sh [BUILD_DIR] [RUNS] [PDF...]
 # Defaults: build/release, 3 runs; the books are each PDF given, else the three longest manuals of Debian's
 # r-doc-pdf package (refman 2,415 pages, R-exts, R-intro) and LilyPond's notation reference (lilypond-doc-pdf,
 # 930 pages of music) when it is installed. Each book is encrypted in the store's format with its index kept, as
-# a download leaves it; lorevane-engine-bench reads it through the decrypting device. Per book and engine:
+# a download leaves it; lorevane-engine-bench reads it through the decrypting device. Per book:
 # page 1 as a whole process (as pdftoppm and mutool are timed) and within one (the median of RUNS), a drag
 # through the first DRAG_PAGES pages (default 300), find (SEARCH, default "function") from four fifths in and over
 # the whole book (a pass that passes SEARCH_BUDGET_S seconds, default 120, is cut and estimated), the outline and
@@ -93,8 +94,8 @@ for book in "${books[@]}"; do
   grep -oP '#page=\K\d+' "$work/$name.mutool-outline" >"$work/$name.mutool-outline-pages" || true
   sort "$work/$name.mutool-links" >"$work/$name.mutool-links.sorted"
 
-  for engine in qtpdf poppler; do
-    e=(--engine "$engine" "${args[@]}")
+  for engine in poppler; do
+    e=("${args[@]}")
     : >"$work/process.ms"
     for _ in $(seq "$runs"); do
       start=$(date +%s%N); "$bench" "${e[@]}" --task first-page --runs 1 >/dev/null; ms_of "$start" >>"$work/process.ms"
@@ -121,8 +122,6 @@ for book in "${books[@]}"; do
       sed -n 's/^/'"$engine"' /p' "$work/$name.$engine.reopen" | grep -v 'engine:'
     fi
   done
-  "$bench" --engine qtpdf "${args[@]}" --task native-search --word "$query" >"$work/$name.native"
-  sed -n 's/^native/qtpdf native/p' "$work/$name.native"
   rm -f "$work/book.enc" "$work/book.idx" "$work"/page*
   first=0
 done

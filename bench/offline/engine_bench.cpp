@@ -1,6 +1,6 @@
-// lorevane-engine-bench: one reader engine behind the reader's engine interface, on one encrypted book read
-// through the decrypting device as the viewer reads it.
-//   lorevane-engine-bench --engine qtpdf|poppler --in ENC --key B64 --iv B64 [--index PATH] --task TASK
+// lorevane-engine-bench: the reader's engine behind its interface, on one encrypted book read through the
+// decrypting device as the viewer reads it.
+//   lorevane-engine-bench --in ENC --key B64 --iv B64 [--index PATH] --task TASK
 //                         [--runs N] [--pages N] [--word TEXT] [--from N] [--budget-s S] [--times N]
 //                         [--dump PATH]
 // Tasks (every page drawn at 96 dpi, the viewer's zoom 1 on a common screen):
@@ -14,7 +14,6 @@
 //               book from page 1 ("search all ms", "matches", "pages with matches", "text ms per page median").
 //               With --budget-s the whole-book pass stops after that many seconds and says how far it got
 //               ("searched pages", "search all ms (estimated)").
-//   native-search  (qtpdf only) the same word through QPdfSearchModel, as the viewer searches today.
 //   reopen      the book opened --times times (default 40), each time page 1 drawn and the outline read, then
 //               closed: "RSS after opening 1 MiB", "RSS after opening N MiB", "peak RSS MiB", "opening mean ms".
 //   counts      the outline (the reader's limits) and every page's links: "outline entries", "outline ms",
@@ -24,7 +23,6 @@
 // Every run ends with "peak RSS MiB" (the whole process).
 #include "app/reader/allocator_tuning.h"
 #include "app/reader/engine/poppler_engine.h"
-#include "app/reader/engine/qt_pdf_engine.h"
 #include "app/reader/reader_engine.h"
 #include "core/errors.h"
 #include "core/store/book_file_device.h"
@@ -32,9 +30,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QPdfDocument>
-#include <QPdfLink>
-#include <QPdfSearchModel>
 #include <QTextStream>
 
 #include <sys/resource.h>
@@ -53,7 +48,7 @@ namespace {
 constexpr qreal kPixelsPerPoint = 96.0 / 72.0;
 
 struct Options {
-    QString engine, in, key, iv, index, task, word, dump;
+    QString in, key, iv, index, task, word, dump;
     int runs = 3;
     int pages = 0;
     int from = 0;
@@ -67,9 +62,7 @@ std::optional<Options> parse(const QStringList& args)
     for (int i = 0; i + 1 < args.size(); i += 2) {
         const QString& name = args[i];
         const QString& value = args[i + 1];
-        if (name == QLatin1String("--engine"))
-            o.engine = value;
-        else if (name == QLatin1String("--in"))
+        if (name == QLatin1String("--in"))
             o.in = value;
         else if (name == QLatin1String("--key"))
             o.key = value;
@@ -96,14 +89,11 @@ std::optional<Options> parse(const QStringList& args)
         else
             return std::nullopt;
     }
-    const QStringList tasks = {QStringLiteral("first-page"), QStringLiteral("drag"),
-                               QStringLiteral("search"),     QStringLiteral("native-search"),
-                               QStringLiteral("reopen"),     QStringLiteral("counts")};
+    const QStringList tasks = {QStringLiteral("first-page"), QStringLiteral("drag"), QStringLiteral("search"),
+                               QStringLiteral("reopen"), QStringLiteral("counts")};
     if (args.size() % 2 != 0 || o.in.isEmpty() || o.key.isEmpty() || o.iv.isEmpty() ||
-        !tasks.contains(o.task) ||
-        (o.engine != QLatin1String("qtpdf") && o.engine != QLatin1String("poppler")) || o.runs < 1 ||
-        o.times < 1 ||
-        ((o.task == QLatin1String("search") || o.task == QLatin1String("native-search")) && o.word.isEmpty()))
+        !tasks.contains(o.task) || o.runs < 1 || o.times < 1 ||
+        (o.task == QLatin1String("search") && o.word.isEmpty()))
         return std::nullopt;
     return o;
 }
@@ -142,13 +132,6 @@ double percentile(std::vector<double> values, double fraction)
     std::sort(values.begin(), values.end());
     const auto at = std::min(values.size() - 1, size_t(fraction * double(values.size() - 1) + 0.5));
     return values[at];
-}
-
-std::unique_ptr<ReaderEngine> makeEngine(const QString& name)
-{
-    if (name == QLatin1String("poppler"))
-        return std::make_unique<PopplerEngine>();
-    return std::make_unique<QtPdfEngine>();
 }
 
 struct Book {
@@ -273,41 +256,6 @@ int search(const Options& o, ReaderEngine& engine)
     return 0;
 }
 
-// What the viewer does today with Qt PDF: QPdfSearchModel, page by page.
-int nativeSearch(const Options& o)
-{
-    auto device = store::BookFileDevice::openFileBlocking(o.in, store::BookKeys::fromBase64(o.key, o.iv),
-                                                          store::BookFileIndex::kStep, o.index);
-    QPdfDocument document;
-    document.load(device.get());
-    if (document.status() != QPdfDocument::Status::Ready)
-        throw std::runtime_error("Qt PDF could not open the book");
-    const int pages = document.pageCount();
-    const int from = std::clamp(o.from > 0 ? o.from - 1 : pages * 4 / 5, 0, pages - 1);
-    QPdfSearchModel model;
-    model.setDocument(&document);
-    model.setSearchString(o.word);
-    QElapsedTimer timer;
-    timer.start();
-    int found = -1;
-    for (int i = 0; i < pages && found < 0; ++i)
-        if (!model.resultsOnPage((from + i) % pages).isEmpty())
-            found = (from + i) % pages;
-    report("native first match ms", msSince(timer));
-    std::printf("native first match page: %d\n", found + 1);
-    // A model of its own, so that no page's results are cached from the pass above.
-    QPdfSearchModel all;
-    all.setDocument(&document);
-    all.setSearchString(o.word);
-    qint64 matches = 0;
-    timer.restart();
-    for (int page = 0; page < pages; ++page)
-        matches += all.resultsOnPage(page).size();
-    report("native search all ms", msSince(timer));
-    std::printf("native matches: %lld\n", qlonglong(matches));
-    return 0;
-}
-
 int reopen(const Options& o, ReaderEngine& engine)
 {
     QElapsedTimer total;
@@ -376,7 +324,7 @@ int counts(const Options& o, ReaderEngine& engine)
 
 int run(const Options& o)
 {
-    const std::unique_ptr<ReaderEngine> engine = makeEngine(o.engine);
+    const std::unique_ptr<ReaderEngine> engine = std::make_unique<PopplerEngine>();
     std::printf("engine: %s\n", qPrintable(engine->name()));
     if (o.task == QLatin1String("first-page"))
         return firstPage(o, *engine);
@@ -384,8 +332,6 @@ int run(const Options& o)
         return drag(o, *engine);
     if (o.task == QLatin1String("search"))
         return search(o, *engine);
-    if (o.task == QLatin1String("native-search"))
-        return nativeSearch(o);
     if (o.task == QLatin1String("reopen"))
         return reopen(o, *engine);
     return counts(o, *engine);
@@ -399,11 +345,9 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const std::optional<Options> options = parse(QGuiApplication::arguments().mid(1));
     if (!options) {
-        std::fprintf(
-            stderr,
-            "usage: lorevane-engine-bench --engine qtpdf|poppler --in ENC --key B64 --iv B64 [--index PATH] "
-            "--task first-page|drag|search|native-search|reopen|counts [--runs N] [--pages N] "
-            "[--word TEXT] [--from N] [--budget-s S] [--times N] [--dump PATH]\n");
+        std::fprintf(stderr, "usage: lorevane-engine-bench --in ENC --key B64 --iv B64 [--index PATH] "
+                             "--task first-page|drag|search|reopen|counts [--runs N] [--pages N] "
+                             "[--word TEXT] [--from N] [--budget-s S] [--times N] [--dump PATH]\n");
         return 2;
     }
     int status = 1;

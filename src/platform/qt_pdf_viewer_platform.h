@@ -8,12 +8,12 @@ namespace lorevane {
 
 class UrlLauncher;
 
-// Qt PDF documents; links inside a document go to the URL launcher.
+// Links inside a document go to the URL launcher. (Named for the engine it once made documents with; the host
+// registers it under that name.)
 class QtPdfViewerPlatform : public PdfViewerPlatform {
 public:
     explicit QtPdfViewerPlatform(UrlLauncher* launcher);
 
-    QPdfDocument* createDocument(QObject* parent) override;
     bool openLink(const QUrl& url) override;
 
 private:

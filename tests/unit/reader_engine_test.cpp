@@ -1,7 +1,6 @@
-// Each reader engine behind the reader's engine interface, on the same small real books: what a page, its text,
-// its links and the outline come out as, and where the engines differ by what their public API can give.
+// The reader's engine behind its interface, on small real books: what a page, its text, its links and the outline
+// come out as.
 #include "app/reader/engine/poppler_engine.h"
-#include "app/reader/engine/qt_pdf_engine.h"
 #include "app/reader/reader_engine.h"
 
 #include "pdf_samples.h"
@@ -38,8 +37,8 @@ bool near(QRectF a, QRectF b, qreal slack)
 
 std::string text(QRectF r) { return QDebug::toString(r).toStdString(); }
 
-// Mean difference of the colour channels, 0 to 255, of two images as painted over white paper (one engine
-// leaves the paper transparent, the other paints it).
+// Mean difference of the colour channels, 0 to 255, of two images as painted over white paper (an engine may leave
+// the paper transparent).
 double meanDifference(const QImage& a, const QImage& b)
 {
     const auto onWhite = [](QRgb p) {
@@ -58,21 +57,14 @@ double meanDifference(const QImage& a, const QImage& b)
     return sum / (3.0 * a.width() * a.height());
 }
 
-class ReaderEngineTest : public ::testing::TestWithParam<const char*> {
+class ReaderEngineTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (QByteArray(GetParam()) == "poppler")
-            engine = std::make_unique<PopplerEngine>();
-        else
-            engine = std::make_unique<QtPdfEngine>();
-    }
-    std::unique_ptr<ReaderEngine> engine;
+    PopplerEngine engine;
 };
 
-TEST_P(ReaderEngineTest, PagesAreSizedAndDrawnWholeOrByRegionAtTheAskedScale)
+TEST_F(ReaderEngineTest, PagesAreSizedAndDrawnWholeOrByRegionAtTheAskedScale)
 {
-    OpenedBook book(*engine, test::makeMixedSizePdf(4));
+    OpenedBook book(engine, test::makeMixedSizePdf(4));
     ASSERT_TRUE(book.document);
     ASSERT_EQ(book.document->pageCount(), 4);
     for (int page = 0; page < 4; ++page) {
@@ -100,9 +92,9 @@ TEST_P(ReaderEngineTest, PagesAreSizedAndDrawnWholeOrByRegionAtTheAskedScale)
     EXPECT_TRUE(book.document->render({9, whole, {}, true}).isNull());
 }
 
-TEST_P(ReaderEngineTest, TheTextLayerHoldsThePagesWordsInReadingOrderWithTheirBoxes)
+TEST_F(ReaderEngineTest, TheTextLayerHoldsThePagesWordsInReadingOrderWithTheirBoxes)
 {
-    OpenedBook book(*engine, test::makeSamplePdf(2, 3));
+    OpenedBook book(engine, test::makeSamplePdf(2, 3));
     ASSERT_TRUE(book.document);
     const PageText page = book.document->text(1);
     EXPECT_EQ(page.plainText(), test::sampleLine(1, 0) + QLatin1Char('\n') + test::sampleLine(1, 1) +
@@ -117,14 +109,21 @@ TEST_P(ReaderEngineTest, TheTextLayerHoldsThePagesWordsInReadingOrderWithTheirBo
             EXPECT_GT(word.box.left(), page.words[i - 1].box.right()) << "in reading order";
         }
         EXPECT_EQ(word.lineEnd, i % 6 == 5);
-        if (!word.characters.isEmpty()) {
-            ASSERT_EQ(word.characters.size(), word.text.size());
-            EXPECT_TRUE(word.box.adjusted(-0.5, -0.5, 0.5, 0.5).contains(word.characters.last()));
-        }
+        ASSERT_EQ(word.characters.size(), word.text.size()) << "each character's box";
+        EXPECT_TRUE(word.box.adjusted(-0.5, -0.5, 0.5, 0.5).contains(word.characters.last()));
     }
-    // Only Poppler gives each character's box.
-    EXPECT_EQ(page.words[0].characters.isEmpty(), QByteArray(GetParam()) == "qtpdf");
     EXPECT_TRUE(book.document->text(2).isEmpty());
+
+    // From the third character of "alpha" to the second of "gamma", whichever point comes first.
+    const QPointF from = page.words[3].characters[2].center();
+    const QPointF to = page.words[5].characters[1].center();
+    for (const auto& [a, b] : {std::pair(from, to), std::pair(to, from)}) {
+        const TextSpan span = page.between(a, b);
+        EXPECT_EQ(span.text, QStringLiteral("pha beta ga"));
+        EXPECT_EQ(span.boxes.size(), 3);
+    }
+    EXPECT_EQ(page.between(QPointF(0, 0), QPointF(419, 594)).text, page.plainText())
+        << "off the text: nearest";
 
     const QList<QList<QRectF>> found = page.find(QStringLiteral("GAMMA halaman2 BARIS2"));
     ASSERT_EQ(found.size(), 1) << "case ignored, over a line break";
@@ -133,16 +132,14 @@ TEST_P(ReaderEngineTest, TheTextLayerHoldsThePagesWordsInReadingOrderWithTheirBo
     EXPECT_TRUE(near(found[0][2], page.words[7].box, 0.5)) << text(found[0][2]);
     const QList<QList<QRectF>> part = page.find(QStringLiteral("alp"));
     ASSERT_EQ(part.size(), 3);
-    // Where the engine gives characters, a match within a word covers only its own.
-    if (!page.words[3].characters.isEmpty()) {
-        EXPECT_LT(part[0][0].width(), page.words[3].box.width() * 0.8) << text(part[0][0]);
-    }
+    EXPECT_LT(part[0][0].width(), page.words[3].box.width() * 0.8)
+        << "a match within a word covers only its own";
     EXPECT_TRUE(page.find(QStringLiteral("delta")).isEmpty());
 }
 
-TEST_P(ReaderEngineTest, TheOutlineAndLinksAreReadAsTheBookHasThem)
+TEST_F(ReaderEngineTest, TheOutlineAndLinksAreReadAsTheBookHasThem)
 {
-    OpenedBook book(*engine, test::makeNavigablePdf());
+    OpenedBook book(engine, test::makeNavigablePdf());
     ASSERT_TRUE(book.document);
     const qreal height = book.document->pageSize(0).height();
     const PdfOutline outline = book.document->outline();
@@ -160,10 +157,6 @@ TEST_P(ReaderEngineTest, TheOutlineAndLinksAreReadAsTheBookHasThem)
 
     const QList<PdfLink> links = book.document->links(0);
     EXPECT_TRUE(book.document->links(1).isEmpty());
-    if (!engine->readsLinks()) {
-        EXPECT_TRUE(links.isEmpty());
-        return;
-    }
     ASSERT_EQ(links.size(), 2);
     EXPECT_TRUE(links[0].isInternal());
     EXPECT_EQ(links[0].page, 2);
@@ -174,16 +167,13 @@ TEST_P(ReaderEngineTest, TheOutlineAndLinksAreReadAsTheBookHasThem)
     EXPECT_TRUE(near(links[1].area, test::sampleLineArea(3), 1)) << text(links[1].area);
 }
 
-TEST_P(ReaderEngineTest, WhatIsNoReadablePdfDoesNotOpen)
+TEST_F(ReaderEngineTest, WhatIsNoReadablePdfDoesNotOpen)
 {
-    OpenedBook damaged(*engine, QByteArray("%PDF-1.4 not really"));
+    OpenedBook damaged(engine, QByteArray("%PDF-1.4 not really"));
     EXPECT_FALSE(damaged.document);
-    OpenedBook empty(*engine, QByteArray());
+    OpenedBook empty(engine, QByteArray());
     EXPECT_FALSE(empty.document);
-    EXPECT_FALSE(engine->open(nullptr));
+    EXPECT_FALSE(engine.open(nullptr));
 }
-
-INSTANTIATE_TEST_SUITE_P(Engines, ReaderEngineTest, ::testing::Values("qtpdf", "poppler"),
-                         [](const auto& info) { return std::string(info.param); });
 
 } // namespace

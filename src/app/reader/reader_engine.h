@@ -120,8 +120,6 @@ class LOREVANE_APP_EXPORT ReaderEngine {
 public:
     virtual ~ReaderEngine();
     virtual QString name() const = 0;
-    // Whether links() can return anything with this engine on this Qt.
-    virtual bool readsLinks() const = 0;
     // Null when the device holds no PDF the engine can read (damaged, or locked by a password). May run on any
     // thread, and the document's calls read the device from theirs: it must allow reads from any thread, one at
     // a time.

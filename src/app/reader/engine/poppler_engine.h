@@ -10,7 +10,6 @@ namespace lorevane {
 class LOREVANE_APP_EXPORT PopplerEngine : public ReaderEngine {
 public:
     QString name() const override;
-    bool readsLinks() const override { return true; }
     std::unique_ptr<ReaderDocument> open(QIODevice* device) override;
 };
 
