@@ -249,9 +249,11 @@ int main(int argc, char** argv)
         return 2;
     }
     int status = 1;
-    // A book that never shows its first page is a failure, not a hang.
-    QTimer::singleShot(120'000, &app, [] {
-        std::fprintf(stderr, "error: no page was rendered within 120 s\n");
+    // A book that never shows its first page is a failure, not a hang: 120 s a run, which a whole-book search on
+    // a loaded machine also needs.
+    const int limitS = 120 * options->runs;
+    QTimer::singleShot(limitS * 1000, &app, [limitS] {
+        std::fprintf(stderr, "error: the runs did not end within %d s\n", limitS);
         QCoreApplication::exit(1);
     });
     QTimer::singleShot(0, &app, [&] {

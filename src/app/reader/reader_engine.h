@@ -75,9 +75,9 @@ struct RenderRequest {
 };
 
 // An open book, whichever engine reads it. Calls may come from any thread: the document serialises them (a
-// call waits for the one under way, so a render on a worker delays a text request from the UI thread by at most
-// one page) and the adapters keep no thread affinity. pageCount() and title() are read at opening and never
-// wait. Different documents may be used on different threads at once.
+// call waits for the one under way: a text request from the UI thread waits for the worker's page render, or
+// for the whole outline while it is read) and the adapters keep no thread affinity. pageCount() and title() are
+// read at opening and never wait. Different documents may be used on different threads at once.
 class LOREVANE_APP_EXPORT ReaderDocument {
 public:
     virtual ~ReaderDocument();
