@@ -4,7 +4,7 @@
 //                       [--search TEXT] [--index PATH]
 // Per run: the book opened as the viewer opens it (mode device, the default: store::BookFileDevice, checked and
 // indexed on a worker thread; mode memory: the whole file decrypted into a QBuffer on a worker thread, as the
-// viewer did before), loaded by QPdfDocument from that device through the reader view (1280×800), as the viewer
+// viewer did before), opened by the reader's engine from that device through the reader view (1280×800), as the viewer
 // does, until page 1 is rendered and painted. Prints "name: value" lines: "PDF MiB", then for each run "run N open
 // ms" (until the PDF engine may start), "run N first page ms" (open, load, render and paint together), "run N max
 // UI stall ms" (the longest gap between turns of the UI thread over that time), "run N max UI stall while
@@ -31,7 +31,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
-#include <QPdfDocument>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -159,14 +158,13 @@ QCoro::Task<int> runAll(Options options)
         if (run == 1)
             report(QStringLiteral("PDF MiB"), double(pdf->size()) / (1024.0 * 1024.0));
 
-        QPdfDocument document;
         PdfReaderView view;
         view.resize(1280, 800);
         const int startPage = options.startPage - 1;
         bool shown = false;
         QObject::connect(&view, &PdfReaderView::pageRendered, &view,
                          [&](int page) { shown = shown || page == startPage; });
-        view.openDocument(&document, pdf.get(), startPage);
+        view.openDocument(pdf.get(), startPage);
         view.show();
         while (!shown)
             co_await qCoro(&view, &PdfReaderView::pageRendered);
@@ -176,10 +174,8 @@ QCoro::Task<int> runAll(Options options)
         meter.stop();
         const double openStallMs = meter.maxStallMs();
         const double openWorkMs = meter.maxWorkMs();
-        if (document.status() != QPdfDocument::Status::Ready ||
-            page != std::min(startPage, document.pageCount() - 1)) {
-            std::fprintf(stderr, "error: the book did not open (document status %d)\n",
-                         int(document.status()));
+        if (!view.document() || page != std::min(startPage, view.document()->pageCount() - 1)) {
+            std::fprintf(stderr, "error: the book did not open\n");
             co_return 1;
         }
         report(QStringLiteral("run %1 open ms").arg(run), openMs);
@@ -226,7 +222,7 @@ QCoro::Task<int> runAll(Options options)
         }
         report(QStringLiteral("run %1 layout exact ms").arg(run), exactMs);
         firstPages.push_back(firstPageMs);
-        pages = document.pageCount();
+        pages = view.document()->pageCount();
         view.setDocument(nullptr);
     }
     std::sort(firstPages.begin(), firstPages.end());
@@ -253,9 +249,11 @@ int main(int argc, char** argv)
         return 2;
     }
     int status = 1;
-    // A book that never shows its first page is a failure, not a hang.
-    QTimer::singleShot(120'000, &app, [] {
-        std::fprintf(stderr, "error: no page was rendered within 120 s\n");
+    // A book that never shows its first page is a failure, not a hang: 120 s a run, which a whole-book search on
+    // a loaded machine also needs.
+    const int limitS = 120 * options->runs;
+    QTimer::singleShot(limitS * 1000, &app, [limitS] {
+        std::fprintf(stderr, "error: the runs did not end within %d s\n", limitS);
         QCoreApplication::exit(1);
     });
     QTimer::singleShot(0, &app, [&] {

@@ -814,8 +814,9 @@ TEST_F(BrowserTest, SignOutOnALibraryHostRemovesTheTokenAndTheBooks)
     ASSERT_TRUE(test::waitUntil([&] { return seen.has_value(); }));
     EXPECT_EQ(seen->toString(), QStringLiteral("|null|null"));
     QFile cookies(WebEnginePlatform::storagePath() + "/Cookies");
-    if (cookies.open(QIODevice::ReadOnly))
+    if (cookies.open(QIODevice::ReadOnly)) {
         EXPECT_FALSE(cookies.readAll().contains("reader-a")) << "the cookie is gone from the disk too";
+    }
 }
 
 // The keyring refusing to let go of the token (locked, a dismissed prompt) must not leave the books behind.

@@ -1,6 +1,6 @@
 #pragma once
 
-// Small real PDFs made on the spot with QPdfWriter, so the reader's tests run on what Qt PDF really extracts.
+// Small real PDFs made on the spot with QPdfWriter, so the reader's tests run on what its engine really extracts.
 #include "library-sim/pdf_navigation.h"
 
 #include <QBuffer>

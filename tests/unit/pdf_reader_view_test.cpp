@@ -1,6 +1,6 @@
 // The reader view on its own: a long or mixed book laid out progressively around what the reader looks at, and
 // the order, dropping and freshness of page renders.
-#include "app/reader/pdf_links.h"
+#include "app/reader/engine/poppler_engine.h"
 #include "app/reader/pdf_outline.h"
 #include "app/reader/pdf_reader_view.h"
 
@@ -9,7 +9,6 @@
 
 #include <QBuffer>
 #include <QMutex>
-#include <QPdfDocument>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QThread>
@@ -30,11 +29,11 @@ struct LoadedPdf {
         , buffer(&bytes)
     {
         buffer.open(QIODevice::ReadOnly);
-        document.load(&buffer);
+        document = PopplerEngine().open(&buffer);
     }
     QByteArray bytes;
     QBuffer buffer;
-    QPdfDocument document;
+    std::unique_ptr<ReaderDocument> document;
 };
 
 // Stands in for the engine's renderer: records every request and answers it only when the test lets it
@@ -43,7 +42,7 @@ class HeldRenderer {
 public:
     PdfReaderView::PageRenderer function()
     {
-        return [this](QPdfDocument*, int page, QSize size) {
+        return [this](ReaderDocument*, int page, QSize size) {
             QMutexLocker lock(&m_mutex);
             m_calls.append({page, size});
             m_changed.wakeAll();
@@ -101,8 +100,8 @@ TEST(PdfReaderView, RealSizesArriveWithoutMovingThePageUnderTheCentreAndEndInThe
     for (const int start : {0, 25}) {
         SCOPED_TRACE("opened at page index " + std::to_string(start));
         LoadedPdf book(pdf);
-        ASSERT_EQ(book.document.pageCount(), 40);
-        ASSERT_EQ(book.document.pagePointSize(1), test::mixedPageSize(1)) << "the fixture's sizes are real";
+        ASSERT_EQ(book.document->pageCount(), 40);
+        ASSERT_EQ(book.document->pageSize(1), test::mixedPageSize(1)) << "the fixture's sizes are real";
 
         PdfReaderView view;
         // Scroll bars that come and go resize the viewport, which keeps its top instead: not what this is about.
@@ -115,7 +114,7 @@ TEST(PdfReaderView, RealSizesArriveWithoutMovingThePageUnderTheCentreAndEndInThe
         QList<QPointF> heldAt; // where that page point was after each correction
         QObject::connect(&view, &PdfReaderView::layoutChanged,
                          [&] { heldAt << view.viewportPointOf(underCentre); });
-        view.setDocument(&book.document, start);
+        view.setDocument(book.document.get(), start);
         underCentre = view.pagePointAt(centre);
         EXPECT_FALSE(view.isLayoutExact()) << "shown before every size is known";
         EXPECT_EQ(view.currentPage(), start);
@@ -131,8 +130,8 @@ TEST(PdfReaderView, RealSizesArriveWithoutMovingThePageUnderTheCentreAndEndInThe
 
         PdfPageLayout exact;
         QList<QSizeF> sizes;
-        for (int page = 0; page < book.document.pageCount(); ++page)
-            sizes << book.document.pagePointSize(page);
+        for (int page = 0; page < book.document->pageCount(); ++page)
+            sizes << book.document->pageSize(page);
         exact.setPageSizes(sizes);
         exact.setScale(view.pageLayout().scale());
         exact.setViewportWidth(view.viewport()->width());
@@ -156,7 +155,7 @@ TEST(PdfReaderView, ARenderThatEndsAfterAZoomIsNeverPainted)
     view.show();
     view.setPageRenderer(renderer.function());
     const auto letGo = qScopeGuard([&] { renderer.open(); });
-    view.setDocument(&book.document);
+    view.setDocument(book.document.get());
     ASSERT_TRUE(test::waitUntil([&] { return renderer.calls().size() == 1; }));
     const QSize atZoomOne = renderer.calls()[0].second;
 
@@ -185,7 +184,7 @@ TEST(PdfReaderView, AFastScrollThroughALongBookRendersOnlyWhereItEndsVisiblePage
     view.show();
     view.setPageRenderer(renderer.function());
     const auto letGo = qScopeGuard([&] { renderer.open(); });
-    view.setDocument(&book.document);
+    view.setDocument(book.document.get());
     ASSERT_TRUE(test::waitUntil([&] { return renderer.calls().size() == 1; }));
     EXPECT_EQ(renderer.calls()[0].first, 0);
 
@@ -216,7 +215,7 @@ TEST(PdfReaderView, AFastScrollThroughALongBookRendersOnlyWhereItEndsVisiblePage
 TEST(PdfReaderView, OpensWhereTheReaderLeftItFollowsTheCentrePageAndReadsAtNight)
 {
     LoadedPdf book(test::makeSamplePdf(30, 5));
-    ASSERT_EQ(book.document.pageCount(), 30);
+    ASSERT_EQ(book.document->pageCount(), 30);
     PdfReaderView view;
     view.setSmoothScrolling(false);
     view.resize(640, 480);
@@ -227,7 +226,7 @@ TEST(PdfReaderView, OpensWhereTheReaderLeftItFollowsTheCentrePageAndReadsAtNight
     QList<int> centres;
     QObject::connect(&view, &PdfReaderView::centrePageChanged, [&](int page) { centres << page; });
 
-    view.setDocument(&book.document, 12, 0.5, 2);
+    view.setDocument(book.document.get(), 12, 0.5, 2);
     EXPECT_EQ(view.currentPage(), 12);
     EXPECT_NEAR(view.currentPageOffset(), 0.5, 0.01);
     EXPECT_DOUBLE_EQ(view.zoom(), 2);
@@ -257,7 +256,7 @@ TEST(PdfReaderView, OpensWhereTheReaderLeftItFollowsTheCentrePageAndReadsAtNight
     EXPECT_EQ(colourAt(), QColor(Qt::white));
 
     // A first opening keeps its defaults: page 1, zoom 1, the top.
-    view.setDocument(&book.document);
+    view.setDocument(book.document.get());
     EXPECT_EQ(view.currentPage(), 0);
     EXPECT_EQ(view.verticalScrollBar()->value(), 0);
     EXPECT_DOUBLE_EQ(view.zoom(), 1);
@@ -273,14 +272,14 @@ TEST(PdfReaderView, EngineTasksRunOnTheWorkerAfterTheVisiblePageAndAreDroppedWhe
     HeldRenderer renderer;
     view.setPageRenderer(renderer.function());
     view.show();
-    view.setDocument(&book.document);
+    view.setDocument(book.document.get());
     ASSERT_TRUE(test::waitUntil([&] { return renderer.calls().size() == 1; })) << "page 1 is being drawn";
 
     QObject owner;
     QObject other;
     QStringList seen;
     const auto task = [&](QString name) {
-        return [&seen, name](QPdfDocument* document) -> std::function<void()> {
+        return [&seen, name](ReaderDocument* document) -> std::function<void()> {
             const bool onWorker = QThread::currentThread() != qApp->thread();
             const int pages = document->pageCount();
             return [&seen, name, onWorker, pages] {
@@ -301,7 +300,7 @@ TEST(PdfReaderView, EngineTasksRunOnTheWorkerAfterTheVisiblePageAndAreDroppedWhe
     // Cancelled while under way: the work ends, its result is dropped; a later task of the same owner runs.
     QMutex gate;
     gate.lock();
-    view.queueEngineTask(&owner, [&gate](QPdfDocument*) -> std::function<void()> {
+    view.queueEngineTask(&owner, [&gate](ReaderDocument*) -> std::function<void()> {
         QMutexLocker wait(&gate);
         return [] { ADD_FAILURE() << "a cancelled task's result arrived"; };
     });
@@ -315,7 +314,7 @@ TEST(PdfReaderView, EngineTasksRunOnTheWorkerAfterTheVisiblePageAndAreDroppedWhe
     // A new document drops what was queued for the old one.
     LoadedPdf next(test::makeSamplePdf(2, 2));
     view.queueEngineTask(&owner, task(QStringLiteral("stale")));
-    view.setDocument(&next.document);
+    view.setDocument(next.document.get());
     view.queueEngineTask(&owner, task(QStringLiteral("d")));
     ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 4; }));
     EXPECT_EQ(seen.last(), QStringLiteral("d 1 2"));
@@ -326,11 +325,11 @@ TEST(PdfReaderView, EngineTasksRunOnTheWorkerAfterTheVisiblePageAndAreDroppedWhe
 TEST(PdfReaderView, TheOutlineAndThePagesLinksAreReadFromTheBook)
 {
     LoadedPdf book(test::makeNavigablePdf());
-    ASSERT_EQ(book.document.status(), QPdfDocument::Status::Ready);
+    ASSERT_TRUE(book.document);
 
-    const PdfOutline outline = PdfOutline::read(&book.buffer, book.document.pageCount());
+    const PdfOutline outline = book.document->outline();
     QStringList shape;
-    const qreal pageHeight = book.document.pagePointSize(0).height();
+    const qreal pageHeight = book.document->pageSize(0).height();
     for (const PdfOutlineEntry& entry : outline.entries)
         shape << QStringLiteral("%1%2 p%3 y%4")
                      .arg(entry.parent < 0 ? QString() : QStringLiteral("  "), entry.title)
@@ -345,19 +344,14 @@ TEST(PdfReaderView, TheOutlineAndThePagesLinksAreReadFromTheBook)
     EXPECT_EQ(outline.entryForPage(1), 2);
     EXPECT_EQ(outline.entryForPage(2), 4);
     LoadedPdf plain(test::makeSamplePdf(1, 1));
-    EXPECT_TRUE(PdfOutline::read(&plain.buffer, 1).isEmpty());
+    EXPECT_TRUE(plain.document->outline().isEmpty());
     QBuffer damaged;
     damaged.setData(QByteArray("%PDF-1.4 not really"));
     damaged.open(QIODevice::ReadOnly);
-    EXPECT_TRUE(PdfOutline::read(&damaged, 3).isEmpty());
+    EXPECT_FALSE(PopplerEngine().open(&damaged)) << "a damaged book opens with no outline or anything else";
 
-    ASSERT_TRUE(PdfLinkReader::isAvailable()) << "this Qt's link model is the one the reader was built for";
-    const auto pages = PdfLinkReader::read(&book.document, {1, 0});
-    ASSERT_EQ(pages.size(), 2);
-    EXPECT_EQ(pages[0].first, 1);
-    EXPECT_TRUE(pages[0].second.isEmpty());
-    ASSERT_EQ(pages[1].first, 0);
-    const QList<PdfLink> links = pages[1].second;
+    EXPECT_TRUE(book.document->links(1).isEmpty());
+    const QList<PdfLink> links = book.document->links(0);
     ASSERT_EQ(links.size(), 2);
     const auto near = [](QRectF a, QRectF b) {
         return std::abs(a.left() - b.left()) < 1 && std::abs(a.top() - b.top()) < 1 &&

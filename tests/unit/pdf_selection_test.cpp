@@ -1,10 +1,10 @@
 // Text selection computed on a real document, without any widget: what a drag between two positions selects.
+#include "app/reader/engine/poppler_engine.h"
 #include "app/reader/pdf_text_selector.h"
 
 #include "support/pdf_samples.h"
 
 #include <QBuffer>
-#include <QPdfDocument>
 
 #include <gtest/gtest.h>
 
@@ -23,26 +23,33 @@ protected:
         bytes = test::makeSamplePdf(3, 5);
         buffer.setBuffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
-        document.load(&buffer);
-        ASSERT_EQ(document.status(), QPdfDocument::Status::Ready);
-        ASSERT_EQ(document.pageCount(), 3);
-        selector.setDocument(&document);
+        document = PopplerEngine().open(&buffer);
+        ASSERT_TRUE(document);
+        ASSERT_EQ(document->pageCount(), 3);
+        selector.setDocument(document.get());
     }
 
     // A point in the middle of the glyphs' height on line `line` (0-based).
     static QPointF onLine(int line, qreal x) { return {x, qreal(kSampleTop + line * kSampleLineStep - 5)}; }
     // A point halfway between line `line` and the next.
     static QPointF belowLine(int line) { return {200, qreal(kSampleTop + line * kSampleLineStep + 10)}; }
+    static QList<QPolygonF> outlines(const QList<QRectF>& boxes)
+    {
+        QList<QPolygonF> result;
+        for (const QRectF& box : boxes)
+            result << QPolygonF(box);
+        return result;
+    }
 
     QByteArray bytes;
     QBuffer buffer;
-    QPdfDocument document;
+    std::unique_ptr<ReaderDocument> document;
     PdfTextSelector selector;
 };
 
 TEST_F(TextSelectorTest, DraggingOverTheWholePageSelectsAllItsTextEitherWay)
 {
-    const QString all = document.getAllText(0).text();
+    const QString all = document->text(0).plainText();
     ASSERT_TRUE(all.contains(sampleLine(0, 4))) << all.toStdString();
     const PdfPagePoint topLeft{0, {0, 0}};
     const PdfPagePoint bottomRight{0, {420, 595}};
@@ -50,16 +57,16 @@ TEST_F(TextSelectorTest, DraggingOverTheWholePageSelectsAllItsTextEitherWay)
     EXPECT_EQ(selector.select(bottomRight, topLeft).text(), all);
 }
 
-TEST_F(TextSelectorTest, PositionsOnTextSelectWhatQtPdfSelectsBetweenThem)
+TEST_F(TextSelectorTest, PositionsOnTextSelectWhatThePagesTextHoldsBetweenThem)
 {
     const QPointF start = onLine(1, 120);
     const QPointF end = onLine(3, 200);
     const PdfTextSelection selection = selector.select({0, start}, {0, end});
     ASSERT_EQ(selection.pages.size(), 1);
-    const QPdfSelection expected = document.getSelection(0, start, end);
-    ASSERT_FALSE(expected.text().isEmpty());
-    EXPECT_EQ(selection.text(), expected.text());
-    EXPECT_EQ(selection.pages[0].bounds, expected.bounds());
+    const TextSpan expected = document->text(0).between(start, end);
+    ASSERT_FALSE(expected.text.isEmpty());
+    EXPECT_EQ(selection.text(), expected.text);
+    EXPECT_EQ(selection.pages[0].bounds, outlines(expected.boxes));
     EXPECT_EQ(selection.pages[0].lines.size(), 3) << "highlighted as three lines";
     EXPECT_TRUE(selection.text().contains(QStringLiteral("baris3")));
 }
@@ -106,9 +113,9 @@ TEST_F(TextSelectorTest, ADragAcrossPagesTakesThePagesBetweenWhole)
         ASSERT_EQ(selection.pages.size(), 3);
         EXPECT_EQ(selection.pages[0].page, 0);
         EXPECT_TRUE(selection.pages[0].text.startsWith(sampleLine(0, 3)));
-        EXPECT_TRUE(document.getAllText(0).text().endsWith(selection.pages[0].text));
-        EXPECT_EQ(selection.pages[1].text, document.getAllText(1).text());
-        EXPECT_EQ(selection.pages[1].bounds, document.getAllText(1).bounds());
+        EXPECT_TRUE(document->text(0).plainText().endsWith(selection.pages[0].text));
+        EXPECT_EQ(selection.pages[1].text, document->text(1).plainText());
+        EXPECT_EQ(selection.pages[1].bounds, outlines(document->text(1).wordBoxes()));
         EXPECT_TRUE(selection.pages[2].text.startsWith(sampleLine(2, 0)));
         EXPECT_TRUE(selection.pages[2].text.endsWith(sampleLine(2, 1)));
         EXPECT_EQ(selection.text(), selection.pages[0].text + QLatin1Char('\n') + selection.pages[1].text +

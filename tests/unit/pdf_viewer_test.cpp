@@ -25,7 +25,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
-#include <QPdfDocument>
 #include <QPointingDevice>
 #include <QScrollBar>
 #include <QSplitter>
@@ -114,7 +113,7 @@ TEST_F(ViewerTest, AStoredBookIsReadThroughTheDecryptingDeviceOrShowsTheStoresEr
     ASSERT_TRUE(test::waitUntil([&] { return viewer->reader()->isPageRendered(0); }));
     EXPECT_EQ(viewer->reader()->document()->pageCount(), 3);
     // The last page's text comes from the far end of the file.
-    EXPECT_TRUE(viewer->reader()->document()->getAllText(2).text().contains(test::sampleLine(2, 4)));
+    EXPECT_TRUE(viewer->reader()->document()->text(2).plainText().contains(test::sampleLine(2, 4)));
 
     const struct {
         const char* code;
@@ -160,14 +159,14 @@ TEST_F(ViewerTest, ARealDocumentOpensAtPageOneZoomOneAtTheTop)
     EXPECT_EQ(services.decryptions, 1);
 }
 
-TEST_F(ViewerTest, DraggingSelectsTheTextQtPdfFindsThereAndCtrlCCopiesIt)
+TEST_F(ViewerTest, DraggingSelectsTheTextThePagesTextHoldsThereAndCtrlCCopiesIt)
 {
     PdfReaderView* reader = openReader();
     ASSERT_NE(reader, nullptr);
-    QPdfDocument* document = reader->document();
+    ReaderDocument* document = reader->document();
 
     drag(reader, {0, onLine(1, 120)}, {0, onLine(3, 200)});
-    const QString expected = document->getSelection(0, onLine(1, 120), onLine(3, 200)).text();
+    const QString expected = document->text(0).between(onLine(1, 120), onLine(3, 200)).text;
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_EQ(reader->selectedText(), expected);
     ASSERT_EQ(reader->selection().pages.size(), 1);
@@ -179,7 +178,7 @@ TEST_F(ViewerTest, DraggingSelectsTheTextQtPdfFindsThereAndCtrlCCopiesIt)
 
     // The whole first page, from above its text to below it.
     drag(reader, {0, {1, 1}}, {0, {419, 594}});
-    EXPECT_EQ(reader->selectedText(), document->getAllText(0).text());
+    EXPECT_EQ(reader->selectedText(), document->text(0).plainText());
 
     // A click without a drag clears the selection.
     const QPointF at = reader->viewportPointOf({0, onLine(0, 100)});
@@ -443,7 +442,7 @@ TEST_F(ViewerTest, ALinkInsideTheBookGoesThereOneToTheOutsideOpensNothingAndDrag
     const QPointF from = test::sampleLineArea(1).center() - QPointF(60, 0);
     drag(reader, {0, from}, {0, onLine(2, 200)});
     EXPECT_EQ(reader->currentPage(), 0) << "a drag is no click";
-    EXPECT_EQ(reader->selectedText(), reader->document()->getSelection(0, from, onLine(2, 200)).text());
+    EXPECT_EQ(reader->selectedText(), reader->document()->text(0).between(from, onLine(2, 200)).text);
     EXPECT_FALSE(reader->selectedText().isEmpty());
 }
 

@@ -5,8 +5,6 @@
 #include <QList>
 #include <QString>
 
-class QIODevice;
-
 namespace lorevane {
 
 // One entry of a book's outline (its table of contents).
@@ -19,11 +17,9 @@ struct PdfOutlineEntry {
     QList<int> children;
 };
 
-// A book's outline as plain values, read once on the engine's worker and then used on the UI thread without the
-// engine. Read with Poppler from the device the book is read from: memory that Qt PDF 6.4's outline model takes
-// is never given back, even after the document closes (about 50 MiB for a manual of 2,400 pages, every time
-// the book is opened). The entries are flat, in reading order (each entry before its children, children before the next
-// sibling), so that thousands of them cost no per-item objects.
+// A book's outline as plain values, read once on the engine's worker (ReaderDocument::outline) and then used on
+// the UI thread without the engine. The entries are flat, in reading order (each entry before its children,
+// children before the next sibling), so that thousands of them cost no per-item objects.
 struct LOREVANE_APP_EXPORT PdfOutline {
     QList<PdfOutlineEntry> entries;
     QList<int> topLevel;
@@ -36,11 +32,6 @@ struct LOREVANE_APP_EXPORT PdfOutline {
     // At most this many entries, kMaxDepth deep: a hostile outline must not exhaust memory or the stack.
     static constexpr int kMaxEntries = 50000;
     static constexpr int kMaxDepth = 32;
-
-    // Reads the outline of the PDF on `device`, whose pages are numbered below `pageCount`. Seeks and reads the
-    // device: call it only where nothing else reads it meanwhile (the reader view's worker). Empty when the
-    // book has none or cannot be read.
-    static PdfOutline read(QIODevice* device, int pageCount);
 };
 
 } // namespace lorevane

@@ -5,7 +5,6 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPdfDocument>
 #include <QShortcut>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -150,16 +149,10 @@ void PdfOutlinePanel::readOutline()
     m_model->setOutline({});
     if (had)
         Q_EMIT outlineChanged(false);
-    const QPdfDocument* document = m_reader->document();
-    if (!document || document->status() != QPdfDocument::Status::Ready)
+    if (!m_reader->document())
         return;
-    QIODevice* device = m_reader->device();
-    if (!device)
-        return;
-    const int pageCount = document->pageCount();
-    // The device is the document's: read here, on the worker, between the engine's own reads of it.
-    m_reader->queueEngineTask(this, [this, device, pageCount](QPdfDocument*) -> std::function<void()> {
-        PdfOutline outline = PdfOutline::read(device, pageCount);
+    m_reader->queueEngineTask(this, [this](ReaderDocument* document) -> std::function<void()> {
+        PdfOutline outline = document->outline();
         return [this, outline = std::move(outline)]() mutable {
             // Wide enough for the book's highest page number.
             const int pages = m_reader->pageLayout().pageCount();

@@ -1,5 +1,7 @@
 #include "app/reader/pdf_reader_view.h"
 
+#include "app/reader/engine/poppler_engine.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -11,8 +13,6 @@
 #include <QMenu>
 #include <QNativeGestureEvent>
 #include <QPainter>
-#include <QPdfDocument>
-#include <QPdfDocumentRenderOptions>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
@@ -40,19 +40,12 @@ constexpr int kMeasureBatch = 256; // pages offered to one background job
 // The first page's size is every page's estimate; a page the engine cannot size takes A4 in its place.
 constexpr QSizeF kFallbackPageSize(595, 842);
 
-QImage renderWithAnnotations(QPdfDocument* document, int page, QSize size)
-{
-    QPdfDocumentRenderOptions options;
-    options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
-    return document->render(page, size, options);
-}
-
 } // namespace
 
 PdfReaderView::PdfReaderView(QWidget* parent)
     : QAbstractScrollArea(parent)
+    , m_pdfEngine(std::make_shared<PopplerEngine>())
     , m_engine(new QFutureWatcher<EngineResult>(this))
-    , m_renderer(renderWithAnnotations)
     , m_errorLabel(new QLabel(tr("Berkas PDF ini rusak dan tidak dapat ditampilkan."), viewport()))
     , m_autoScroll(new QTimer(this))
     , m_linkTasks(new QObject(this))
@@ -91,61 +84,67 @@ PdfReaderView::~PdfReaderView() { waitForEngine(); }
 
 void PdfReaderView::waitForEngine()
 {
-    // A worker may be reading the document: it must be done before the document changes or goes away.
+    // A worker may be reading the document: it must be done before the document changes or goes away. A page
+    // it is drawing is no longer wanted.
+    stopRender();
     if (m_engine->isRunning())
         m_engine->waitForFinished();
     m_job.reset();
 }
 
-void PdfReaderView::openDocument(QPdfDocument* document, QIODevice* device, int startPage, qreal startOffset,
-                                 qreal startZoom)
+void PdfReaderView::stopRender()
+{
+    if (m_renderStop)
+        m_renderStop->store(true);
+}
+
+void PdfReaderView::setEngine(std::shared_ptr<ReaderEngine> engine)
+{
+    if (engine)
+        m_pdfEngine = std::move(engine);
+}
+
+void PdfReaderView::openDocument(QIODevice* device, int startPage, qreal startOffset, qreal startZoom)
 {
     setDocument(nullptr);
-    if (!document || !device)
+    if (!device)
         return;
-    m_loading = document;
-    m_loadingDevice = device;
     m_startOffset = startOffset;
     m_startZoom = startZoom;
-    startJob({EngineJob::Kind::Load, startPage, {}, m_generation, 0, {}, 0}, [document, device, startPage] {
-        // Nobody is connected to the document yet, so the signals that loading emits on this thread reach no one.
-        document->load(device);
-        // The sizes the first layout needs, read here rather than on the UI thread or in a job of their own:
-        // the first page's (every page's estimate) and those of the page it opens at and the next.
+    startJob({EngineJob::Kind::Load, startPage, {}, m_generation, 0, {}, 0}, [engine = m_pdfEngine, device,
+                                                                              startPage] {
         EngineResult result;
-        const int count = document->status() == QPdfDocument::Status::Ready ? document->pageCount() : 0;
+        result.opened = std::make_shared<OpenedDocument>();
+        std::unique_ptr<ReaderDocument> document = engine->open(device);
+        if (!document)
+            return result;
+        // The sizes the first layout needs, read here rather than on the UI thread or in a job of their
+        // own: the first page's (every page's estimate) and those of the page it opens at and the next.
+        const int count = document->pageCount();
         const int start = std::clamp(startPage, 0, std::max(0, count - 1));
         for (int page : {0, start, start + 1})
             if (page < count && (result.sizes.isEmpty() || page > result.sizes.last().first))
-                result.sizes.append({page, document->pagePointSize(page)});
+                result.sizes.append({page, document->pageSize(page)});
+        result.opened->document = std::move(document);
         return result;
     });
 }
 
-void PdfReaderView::setDocument(QPdfDocument* document, int startPage, qreal startOffset, qreal startZoom)
+void PdfReaderView::setDocument(ReaderDocument* document, int startPage, qreal startOffset, qreal startZoom)
 {
-    if (m_document)
-        disconnect(m_document, nullptr, this, nullptr);
     waitForEngine();
-    // Known only when the document comes from openDocument's load.
-    m_device = document && document == m_loading ? m_loadingDevice : nullptr;
-    m_loading = nullptr;
-    m_loadingDevice = nullptr;
+    m_selector.setDocument(document);
     m_document = document;
+    // The one openDocument made goes when another document replaces it.
+    if (m_opened && m_opened.get() != document)
+        m_opened.reset();
+    m_openFailed = false;
     m_startPage = startPage;
     if (document) {
         m_startOffset = startOffset;
         m_startZoom = startZoom;
     }
-    m_selector.setDocument(document);
-    if (document)
-        connect(document, &QPdfDocument::statusChanged, this, &PdfReaderView::documentStatusChanged);
     documentStatusChanged();
-}
-
-bool PdfReaderView::hasDocumentError() const
-{
-    return m_document && m_document->status() == QPdfDocument::Status::Error;
 }
 
 void PdfReaderView::documentStatusChanged()
@@ -167,13 +166,12 @@ void PdfReaderView::documentStatusChanged()
     m_measureFrom = 0;
     m_errorLabel->setVisible(hasDocumentError());
 
-    const bool ready = m_document && m_document->status() == QPdfDocument::Status::Ready;
-    const int pageCount = ready ? m_document->pageCount() : 0;
+    const int pageCount = m_document ? m_document->pageCount() : 0;
     // At most the first page is asked for here (none after a load on the worker, which read it and the start
     // page's); the others follow on the worker (startEngineJob).
     QList<std::pair<int, QSizeF>> known = std::exchange(m_loadedSizes, {});
     if (pageCount > 0 && (known.isEmpty() || known.first().first != 0))
-        known = {{0, m_document->pagePointSize(0)}};
+        known = {{0, m_document->pageSize(0)}};
     const QSizeF first = pageCount > 0 ? known.first().second : QSizeF();
     const bool firstKnown = first.isValid() && !first.isEmpty();
     m_layout.setEstimatedPages(pageCount, firstKnown ? first : kFallbackPageSize);
@@ -314,8 +312,7 @@ std::optional<QList<PdfLink>> PdfReaderView::pageLinks(int page) const
 
 void PdfReaderView::readVisibleLinks()
 {
-    if (m_readingLinks || !m_document || m_document->status() != QPdfDocument::Status::Ready ||
-        m_layout.pageCount() == 0 || !PdfLinkReader::isAvailable())
+    if (m_readingLinks || !m_document || m_layout.pageCount() == 0)
         return;
     // Only the pages visible now, one batch at a time: a fast scroll through a long book reads none of the
     // pages it went by.
@@ -328,8 +325,10 @@ void PdfReaderView::readVisibleLinks()
     if (pages.isEmpty())
         return;
     m_readingLinks = true;
-    queueEngineTask(m_linkTasks, [this, pages](QPdfDocument* document) -> std::function<void()> {
-        auto found = PdfLinkReader::read(document, pages);
+    queueEngineTask(m_linkTasks, [this, pages](ReaderDocument* document) -> std::function<void()> {
+        QList<std::pair<int, QList<PdfLink>>> found;
+        for (int page : pages)
+            found.append({page, document->links(page)});
         return [this, found = std::move(found)] {
             m_readingLinks = false;
             for (const auto& [page, links] : found)
@@ -395,6 +394,8 @@ void PdfReaderView::setZoom(qreal zoom, std::optional<QPointF> anchor)
     const PdfPagePoint fixed = pagePointAt(at);
     m_scrollAnimation->stop();
     m_zoom = zoom;
+    // A page being drawn at the old zoom would be dropped when it arrives.
+    stopRender();
     relayout();
     const QPointF strip = m_layout.toStripPoint(fixed.page, fixed.point);
     horizontalScrollBar()->setValue(qRound(strip.x() - at.x()));
@@ -435,7 +436,7 @@ QList<int> PdfReaderView::pagesWanted() const
 
 void PdfReaderView::requestVisiblePages()
 {
-    if (!m_document || m_document->status() != QPdfDocument::Status::Ready || m_layout.pageCount() == 0)
+    if (!m_document || m_layout.pageCount() == 0)
         return;
     const qreal top = scrollOffset().y();
     const auto [first, last] = m_layout.pagesBetween(top, top + viewport()->height());
@@ -452,8 +453,7 @@ void PdfReaderView::requestVisiblePages()
 
 void PdfReaderView::startEngineJob()
 {
-    if (m_job || !m_document || m_document->status() != QPdfDocument::Status::Ready ||
-        m_layout.pageCount() == 0)
+    if (m_job || !m_document || m_layout.pageCount() == 0)
         return;
     // Picked now from what the reader sees, never queued: pages scrolled past are not worked on.
     const QList<int> wanted = pagesWanted();
@@ -477,7 +477,7 @@ void PdfReaderView::startEngineJob()
         EngineTask task = m_tasks.takeFirst();
         if (!task.owner)
             continue;
-        QPdfDocument* document = m_document;
+        ReaderDocument* document = m_document;
         EngineJob job{EngineJob::Kind::Task, -1, {}, m_generation, 0, task.owner, task.cancelMark};
         startJob(std::move(job), [document, work = std::move(task.work)] {
             EngineResult result;
@@ -521,27 +521,31 @@ void PdfReaderView::startJob(EngineJob job, std::function<EngineResult()> work)
 void PdfReaderView::startRender(int page)
 {
     const QSize size = wantedImageSize(page);
-    QPdfDocument* document = m_document;
+    ReaderDocument* document = m_document;
+    m_renderStop = std::make_shared<std::atomic_bool>(false);
     startJob({EngineJob::Kind::Render, page, size, m_generation, 0, {}, 0},
-             [renderer = m_renderer, document, page, size] {
-                 QImage image = renderer(document, page, size);
+             [renderer = m_renderer, document, page, size, stop = m_renderStop] {
+                 EngineResult result;
+                 result.image = renderer ? renderer(document, page, size)
+                                         : document->render({page, size, {}, true}, stop.get());
+                 result.cancelled = stop->load();
                  // The format painting uses: converted here rather than on the UI thread at every paint.
-                 if (!image.isNull())
-                     image.convertTo(QImage::Format_ARGB32_Premultiplied);
-                 return EngineResult{std::move(image), {}, {}};
+                 if (!result.image.isNull())
+                     result.image.convertTo(QImage::Format_ARGB32_Premultiplied);
+                 return result;
              });
 }
 
 void PdfReaderView::startMeasure(QList<int> pages, bool sliced)
 {
-    QPdfDocument* document = m_document;
+    ReaderDocument* document = m_document;
     startJob({EngineJob::Kind::Measure, -1, {}, m_generation, 0, {}, 0},
              [document, pages = std::move(pages), sliced] {
                  EngineResult result;
                  QElapsedTimer clock;
                  clock.start();
                  for (int page : pages) {
-                     result.sizes.append({page, document->pagePointSize(page)});
+                     result.sizes.append({page, document->pageSize(page)});
                      if (sliced && clock.nsecsElapsed() >= kMeasureSliceNs)
                          break;
                  }
@@ -558,13 +562,20 @@ void PdfReaderView::engineJobFinished()
     if (job.generation == m_generation && job.kind == EngineJob::Kind::Load) {
         m_job.reset();
         m_loadedSizes = std::move(result.sizes);
-        setDocument(m_loading, job.page, m_startOffset, m_startZoom);
+        std::unique_ptr<ReaderDocument> opened = std::move(result.opened->document);
+        if (!opened) {
+            m_openFailed = true;
+            documentStatusChanged();
+            return;
+        }
+        m_opened = std::move(opened);
+        setDocument(m_opened.get(), job.page, m_startOffset, m_startZoom);
         return;
     }
     // The job counts as running until its result is in place, so nothing it causes starts another one early.
     if (job.generation == m_generation) {
         if (job.kind == EngineJob::Kind::Render)
-            renderFinished(job.page, job.size, std::move(result.image));
+            renderFinished(job.page, job.size, std::move(result.image), result.cancelled);
         else if (job.kind == EngineJob::Kind::Measure)
             applyPageSizes(result.sizes);
         else if (job.owner && m_cancelledBefore.value(job.owner.data()) < job.cancelMark && result.then)
@@ -576,8 +587,11 @@ void PdfReaderView::engineJobFinished()
     startEngineJob();
 }
 
-void PdfReaderView::renderFinished(int page, QSize size, QImage image)
+void PdfReaderView::renderFinished(int page, QSize size, QImage image, bool cancelled)
 {
+    // Stopped because it was no longer wanted: the page is asked for again when it is.
+    if (cancelled)
+        return;
     if (image.isNull()) {
         m_unrenderable.insert(page);
         return;

@@ -1,20 +1,21 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/reader/pdf_links.h"
 #include "app/reader/pdf_page_layout.h"
 #include "app/reader/pdf_search.h"
 #include "app/reader/pdf_text_selector.h"
+#include "app/reader/reader_engine.h"
 
 #include <QAbstractScrollArea>
 #include <QFutureWatcher>
 #include <QHash>
 #include <QImage>
-#include <QPdfDocument>
 #include <QPointer>
 #include <QSet>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -46,23 +47,21 @@ public:
     ~PdfReaderView() override;
 
     // Draws one page at the given size in pixels; runs on a worker thread, never two at once for one view.
-    using PageRenderer = std::function<QImage(QPdfDocument* document, int page, QSize size)>;
+    using PageRenderer = std::function<QImage(ReaderDocument* document, int page, QSize size)>;
 
-    // The caller keeps the document (and the device it was loaded from) alive while the view shows it.
-    // Opens at startPage's top (clamped to the document), zoom 1. A document that failed to load shows a short
-    // message.
-    // startOffset (0 to 1) places the view's top that far down the start page, and startZoom (1 to 3) is the
-    // zoom it opens at: where the reader left the book.
-    void setDocument(QPdfDocument* document, int startPage = 0, qreal startOffset = 0, qreal startZoom = 1);
-    // Loads the document from device on a worker thread (a long book takes the engine a while to read), then
-    // shows it as setDocument does. Until then the view is empty. Nothing else may use the document meanwhile.
-    void openDocument(QPdfDocument* document, QIODevice* device, int startPage = 0, qreal startOffset = 0,
-                      qreal startZoom = 1);
-    QPdfDocument* document() const { return m_document; }
-    // The device openDocument loaded the document from (for engine tasks that read the file themselves); null
-    // for a document given by setDocument.
-    QIODevice* device() const { return m_device; }
-    bool hasDocumentError() const;
+    // The caller keeps the document alive while the view shows it. Opens at startPage's top (clamped to the
+    // document), zoom 1. startOffset (0 to 1) places the view's top that far down the start page, and startZoom
+    // (1 to 3) is the zoom it opens at: where the reader left the book.
+    void setDocument(ReaderDocument* document, int startPage = 0, qreal startOffset = 0, qreal startZoom = 1);
+    // Opens the book on device with the view's engine on a worker thread (a long book takes the engine a while
+    // to read), then shows it as setDocument does; the view keeps that document until another replaces it. Until
+    // then the view is empty; a device that holds no readable PDF shows a short message. The caller keeps the
+    // device alive, and reads nothing from it, while the view may use it.
+    void openDocument(QIODevice* device, int startPage = 0, qreal startOffset = 0, qreal startZoom = 1);
+    // The engine openDocument uses; Poppler unless set.
+    void setEngine(std::shared_ptr<ReaderEngine> engine);
+    ReaderDocument* document() const { return m_document; }
+    bool hasDocumentError() const { return m_openFailed; }
 
     qreal zoom() const { return m_zoom; }
     // Clamped to [kMinZoom, kMaxZoom]. The document point under anchor (viewport coordinates, default the
@@ -108,14 +107,15 @@ public:
 
     // Page keys and wheel steps animate the scroll position unless this is off.
     void setSmoothScrolling(bool on) { m_smoothScrolling = on; }
-    // Replaces the engine's page rendering (with annotations); the next render uses it.
+    // Replaces the engine's page rendering (with annotations, stopped when it is no longer wanted); the next
+    // render uses it.
     void setPageRenderer(PageRenderer renderer) { m_renderer = std::move(renderer); }
 
     // Other work that needs the engine (searching, reading the outline or a page's links): `work` runs on the
     // worker with the document, between the view's own jobs (after the visible pages, before the background
     // reading of sizes), in the order queued. What it returns runs on this thread afterwards, unless `owner` is
     // gone, its tasks were cancelled or the document changed meanwhile; then nothing of it runs.
-    using EngineWork = std::function<std::function<void()>(QPdfDocument* document)>;
+    using EngineWork = std::function<std::function<void()>(ReaderDocument* document)>;
     void queueEngineTask(QObject* owner, EngineWork work);
     // Drops the owner's queued tasks, and the result of its task under way.
     void cancelEngineTasks(QObject* owner);
@@ -144,11 +144,18 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    // What one worker job brings back: a page's image, or the real sizes of some pages.
+    // The document a load made, taken out by the UI thread: the job's result, which the future keeps a copy of,
+    // then holds nothing.
+    struct OpenedDocument {
+        std::unique_ptr<ReaderDocument> document;
+    };
+    // What one worker job brings back: a page's image, a document, or the real sizes of some pages.
     struct EngineResult {
         QImage image;
+        bool cancelled = false; // the render was stopped
         QList<std::pair<int, QSizeF>> sizes;
         std::function<void()> then; // an engine task's own result
+        std::shared_ptr<OpenedDocument> opened;
     };
     struct EngineTask {
         QPointer<QObject> owner;
@@ -166,6 +173,7 @@ private:
     };
 
     void documentStatusChanged();
+    void stopRender();
     void relayout(std::optional<PdfPagePoint> keepAtTop = std::nullopt);
     void updateScrollBars();
     QSize wantedImageSize(int page) const;
@@ -176,7 +184,7 @@ private:
     void startMeasure(QList<int> pages, bool sliced);
     void startJob(EngineJob job, std::function<EngineResult()> work);
     void engineJobFinished();
-    void renderFinished(int page, QSize size, QImage image);
+    void renderFinished(int page, QSize size, QImage image, bool cancelled);
     void applyPageSizes(const QList<std::pair<int, QSizeF>>& sizes);
     void waitForEngine();
     void scrollBy(QPointF delta);
@@ -191,7 +199,10 @@ private:
     std::optional<PdfLink> linkAt(QPointF viewportPosition) const;
     void updateLinkCursor(QPointF viewportPosition);
 
-    QPointer<QPdfDocument> m_document;
+    ReaderDocument* m_document = nullptr;
+    std::unique_ptr<ReaderDocument> m_opened; // what openDocument made
+    bool m_openFailed = false;
+    std::shared_ptr<ReaderEngine> m_pdfEngine;
     int m_startPage = 0;
     qreal m_startOffset = 0;
     qreal m_startZoom = 1;
@@ -204,12 +215,10 @@ private:
     QFutureWatcher<EngineResult>* m_engine;
     std::optional<EngineJob> m_job; // in flight until its result has been handled on this thread
     quint64 m_jobSerial = 0;
-    QPointer<QPdfDocument> m_loading;     // the document a Load job reads
-    QIODevice* m_loadingDevice = nullptr; // and the device it reads it from
-    QIODevice* m_device = nullptr;
     QList<std::pair<int, QSizeF>> m_loadedSizes; // read by the Load job, for the first layout
     PageRenderer m_renderer;
-    int m_measureFrom = 0; // where the background reading of sizes goes on
+    std::shared_ptr<std::atomic_bool> m_renderStop; // of the render under way
+    int m_measureFrom = 0;                          // where the background reading of sizes goes on
     // The page point kept under the viewport's centre while sizes arrive, and the scroll position that showed it
     // there: reused while the reader has not scrolled, so rounding to whole pixels never adds up.
     std::optional<std::pair<PdfPagePoint, QPoint>> m_sizeAnchor;

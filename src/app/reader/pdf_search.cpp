@@ -4,9 +4,6 @@
 #include "app/reader/pdf_text_selector.h"
 
 #include <QElapsedTimer>
-#include <QPdfDocument>
-#include <QPdfLink>
-#include <QPdfSearchModel>
 #include <QPolygonF>
 
 #include <algorithm>
@@ -24,14 +21,10 @@ struct SliceResult {
     QList<PdfSearchMatch> found;
 };
 
-// Runs on the engine's worker. The model lives and dies here, on this thread; it searches a page when asked
-// for its results, and its own timer never fires in a thread without an event loop.
-SliceResult searchPages(QPdfDocument* document, const QString& query, int from, int pages, int budget)
+// Runs on the engine's worker: each page's text layer, searched.
+SliceResult searchPages(ReaderDocument* document, const QString& query, int from, int pages, int budget)
 {
     SliceResult result;
-    QPdfSearchModel model;
-    model.setDocument(document);
-    model.setSearchString(query);
     // A slice stops at the book's end, so that its matches are in page order.
     pages = std::min(pages, document->pageCount() - from);
     QElapsedTimer clock;
@@ -39,10 +32,10 @@ SliceResult searchPages(QPdfDocument* document, const QString& query, int from, 
     while (result.searched < pages && result.found.size() < budget) {
         const int page = from + result.searched;
         ++result.searched;
-        for (const QPdfLink& link : model.resultsOnPage(page)) {
+        for (const QList<QRectF>& boxes : document->text(page).find(query)) {
             QList<QPolygonF> outlines;
-            for (const QRectF& rect : link.rectangles())
-                outlines << QPolygonF(rect);
+            for (const QRectF& box : boxes)
+                outlines << QPolygonF(box);
             result.found.append({page, PdfTextSelector::joinIntoLines(outlines)});
         }
         if (clock.nsecsElapsed() >= kSliceNs)
@@ -89,9 +82,7 @@ void PdfSearch::restart()
     m_view->cancelEngineTasks(this);
     m_matches.clear();
     m_current = -1;
-    const QPdfDocument* document = m_view->document();
-    const bool ready = document && document->status() == QPdfDocument::Status::Ready;
-    m_pageCount = ready ? m_view->pageLayout().pageCount() : 0;
+    m_pageCount = m_view->document() ? m_view->pageLayout().pageCount() : 0;
     m_nextPage = std::max(0, m_view->centrePage());
     m_pagesLeft = m_query.isEmpty() ? 0 : m_pageCount;
     showHighlights();
@@ -108,7 +99,7 @@ void PdfSearch::searchMore(quint64 round)
     const int pages = m_pagesLeft;
     const int budget = kMaxMatches - int(m_matches.size());
     QPointer<PdfSearch> self(this);
-    m_view->queueEngineTask(this, [=](QPdfDocument* document) -> std::function<void()> {
+    m_view->queueEngineTask(this, [=](ReaderDocument* document) -> std::function<void()> {
         SliceResult slice = searchPages(document, query, from, pages, budget);
         return [self, round, slice = std::move(slice)]() mutable {
             if (self)

@@ -1,7 +1,5 @@
 #include "app/reader/pdf_text_selector.h"
 
-#include <QPdfDocument>
-
 #include <algorithm>
 #include <limits>
 
@@ -9,8 +7,7 @@ namespace lorevane {
 
 namespace {
 
-// How far inside a line's edge the requested point lies, so that Qt PDF hits the edge character itself. At a
-// line's right edge its past-the-end rule then includes that character.
+// How far inside a line's edge the requested point lies, so that it falls on the edge character itself.
 constexpr qreal kInside = 0.05;
 // A position this close above or below a line still counts as on it.
 constexpr qreal kLineSlack = 1.0;
@@ -35,7 +32,16 @@ QString PdfTextSelection::text() const
     return parts.join(QLatin1Char('\n'));
 }
 
-PdfTextSelector::PdfTextSelector(QPdfDocument* document)
+static QList<QPolygonF> outlinesOf(const QList<QRectF>& boxes)
+{
+    QList<QPolygonF> outlines;
+    outlines.reserve(boxes.size());
+    for (const QRectF& box : boxes)
+        outlines << QPolygonF(box);
+    return outlines;
+}
+
+PdfTextSelector::PdfTextSelector(ReaderDocument* document)
     : m_document(document)
 {
 }
@@ -58,23 +64,25 @@ QList<QRectF> PdfTextSelector::joinIntoLines(const QList<QPolygonF>& outlines)
     return lines;
 }
 
-void PdfTextSelector::setDocument(QPdfDocument* document)
+void PdfTextSelector::setDocument(ReaderDocument* document)
 {
     m_document = document;
     m_pages.clear();
 }
 
-const PdfTextSelector::PageText& PdfTextSelector::pageText(int page)
+const PdfTextSelector::PageLayer& PdfTextSelector::pageText(int page)
 {
     auto it = m_pages.find(page);
     if (it == m_pages.end()) {
-        const QPdfSelection all = m_document->getAllText(page);
-        it = m_pages.insert(page, PageText{all.text(), all.bounds(), joinIntoLines(all.bounds())});
+        PageText words = m_document->text(page);
+        const QList<QPolygonF> bounds = outlinesOf(words.wordBoxes());
+        const QString text = words.plainText();
+        it = m_pages.insert(page, PageLayer{std::move(words), text, bounds, joinIntoLines(bounds)});
     }
     return *it;
 }
 
-PdfTextSelector::Location PdfTextSelector::locate(const PageText& text, QPointF point)
+PdfTextSelector::Location PdfTextSelector::locate(const PageLayer& text, QPointF point)
 {
     const auto& lines = text.lines;
     const qsizetype count = lines.size();
@@ -127,21 +135,22 @@ PdfTextSelector::Location PdfTextSelector::locate(const PageText& text, QPointF 
 
 PdfPageSelection PdfTextSelector::selectOnPage(int page, QPointF start, QPointF end)
 {
-    const QPdfSelection selection = m_document->getSelection(page, start, end);
-    return {page, selection.text(), selection.bounds(), joinIntoLines(selection.bounds())};
+    const TextSpan span = pageText(page).words.between(start, end);
+    const QList<QPolygonF> bounds = outlinesOf(span.boxes);
+    return {page, span.text, bounds, joinIntoLines(bounds)};
 }
 
 PdfTextSelection PdfTextSelector::select(PdfPagePoint a, PdfPagePoint b)
 {
     PdfTextSelection result;
-    if (!m_document || m_document->status() != QPdfDocument::Status::Ready)
+    if (!m_document)
         return result;
     const int pageCount = m_document->pageCount();
     if (a.page < 0 || b.page < 0 || a.page >= pageCount || b.page >= pageCount)
         return result;
 
     if (a.page == b.page) {
-        const PageText& text = pageText(a.page);
+        const PageLayer& text = pageText(a.page);
         Location la = locate(text, a.point);
         Location lb = locate(text, b.point);
         if (std::pair(lb.order, lb.x) < std::pair(la.order, la.x))
@@ -158,17 +167,17 @@ PdfTextSelection PdfTextSelector::select(PdfPagePoint a, PdfPagePoint b)
         std::swap(a, b);
     // The first page from the position to its last character, the pages between whole, the last page from its
     // first character to the position.
-    if (const PageText& text = pageText(a.page); !text.lines.isEmpty()) {
+    if (const PageLayer& text = pageText(a.page); !text.lines.isEmpty()) {
         const Location at = locate(text, a.point);
         if (at.start)
             result.pages << selectOnPage(a.page, *at.start, endOf(text.lines.last()));
     }
     for (int page = a.page + 1; page < b.page; ++page) {
-        const PageText& text = pageText(page);
+        const PageLayer& text = pageText(page);
         if (!text.text.isEmpty())
             result.pages << PdfPageSelection{page, text.text, text.bounds, text.lines};
     }
-    if (const PageText& text = pageText(b.page); !text.lines.isEmpty()) {
+    if (const PageLayer& text = pageText(b.page); !text.lines.isEmpty()) {
         const Location at = locate(text, b.point);
         if (at.end)
             result.pages << selectOnPage(b.page, startOf(text.lines.first()), *at.end);

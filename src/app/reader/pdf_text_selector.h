@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/reader/reader_engine.h"
 
 #include <QHash>
 #include <QList>
@@ -11,8 +12,6 @@
 
 #include <optional>
 
-class QPdfDocument;
-
 namespace lorevane {
 
 // A position on a page, in PDF points from the page's top left.
@@ -21,8 +20,8 @@ struct PdfPagePoint {
     QPointF point;
 };
 
-// The selected text of one page, in that page's points: Qt PDF's outlines of its characters, and the same
-// joined into one rectangle per line, which is what gets highlighted.
+// The selected text of one page, in that page's points: the boxes of the words (or parts of words) it covers, and
+// the same joined into one rectangle per line, which is what gets highlighted.
 struct PdfPageSelection {
     int page = -1;
     QString text;
@@ -38,25 +37,27 @@ struct LOREVANE_APP_EXPORT PdfTextSelection {
     QString text() const;
 };
 
-// Text selection over a document, computed apart from any painting. Qt PDF answers "the text between two
-// points of one page" (QPdfDocument::getSelection) but only for points on or near a character; this class
-// turns two arbitrary drag positions, possibly on different pages, into such requests: positions are put in
-// reading order, moved onto the nearest line of text, and every page between them is taken whole.
+// Text selection over a document, computed apart from any painting. A page's text layer answers "the text
+// between two points of one page" (PageText::between) best for points on a character; this class turns two
+// arbitrary drag positions, possibly on different pages, into such requests: positions are put in reading
+// order, moved onto the nearest line of text, and every page between them is taken whole.
 class LOREVANE_APP_EXPORT PdfTextSelector {
 public:
-    explicit PdfTextSelector(QPdfDocument* document = nullptr);
+    explicit PdfTextSelector(ReaderDocument* document = nullptr);
 
     // Character outlines in reading order joined into lines: consecutive outlines that share most of their
     // height belong to one line.
     static QList<QRectF> joinIntoLines(const QList<QPolygonF>& outlines);
 
-    void setDocument(QPdfDocument* document);
+    // The document's pages' text is asked for on the calling thread, once per page.
+    void setDocument(ReaderDocument* document);
     // The text from one position to the other, whichever comes first. A position beside a line counts from
     // that line's start or end; one between lines starts at the next line or ends at the previous one.
     PdfTextSelection select(PdfPagePoint a, PdfPagePoint b);
 
 private:
-    struct PageText {
+    struct PageLayer {
+        PageText words;
         QString text;
         QList<QPolygonF> bounds;
         QList<QRectF> lines; // in the document's character order
@@ -72,12 +73,12 @@ private:
         qreal endOrder = 0;
     };
 
-    const PageText& pageText(int page);
-    static Location locate(const PageText& text, QPointF point);
+    const PageLayer& pageText(int page);
+    static Location locate(const PageLayer& text, QPointF point);
     PdfPageSelection selectOnPage(int page, QPointF start, QPointF end);
 
-    QPdfDocument* m_document = nullptr;
-    QHash<int, PageText> m_pages;
+    ReaderDocument* m_document = nullptr;
+    QHash<int, PageLayer> m_pages;
 };
 
 } // namespace lorevane

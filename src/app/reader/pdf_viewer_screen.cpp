@@ -21,7 +21,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPdfDocument>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
@@ -180,11 +179,10 @@ PdfViewerScreen::PdfViewerScreen(const AppContext& context, BorrowItem book, QWi
 PdfViewerScreen::~PdfViewerScreen()
 {
     dispose();
-    // The reader's worker may still be rendering from the document: it goes first, then the document, then
-    // the book it reads from, which wipes what it decrypted.
+    // The reader's worker may still be rendering from the document: it goes first, with the document it opened,
+    // then the book it reads from, which wipes what it decrypted.
     delete m_reader;
     m_reader = nullptr;
-    m_document.reset();
     m_pdf.reset();
 }
 
@@ -240,15 +238,13 @@ QCoro::Task<> PdfViewerScreen::showBook()
 void PdfViewerScreen::showDocument(std::unique_ptr<QIODevice> pdf)
 {
     m_pdf = std::move(pdf);
-    m_document.reset(new QPdfDocument);
-    // A damaged file leaves the document in its error state; the reader shows its own message for it. A book
-    // read before opens where the reader left it. The document reads the device where it needs to (a
-    // random-access device is never copied whole).
+    // The reader shows its own message for a damaged file. A book read before opens where the reader left it.
+    // The document reads the device where it needs to (a random-access device is never copied whole).
     ReadingPosition start;
     if (m_context.preferences)
         if (const auto text = m_context.preferences->getString(readingPositionKey(m_book.contentCode)))
             start = ReadingPosition::fromText(*text).value_or(ReadingPosition{});
-    m_reader->openDocument(m_document.get(), m_pdf.get(), start.page, start.offset, start.zoom);
+    m_reader->openDocument(m_pdf.get(), start.page, start.offset, start.zoom);
     showBody(Body::Viewer);
 }
 
@@ -402,8 +398,7 @@ void PdfViewerScreen::updateSearchResults()
 void PdfViewerScreen::saveReadingPosition()
 {
     m_saveTimer->stop();
-    const QPdfDocument* document = m_reader ? m_reader->document() : nullptr;
-    if (!m_context.preferences || !document || document->status() != QPdfDocument::Status::Ready ||
+    if (!m_context.preferences || !m_reader || !m_reader->document() ||
         m_reader->pageLayout().pageCount() == 0)
         return;
     const ReadingPosition here{m_reader->currentPage(), m_reader->currentPageOffset(), m_reader->zoom()};

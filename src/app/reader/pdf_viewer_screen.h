@@ -15,7 +15,6 @@ class QLabel;
 class QLineEdit;
 class QSplitter;
 class QTimer;
-class QPdfDocument;
 class QStackedWidget;
 class QToolButton;
 
@@ -94,7 +93,6 @@ private:
 
     // The book as the document reads it: decrypted a piece at a time, never whole, never on disk.
     std::unique_ptr<QIODevice> m_pdf;
-    std::unique_ptr<QPdfDocument> m_document;
 
     QToolButton* m_returnOnline;
     QToolButton* m_pageIndicator;

@@ -19,7 +19,7 @@ namespace lorevane::store {
 class BookKeystream;
 class PositionalFile;
 
-// A book read straight from its encrypted file, for QPdfDocument::load(QIODevice*): read-only, random access,
+// A book read straight from its encrypted file, for the reader's PDF engine: read-only, random access,
 // the book's size known from the start. Opening passes once over the file (BookFileIndex); each read then
 // decrypts only from the index entry before it, and goes on from where the last read ended when it continues
 // it. The last few small pieces decoded are kept (at most kRecentBytes), since a PDF parser goes back and forth

@@ -11,7 +11,7 @@
 #include <functional>
 
 // Reading an encrypted book file back. The book only ever exists in memory (for
-// QPdfDocument::load(QIODevice*)): nothing here writes a decrypted copy to disk.
+// the reader's PDF engine, which reads a QIODevice): nothing here writes a decrypted copy to disk.
 namespace lorevane::store {
 
 // Reads the file at path a piece at a time and hands the book's bytes to sink as they are decrypted.

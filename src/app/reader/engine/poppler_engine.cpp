@@ -1,0 +1,190 @@
+#include "app/reader/engine/poppler_engine.h"
+
+#include <QIODevice>
+
+#include <poppler-link.h>
+#include <poppler-qt6.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace lorevane {
+
+namespace {
+
+// Poppler asks this between parts of a page; the closure carries the caller's flag.
+bool renderCancelled(const QVariant& closure)
+{
+    const auto* flag = reinterpret_cast<const std::atomic_bool*>(closure.value<quintptr>());
+    return flag && flag->load(std::memory_order_relaxed);
+}
+
+class PopplerReaderDocument : public ReaderDocument {
+public:
+    explicit PopplerReaderDocument(std::unique_ptr<Poppler::Document> document)
+        : m_document(std::move(document))
+    {
+        m_document->setRenderHint(Poppler::Document::Antialiasing);
+        m_document->setRenderHint(Poppler::Document::TextAntialiasing);
+        m_pageCount = m_document->numPages();
+        m_title = m_document->title();
+    }
+
+    QSizeF readPageSize(int page) override
+    {
+        const std::unique_ptr<Poppler::Page> at = pageAt(page);
+        return at ? at->pageSizeF() : QSizeF();
+    }
+
+    QImage renderRegion(const RenderRequest& request, const std::atomic_bool* cancelled) override
+    {
+        if (cancelled && cancelled->load())
+            return {};
+        const std::unique_ptr<Poppler::Page> page = pageAt(request.page);
+        const QSizeF points = page ? page->pageSizeF() : QSizeF();
+        const QRect whole(QPoint(0, 0), request.imageSize);
+        const QRect region = request.region.isEmpty() ? whole : request.region.intersected(whole);
+        if (points.isEmpty() || region.isEmpty())
+            return {};
+        m_document->setRenderHint(Poppler::Document::HideAnnotations, !request.annotations);
+        // The region is always given, so that the whole page comes out exactly imageSize large.
+        QImage image =
+            page->renderToImage(72.0 * request.imageSize.width() / points.width(),
+                                72.0 * request.imageSize.height() / points.height(), region.x(), region.y(),
+                                region.width(), region.height(), Poppler::Page::Rotate0, nullptr, nullptr,
+                                renderCancelled, QVariant::fromValue(reinterpret_cast<quintptr>(cancelled)));
+        if (cancelled && cancelled->load())
+            return {};
+        if (!image.isNull())
+            image.convertTo(QImage::Format_ARGB32_Premultiplied);
+        return image;
+    }
+
+    PageText readText(int page) override
+    {
+        PageText result;
+        const std::unique_ptr<Poppler::Page> at = pageAt(page);
+        if (!at)
+            return result;
+        for (const std::unique_ptr<Poppler::TextBox>& box : at->textList()) {
+            TextWord word;
+            word.text = box->text();
+            word.box = box->boundingBox();
+            // One box per Poppler character: kept only when they are as many as the text's QChars (a character
+            // outside the BMP takes two).
+            const qsizetype length = word.text.size();
+            if (box->charBoundingBox(int(length)).isNull()) {
+                for (qsizetype i = 0; i < length; ++i)
+                    word.characters << box->charBoundingBox(int(i));
+                if (std::any_of(word.characters.cbegin(), word.characters.cend(),
+                                [](const QRectF& r) { return r.isNull(); }))
+                    word.characters.clear();
+            }
+            word.lineEnd = box->nextWord() == nullptr;
+            word.spaceAfter = !word.lineEnd && box->hasSpaceAfter();
+            result.words << std::move(word);
+        }
+        return result;
+    }
+
+    QList<PdfLink> readLinks(int page) override
+    {
+        QList<PdfLink> result;
+        const std::unique_ptr<Poppler::Page> at = pageAt(page);
+        if (!at)
+            return result;
+        const QSizeF size = at->pageSizeF();
+        for (const std::unique_ptr<Poppler::Link>& link : at->links()) {
+            const QRectF area = link->linkArea().normalized();
+            PdfLink out;
+            out.area = QRectF(area.x() * size.width(), area.y() * size.height(), area.width() * size.width(),
+                              area.height() * size.height());
+            if (!out.area.isValid())
+                continue;
+            if (link->linkType() == Poppler::Link::Goto) {
+                const auto* go = static_cast<const Poppler::LinkGoto*>(link.get());
+                if (go->isExternal())
+                    continue; // another file: nothing the reader can open
+                const Poppler::LinkDestination target = go->destination();
+                out.page = target.pageNumber() - 1; // counted from 1; 0 for a name the book does not define
+                if (out.page < 0 || out.page >= m_pageCount)
+                    continue;
+                const QSizeF targetSize = out.page == page ? size : readPageSize(out.page);
+                out.location = QPointF(target.isChangeLeft() ? target.left() * targetSize.width() : 0,
+                                       target.isChangeTop() ? target.top() * targetSize.height() : 0);
+            } else if (link->linkType() == Poppler::Link::Browse) {
+                out.url = static_cast<const Poppler::LinkBrowse*>(link.get())->url();
+                if (out.url.isEmpty())
+                    continue;
+            } else {
+                continue;
+            }
+            result << out;
+        }
+        return result;
+    }
+
+    PdfOutline readOutline(int maxEntries, int maxDepth) override
+    {
+        PdfOutline outline;
+        const auto walk = [&](auto& self, const QVector<Poppler::OutlineItem>& items, int parentEntry,
+                              int depth) -> void {
+            for (const Poppler::OutlineItem& item : items) {
+                if (outline.entries.size() >= maxEntries)
+                    return;
+                PdfOutlineEntry entry;
+                // Titles may carry line breaks; a list shows them on one line.
+                entry.title = item.name().simplified();
+                if (const auto destination = item.destination()) {
+                    const int page = destination->pageNumber() - 1; // counted from 1
+                    if (page >= 0 && page < m_pageCount) {
+                        entry.page = page;
+                        if (destination->isChangeTop())
+                            entry.top = std::clamp(destination->top(), 0.0, 1.0);
+                    }
+                }
+                entry.parent = parentEntry;
+                QList<int>& siblings =
+                    parentEntry < 0 ? outline.topLevel : outline.entries[parentEntry].children;
+                entry.row = int(siblings.size());
+                const int at = int(outline.entries.size());
+                siblings << at;
+                outline.entries << std::move(entry);
+                if (depth + 1 < maxDepth && item.hasChildren())
+                    self(self, item.children(), at, depth + 1);
+            }
+        };
+        walk(walk, m_document->outline(), -1, 0);
+        return outline;
+    }
+
+private:
+    std::unique_ptr<Poppler::Page> pageAt(int page) const
+    {
+        if (page < 0 || page >= m_pageCount)
+            return nullptr;
+        return m_document->page(page);
+    }
+
+    std::unique_ptr<Poppler::Document> m_document;
+};
+
+} // namespace
+
+QString PopplerEngine::name() const { return QStringLiteral("poppler"); }
+
+std::unique_ptr<ReaderDocument> PopplerEngine::open(QIODevice* device)
+{
+    if (!device)
+        return nullptr;
+    // Poppler reports damaged files on stderr by default; what a book holds stays out of the log.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, {}); });
+    device->seek(0);
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(device);
+    if (!document || document->isLocked() || document->numPages() <= 0)
+        return nullptr;
+    return std::make_unique<PopplerReaderDocument>(std::move(document));
+}
+
+} // namespace lorevane

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/reader/pdf_outline.h"
+
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class QIODevice;
+
+namespace lorevane {
+
+// A link on a page: an area that leads to a place in the book, or to an address outside it (which the reader
+// never opens).
+struct PdfLink {
+    QRectF area;      // on its page, in points from the page's top left
+    int page = -1;    // the page it leads to, or -1
+    QPointF location; // on that page, in points from its top left
+    QString url;      // an address outside the book
+
+    bool isInternal() const { return page >= 0 && url.isEmpty(); }
+};
+
+// One word of a page's text, in page points from the page's top left.
+struct TextWord {
+    QString text;
+    QRectF box;
+    // One box per QChar of text when the engine gives them; empty when it gives only the word's box.
+    QList<QRectF> characters;
+    bool spaceAfter = false; // a space separates it from the next word on its line
+    bool lineEnd = false;    // the last word of its line
+};
+
+// A run of a page's text, as a selection holds it.
+struct TextSpan {
+    QString text;
+    QList<QRectF> boxes; // one per word, or part of a word, that it covers, in reading order
+
+    bool isEmpty() const { return text.isEmpty(); }
+};
+
+// The text of one page as words in reading order: what selection and find work on, whatever the engine.
+struct LOREVANE_APP_EXPORT PageText {
+    QList<TextWord> words;
+
+    bool isEmpty() const { return words.isEmpty(); }
+    // The words joined as a reader copies them: a space between words of a line, a line break after a line.
+    QString plainText() const;
+    // Every word's box, in reading order.
+    QList<QRectF> wordBoxes() const;
+    // Where `query` occurs (case ignored): for each occurrence, the boxes it covers, one per word it touches
+    // (cut to the characters it covers where the engine gives their boxes). A match may span a line break.
+    QList<QList<QRectF>> find(const QString& query) const;
+    // The text from the character at (or else nearest to) one point to the one at or nearest the other, both
+    // included, whichever comes first in reading order. Nearest means on the same line if any is, else by
+    // distance. Empty on a page without text.
+    TextSpan between(QPointF a, QPointF b) const;
+};
+
+// What to draw: a region of one page, the whole page being imageSize pixels large.
+struct RenderRequest {
+    int page = 0;
+    QSize imageSize; // the whole page at the wanted scale
+    QRect region;    // within imageSize; an empty one means the whole page
+    bool annotations = true;
+};
+
+// An open book, whichever engine reads it. Calls may come from any thread: the document serialises them (a
+// call waits for the one under way: a text request from the UI thread waits for the worker's page render, or
+// for the whole outline while it is read) and the adapters keep no thread affinity. pageCount() and title() are
+// read at opening and never wait. Different documents may be used on different threads at once.
+class LOREVANE_APP_EXPORT ReaderDocument {
+public:
+    virtual ~ReaderDocument();
+
+    int pageCount() const { return m_pageCount; }
+    // The book's title from its metadata; empty when it has none.
+    QString title() const { return m_title; }
+
+    // In points; an empty size for a page the engine cannot read.
+    QSizeF pageSize(int page);
+    // The region as an ARGB32_Premultiplied image of the region's size, or a null image when the page cannot be
+    // drawn or `cancelled` was set (from any thread) before the render ended. An engine that cannot stop a page
+    // under way checks the flag before and after it, and drops the image. The paper may be left transparent:
+    // paint white beneath.
+    QImage render(const RenderRequest& request, const std::atomic_bool* cancelled = nullptr);
+    PageText text(int page);
+    // Links with a valid area and a target (a page of this book or an address); empty for a page without any.
+    QList<PdfLink> links(int page);
+    // The book's outline, at most maxEntries entries and maxDepth levels deep.
+    PdfOutline outline(int maxEntries = PdfOutline::kMaxEntries, int maxDepth = PdfOutline::kMaxDepth);
+
+protected:
+    // What each engine does, called one at a time.
+    virtual QSizeF readPageSize(int page) = 0;
+    virtual QImage renderRegion(const RenderRequest& request, const std::atomic_bool* cancelled) = 0;
+    virtual PageText readText(int page) = 0;
+    virtual QList<PdfLink> readLinks(int page) = 0;
+    virtual PdfOutline readOutline(int maxEntries, int maxDepth) = 0;
+
+    int m_pageCount = 0;
+    QString m_title;
+
+private:
+    std::mutex m_calls;
+};
+
+// A PDF engine. open() reads the book from a random-access device as it needs it, for the document's whole
+// life: the device must outlive the document, and nothing else may read it meanwhile.
+class LOREVANE_APP_EXPORT ReaderEngine {
+public:
+    virtual ~ReaderEngine();
+    virtual QString name() const = 0;
+    // Null when the device holds no PDF the engine can read (damaged, or locked by a password). May run on any
+    // thread, and the document's calls read the device from theirs: it must allow reads from any thread, one at
+    // a time.
+    virtual std::unique_ptr<ReaderDocument> open(QIODevice* device) = 0;
+};
+
+} // namespace lorevane
