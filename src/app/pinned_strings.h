@@ -108,6 +108,9 @@ inline constexpr char kNoSpeechEngine[] = QT_TRANSLATE_NOOP(
 inline constexpr char kNoIndonesianVoice[] =
     QT_TRANSLATE_NOOP("lorevane::ReadAloudControls",
                       "Bacakan tidak tersedia: tidak ada suara berbahasa Indonesia di perangkat ini");
+// The viewer's find bar: the name of its field's clear button, and of its results while there are none.
+inline constexpr char kClearSearch[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Hapus teks pencarian");
+inline constexpr char kSearchResults[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Hasil pencarian");
 } // namespace texts
 
 // Object names (tests find widgets by them; the style sheets name some).
