@@ -37,7 +37,7 @@ TEST(ReadAloudWords, WordsWithoutASpaceBetweenThemAreSaidAsOne)
         return TextWord{QString::fromUtf8(text), QRectF(x, 10, 20, 12), {}, spaceAfter, lineEnd};
     };
     PageText page;
-    page.words = {word("Kata", 0, false), word(",", 20, true), word("lalu", 50, false, true),
+    page.words = {word("Kata", 0, false),   word(",", 20, true),  word("lalu", 50, false, true),
                   word("(baris", 0, false), word(")", 20, false), word(".", 40, false, true)};
     const QList<ReadAloudWord> words = readAloudWords(page);
     ASSERT_EQ(words.size(), 3);
@@ -142,7 +142,8 @@ TEST_F(ViewerReadAloudTest, ReadsFromThePageLookedAtSentenceBySentenceHighlighte
     EXPECT_EQ(reader->readAloudPage(), -1);
 
     for (const QString& line : log.lines())
-        EXPECT_FALSE(line.contains(QStringLiteral("baris"))) << "the book's text in the log: " << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("baris")))
+            << "the book's text in the log: " << line.toStdString();
 }
 
 TEST_F(ViewerReadAloudTest, StopsWhenTheViewerClosesIsCoveredOrShowsAnotherBook)
@@ -182,7 +183,8 @@ TEST_F(ViewerReadAloudTest, WithoutASpeechEngineTheButtonIsThereDisabledAndSaysW
     PdfViewerScreen* viewer = open();
     QToolButton* play = viewer->readAloudControls()->playButton();
     EXPECT_FALSE(play->isEnabled());
-    EXPECT_EQ(play->toolTip(), QStringLiteral("Bacakan tidak tersedia: tidak ada mesin suara di perangkat ini"));
+    EXPECT_EQ(play->toolTip(),
+              QStringLiteral("Bacakan tidak tersedia: tidak ada mesin suara di perangkat ini"));
     EXPECT_EQ(play->accessibleName(), QStringLiteral("Bacakan"));
 }
 
@@ -225,8 +227,8 @@ TEST_F(ViewerAccessibilityTest, ThePagesAreADocumentNamedForThePageWithItsTextAn
     const QPointF from = reader->viewportPointOf({0, onLine(1, 45)});
     const QPointF to = reader->viewportPointOf({0, onLine(1, 400)});
     for (auto [type, at, buttons] : {std::tuple(QEvent::MouseButtonPress, from, Qt::LeftButton),
-                                      std::tuple(QEvent::MouseMove, to, Qt::LeftButton),
-                                      std::tuple(QEvent::MouseButtonRelease, to, Qt::NoButton)}) {
+                                     std::tuple(QEvent::MouseMove, to, Qt::LeftButton),
+                                     std::tuple(QEvent::MouseButtonRelease, to, Qt::NoButton)}) {
         QMouseEvent event(type, at, reader->viewport()->mapToGlobal(at), Qt::LeftButton, buttons,
                           Qt::NoModifier);
         QCoreApplication::sendEvent(reader->viewport(), &event);
@@ -259,7 +261,8 @@ TEST_F(ViewerAccessibilityTest, FindResultsAreTheFieldsDescriptionAndItsButtonsA
     EXPECT_EQ(viewer->searchResultsLabel()->accessibleName(), QStringLiteral("Hasil pencarian"));
 
     QTest::keyClicks(field, QStringLiteral("baris2"));
-    ASSERT_TRUE(waitUntil([&] { return viewer->search()->isFinished() && !viewer->search()->query().isEmpty(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return viewer->search()->isFinished() && !viewer->search()->query().isEmpty(); }));
     ASSERT_TRUE(waitUntil([&] { return field->accessibleDescription() == QStringLiteral("3 hasil"); }));
     EXPECT_EQ(viewer->searchResultsLabel()->accessibleName(), QStringLiteral("3 hasil"));
 }

@@ -146,10 +146,9 @@ void PdfReaderPageText::selectionChanged()
             if (m_text[i] == u'\n' || m_text[i] == u' ')
                 continue;
             const QPointF centre = m_boxes[i].center();
-            const bool inside = std::any_of(selected.bounds.cbegin(), selected.bounds.cend(),
-                                            [&](const QPolygonF& bound) {
-                                                return bound.boundingRect().contains(centre);
-                                            });
+            const bool inside =
+                std::any_of(selected.bounds.cbegin(), selected.bounds.cend(),
+                            [&](const QPolygonF& bound) { return bound.boundingRect().contains(centre); });
             if (inside) {
                 if (first < 0)
                     first = i;

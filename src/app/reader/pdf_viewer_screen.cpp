@@ -439,9 +439,13 @@ void PdfViewerScreen::updateSearchResults()
     else
         text = tr("Mencari…");
     m_searchResults->setText(text);
-    m_searchResults->setAccessibleName(text.isEmpty() ? tr(pinned::app::texts::kSearchResults) : text);
+    // Each change is told to screen readers (Qt sends one even for the same text): only real ones.
+    const QString name = text.isEmpty() ? tr(pinned::app::texts::kSearchResults) : text;
+    if (m_searchResults->accessibleName() != name)
+        m_searchResults->setAccessibleName(name);
     // Said by a screen reader while the reader types in the field: the field's description is the results.
-    m_searchField->setAccessibleDescription(text);
+    if (m_searchField->accessibleDescription() != text)
+        m_searchField->setAccessibleDescription(text);
 }
 
 void PdfViewerScreen::saveReadingPosition()
