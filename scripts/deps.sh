@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   fonts-dejavu-core desktop-file-utils appstream dpkg-dev curl openssl libnss3-tools
+  reuse
 )
 
 missing=()
