@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The speech port's Qt adapter on the real engine: a private speech-dispatcher with espeak-ng's Indonesian voice,
 // its sound going to ALSA's null device (there is no sound card here). Skipped where the engine is not
 // installed; every wait is bounded.

@@ -1,4 +1,7 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 Lorevane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The offline viewer as a screen reader meets it: over AT-SPI, from outside the client's process.
 
 Like the bookshelf's test (whose helpers it uses), the test host first downloads a reader's books from the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The viewer for readers who listen: read aloud wired to the book's text layer through the speech port (a fake
 // engine: sentence order across pages, the highlight and the view following it, stopping with the viewer), and
 // the pages as screen readers get them (a document with the page's text, its name the page, following it as it turns).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Read-aloud: sentences cut from a page's words, the reading order across pages and the highlight boxes,
 // pause/resume/stop and the pace against a fake engine, the buttons where no engine or voice is there, and a log
 // that never carries the book's text.
