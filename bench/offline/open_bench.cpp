@@ -140,7 +140,7 @@ QCoro::Task<int> runAll(Options options)
         QElapsedTimer timer;
         timer.start();
         meter.start();
-        std::unique_ptr<QIODevice> pdf;
+        std::shared_ptr<QIODevice> pdf;
         if (options.mode == QLatin1String("device")) {
             QCoro::Task<std::unique_ptr<store::BookFileDevice>> opening = store::BookFileDevice::openFile(
                 options.in, store::BookKeys::fromBase64(options.key, options.iv), options.index);
@@ -164,7 +164,7 @@ QCoro::Task<int> runAll(Options options)
         bool shown = false;
         QObject::connect(&view, &PdfReaderView::pageRendered, &view,
                          [&](int page) { shown = shown || page == startPage; });
-        view.openDocument(pdf.get(), startPage);
+        view.openDocument(pdf, startPage);
         view.show();
         while (!shown)
             co_await qCoro(&view, &PdfReaderView::pageRendered);

@@ -1,22 +1,33 @@
 // The reader view on its own: a long or mixed book laid out progressively around what the reader looks at, and
 // the order, dropping and freshness of page renders.
+#include "app/pinned_strings.h"
 #include "app/reader/engine/poppler_engine.h"
 #include "app/reader/pdf_outline.h"
+#include "app/reader/pdf_outline_panel.h"
 #include "app/reader/pdf_reader_view.h"
+#include "app/ui/notice.h"
 
 #include "support/pdf_samples.h"
+#include "support/scripted_reader_document.h"
+#include "support/shown_text.h"
 #include "support/task_helpers.h"
 
 #include <QBuffer>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QMutex>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QThread>
+#include <QToolTip>
+#include <QTreeView>
 #include <QWaitCondition>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <thread>
 
 using namespace lorevane;
 
@@ -206,6 +217,184 @@ TEST(PdfReaderView, AFastScrollThroughALongBookRendersOnlyWhereItEndsVisiblePage
     for (int i = 0; i <= last - first; ++i)
         EXPECT_EQ(calls[1 + i].first, first + i) << "visible pages first, top to bottom";
     EXPECT_EQ(calls.last().first, first - 1);
+}
+
+// A view showing one scripted document, opened as a book is: through the view's engine, from a device.
+struct ScriptedBook {
+    explicit ScriptedBook(std::unique_ptr<test::ScriptedReaderDocument> scripted, QSize size = {600, 800})
+        : document(scripted.get())
+        , gate(scripted->gate)
+        , view(std::make_unique<PdfReaderView>())
+    {
+        view->setEngine(std::make_shared<test::ScriptedReaderEngine>(std::move(scripted)));
+        view->setSmoothScrolling(false);
+        view->resize(size);
+        view->show();
+        view->openDocument(std::make_shared<QBuffer>());
+    }
+    test::ScriptedReaderDocument* document; // until the view lets go of it
+    std::shared_ptr<test::RenderGate> gate;
+    std::unique_ptr<PdfReaderView> view;
+};
+
+TEST(PdfReaderView, ClosingOrReplacingTheBookNeverWaitsForARenderUnderWayWhichFreesItLast)
+{
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "another book opens" : "the view closes");
+        struct Freed {
+            std::atomic_bool document = false;
+            std::atomic_bool device = false;
+            std::atomic_bool deviceAfterDocument = false;
+            std::atomic<QThread*> thread = nullptr;
+        };
+        const auto freed = std::make_shared<Freed>();
+        auto scripted = std::make_unique<test::ScriptedReaderDocument>(3);
+        scripted->onDestroyed = [freed] {
+            freed->thread = QThread::currentThread();
+            freed->document = true;
+        };
+        const std::shared_ptr<test::RenderGate> gate = scripted->gate;
+        gate->hold(true);
+        // Should closing wait for the render, the render is let go after a while so that the test ends.
+        std::mutex safetyMutex;
+        std::condition_variable safetyWake;
+        bool done = false;
+        std::thread safety([&] {
+            std::unique_lock lock(safetyMutex);
+            safetyWake.wait_for(lock, std::chrono::seconds(10), [&] { return done; });
+            gate->release();
+        });
+        const auto finish = qScopeGuard([&] {
+            {
+                std::lock_guard lock(safetyMutex);
+                done = true;
+            }
+            safetyWake.notify_one();
+            safety.join();
+        });
+
+        auto view = std::make_unique<PdfReaderView>();
+        view->setEngine(std::make_shared<test::ScriptedReaderEngine>(std::move(scripted)));
+        view->resize(600, 800);
+        view->show();
+        {
+            auto device = std::make_shared<QBuffer>();
+            QObject::connect(device.get(), &QObject::destroyed, [freed] {
+                freed->deviceAfterDocument = freed->document.load();
+                freed->device = true;
+            });
+            view->openDocument(std::move(device));
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return !gate->renders().isEmpty(); }));
+
+        if (replace) {
+            view->openDocument(std::make_shared<QBuffer>());
+            EXPECT_TRUE(gate->isHeld()) << "opening another book did not wait for the render";
+            EXPECT_TRUE(test::waitUntil([&] { return view->hasDocumentError(); }))
+                << "the next book's load is not stuck behind the render (this engine reads nothing after "
+                   "one)";
+            EXPECT_TRUE(gate->isHeld());
+        } else {
+            view.reset();
+            EXPECT_TRUE(gate->isHeld()) << "closing did not wait for the render";
+        }
+        EXPECT_FALSE(freed->document) << "the render under way still holds the document";
+        EXPECT_FALSE(freed->device);
+
+        gate->release();
+        ASSERT_TRUE(test::waitUntil([&] { return freed->device.load(); }));
+        EXPECT_TRUE(freed->deviceAfterDocument) << "the document goes before the device it reads";
+        EXPECT_NE(freed->thread.load(), QThread::currentThread())
+            << "freed by the worker, the last to hold it";
+        EXPECT_EQ(gate->renders().size(), 1);
+        if (view) {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(view->document(), nullptr) << "nothing of the first book came back to the view";
+        }
+    }
+}
+
+TEST(PdfReaderView, ARenderScrolledAwayIsStoppedSoThatThePagesInViewComeNext)
+{
+    ScriptedBook book(std::make_unique<test::ScriptedReaderDocument>(60));
+    book.gate->hold();
+    ASSERT_TRUE(test::waitUntil([&] { return !book.gate->renders().isEmpty(); }));
+    ASSERT_EQ(book.gate->renders().first().page, 0);
+    book.view->goToPage(40);
+    EXPECT_TRUE(test::waitUntil([&] {
+        const QList<RenderRequest> renders = book.gate->renders();
+        return std::any_of(renders.cbegin(), renders.cend(),
+                           [](const RenderRequest& r) { return r.page == 40; });
+    })) << "page 40 is drawn while the engine would still be drawing page 1";
+    EXPECT_FALSE(book.view->isPageRendered(0));
+    book.gate->release();
+    EXPECT_TRUE(test::waitUntil([&] { return book.view->isPageRendered(40); }));
+}
+
+TEST(PdfReaderView, HugePagesAreDrawnWithinTheImageBoundAndALongBookOfThemScrollsToItsEnd)
+{
+    constexpr qreal side = ReaderLimits::kMaxPageSide;
+    ScriptedBook book(
+        std::make_unique<test::ScriptedReaderDocument>(ReaderLimits::kMaxPages, QSizeF(side, side)));
+    ASSERT_TRUE(test::waitUntil([&] { return book.view->isPageRendered(0); }));
+    book.view->setZoom(PdfReaderView::kMaxZoom);
+    ASSERT_TRUE(test::waitUntil([&] { return book.view->isPageRendered(book.view->currentPage()); }));
+    for (const RenderRequest& render : book.gate->renders()) {
+        EXPECT_LE(render.imageSize.width(), ReaderLimits::kMaxImageSide);
+        EXPECT_LE(qint64(render.imageSize.width()) * render.imageSize.height(),
+                  ReaderLimits::kMaxImagePixels);
+        EXPECT_GT(render.imageSize.width(), 1000) << "drawn as large as allowed, not dropped";
+    }
+    // Far more strip than a scroll bar's int reaches: the end is out of reach, but the strip scrolls.
+    QScrollBar* bar = book.view->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 1'000'000'000);
+    book.view->goToPage(5000);
+    EXPECT_EQ(book.view->currentPage(), 5000);
+    book.view->goToPage(ReaderLimits::kMaxPages - 1);
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+// What a book writes (an outline entry, a link's address) is shown as written: never as markup, which would draw
+// tags and could load images.
+TEST(PdfReaderView, TextsFromTheBookAreShownAsWrittenNeverAsMarkup)
+{
+    using test::shownText;
+    const QString hostile = test::kMarkupTitle;
+    ASSERT_NE(shownText(hostile), hostile) << "shown as markup unless kept plain";
+
+    auto scripted = std::make_unique<test::ScriptedReaderDocument>(3);
+    const QString url = QStringLiteral("https://contoh.example/") + hostile;
+    scripted->pageLinks = {{{100, 100, 200, 40}, -1, {}, url}};
+    scripted->bookOutline.entries = {{hostile, 1, 0, -1, 0, {}}, {hostile, -1, -1, -1, 1, {}}};
+    scripted->bookOutline.topLevel = {0, 1};
+    PdfReaderView view;
+    view.setEngine(std::make_shared<test::ScriptedReaderEngine>(std::move(scripted)));
+    view.resize(600, 800);
+    PdfOutlinePanel outline(&view);
+    view.show();
+    view.openDocument(std::make_shared<QBuffer>());
+    ASSERT_TRUE(test::waitUntil([&] { return view.pageLinks(0).has_value() && outline.hasOutline(); }));
+
+    const QPoint onLink = view.viewportPointOf({0, QPointF(200, 120)}).toPoint();
+    QHelpEvent help(QEvent::ToolTip, onLink, view.viewport()->mapToGlobal(onLink));
+    QCoreApplication::sendEvent(view.viewport(), &help);
+    EXPECT_EQ(shownText(QToolTip::text()), QStringLiteral("Tautan ke luar buku tidak dibuka: ") + url);
+
+    QAbstractItemModel* model = outline.tree()->model();
+    EXPECT_EQ(shownText(model->index(0, 0).data(Qt::ToolTipRole).toString()),
+              hostile + QStringLiteral(" (halaman 2)"));
+    EXPECT_EQ(shownText(model->index(1, 0).data(Qt::ToolTipRole).toString()), hostile);
+    EXPECT_EQ(model->index(0, 0).data(Qt::DisplayRole).toString(), hostile)
+        << "a tree's items paint plain text";
+
+    // A notice naming a book that failed to download.
+    QWidget page;
+    page.resize(600, 400);
+    showNotice(&page, QStringLiteral("Buku gagal diunduh: ") + hostile);
+    const QLabel* notice = page.findChild<QLabel*>(pinned::app::objects::kNotice);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(shownText(notice->text(), notice->textFormat()),
+              QStringLiteral("Buku gagal diunduh: ") + hostile);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "support/log_capture.h"
 #include "support/offline_fakes.h"
 #include "support/pdf_samples.h"
+#include "support/shown_text.h"
 #include "support/task_helpers.h"
 #include "support/viewer_fixture.h"
 
@@ -144,6 +145,16 @@ TEST_F(ViewerTest, TitleBarShowsTheBookTitleABackControlAndTheReturnToOnlineButt
     back->click();
     EXPECT_EQ(stack->depth(), 1);
     EXPECT_TRUE(waitGone(guard));
+}
+
+TEST_F(ViewerTest, ABookTitleThatLooksLikeMarkupIsShownAsWritten)
+{
+    auto* viewer =
+        new PdfViewerScreen(services.context, test::book(QStringLiteral("BOOK"), test::kMarkupTitle));
+    stack->push(viewer);
+    const QLabel* title = viewer->findChild<QLabel*>(QStringLiteral("titleText"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(test::shownText(title->text(), title->textFormat()), test::kMarkupTitle);
 }
 
 TEST_F(ViewerTest, ARealDocumentOpensAtPageOneZoomOneAtTheTop)

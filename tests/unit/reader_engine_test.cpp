@@ -4,6 +4,7 @@
 #include "app/reader/reader_engine.h"
 
 #include "support/pdf_samples.h"
+#include "support/scripted_reader_document.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 using namespace lorevane;
 
@@ -168,6 +170,167 @@ TEST_F(ReaderEngineTest, WhatIsNoReadablePdfDoesNotOpen)
     OpenedBook empty(engine, QByteArray());
     EXPECT_FALSE(empty.document);
     EXPECT_FALSE(engine.open(nullptr));
+}
+
+// What a damaged or hostile book makes an engine say is bounded by the document's calls, whatever the engine.
+TEST(ReaderLimits, APagesSizeIsReadableBoundedOrNone)
+{
+    constexpr qreal nan = std::numeric_limits<qreal>::quiet_NaN();
+    constexpr qreal inf = std::numeric_limits<qreal>::infinity();
+    constexpr qreal side = ReaderLimits::kMaxPageSide;
+    const struct {
+        QSizeF engine;
+        QSizeF bounded; // empty: unreadable
+    } cases[] = {
+        {{420, 595}, {420, 595}},
+        {{side, 10}, {side, 10}},
+        {{0, 595}, {}},
+        {{-420, 595}, {}},
+        {{420, 0.5}, {}},
+        {{nan, 595}, {}},
+        {{420, inf}, {}},
+        {{1e9, 1e9}, {side, side}},
+        {{2 * side, side}, {side, side / 2}},
+        {{1e12, 2}, {side, ReaderLimits::kMinPageSide}}, // the short side kept at a point
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QDebug::toString(c.engine).toStdString());
+        test::ScriptedReaderDocument document(3, c.engine);
+        const QSizeF size = document.pageSize(1);
+        if (c.bounded.isEmpty()) {
+            EXPECT_TRUE(size.isEmpty()) << QDebug::toString(size).toStdString();
+            EXPECT_TRUE(document.render({1, {100, 100}, {}, true}).isNull()) << "no engine draws it";
+            EXPECT_TRUE(document.renders().isEmpty());
+        } else {
+            EXPECT_NEAR(size.width(), c.bounded.width(), 1e-6);
+            EXPECT_NEAR(size.height(), c.bounded.height(), 1e-6);
+        }
+    }
+}
+
+TEST(ReaderLimits, PagesOutsideTheBookAndHugeImagesNeverReachTheEngine)
+{
+    test::ScriptedReaderDocument document(std::numeric_limits<int>::max());
+    EXPECT_EQ(document.pageCount(), ReaderLimits::kMaxPages);
+    document.pageText.words = {{QStringLiteral("kata"), {10, 10, 20, 10}, {}, false, true}};
+    for (const int page : {-1, ReaderLimits::kMaxPages, std::numeric_limits<int>::max()}) {
+        EXPECT_TRUE(document.pageSize(page).isEmpty());
+        EXPECT_TRUE(document.render({page, {100, 100}, {}, true}).isNull());
+        EXPECT_TRUE(document.text(page).isEmpty());
+        EXPECT_TRUE(document.links(page).isEmpty());
+    }
+    EXPECT_EQ(document.engineCalls(), 0);
+
+    constexpr int side = ReaderLimits::kMaxImageSide;
+    const struct {
+        RenderRequest request;
+        bool drawn;
+    } renders[] = {
+        {{0, {side, side}, {0, 0, 100, 100}, true}, true}, // a small part of a large page
+        {{0, {side + 1, 100}, {0, 0, 10, 10}, true}, false},
+        {{0, {100, side + 1}, {}, true}, false},
+        {{0, {8000, 8000}, {}, true}, false}, // 64 M pixels
+        {{0, {6000, 8000}, {}, true}, true},  // 48 M
+        {{0, {0, 100}, {}, true}, false},
+        {{0, {-5, -5}, {}, true}, false},
+        {{0, {100, 100}, {200, 200, 10, 10}, true}, false}, // wholly outside the page
+    };
+    for (const auto& r : renders) {
+        SCOPED_TRACE(QDebug::toString(r.request.imageSize).toStdString() + " " +
+                     QDebug::toString(r.request.region).toStdString());
+        const int before = document.rendersStarted();
+        EXPECT_EQ(!document.render(r.request).isNull(), r.drawn);
+        EXPECT_EQ(document.rendersStarted() - before, r.drawn ? 1 : 0);
+    }
+    std::atomic_bool cancelled = true;
+    const int before = document.rendersStarted();
+    EXPECT_TRUE(document.render({0, {100, 100}, {}, true}, &cancelled).isNull());
+    EXPECT_EQ(document.rendersStarted(), before) << "a render no longer wanted is not started";
+}
+
+TEST(ReaderLimits, TextLinksOutlineAndTitleAreBounded)
+{
+    test::ScriptedReaderDocument document(5);
+    const QString longWord(5000, QLatin1Char('x'));
+    QList<QRectF> characterBoxes;
+    for (int i = 0; i < longWord.size(); ++i)
+        characterBoxes << QRectF(i * 0.01, 10, 0.01, 10);
+    document.pageText.words << TextWord{longWord, {0, 10, 50, 10}, characterBoxes, true, false};
+    document.pageText.words << TextWord{QStringLiteral("nan"), {std::nan(""), 0, 1, 1}, {}, true, false};
+    for (int i = 0; i < 3 * ReaderLimits::kMaxWordsPerPage; ++i)
+        document.pageText.words << TextWord{QStringLiteral("kata"), {10, 30, 20, 10}, {}, true, false};
+    const PageText text = document.text(0);
+    ASSERT_EQ(text.words.size(), ReaderLimits::kMaxWordsPerPage);
+    EXPECT_EQ(text.words[0].text.size(), ReaderLimits::kMaxWordLength);
+    EXPECT_EQ(text.words[0].characters.size(), ReaderLimits::kMaxWordLength) << "a box per character kept";
+    EXPECT_EQ(text.words[1].text, QStringLiteral("kata")) << "a word with no place on the page is left out";
+    EXPECT_TRUE(text.words.last().lineEnd);
+    EXPECT_EQ(text.find(QStringLiteral("kata")).size(), ReaderLimits::kMaxWordsPerPage - 1);
+
+    const QString longUrl = QStringLiteral("https://contoh.example/") + QString(10000, QLatin1Char('a'));
+    document.pageLinks << PdfLink{{1, 1, 10, 10}, -1, {}, longUrl};
+    document.pageLinks << PdfLink{{1, 1, 10, 10}, 7, {}, {}};            // beyond the book
+    document.pageLinks << PdfLink{{std::nan(""), 1, 10, 10}, 2, {}, {}}; // nowhere on the page
+    document.pageLinks << PdfLink{{1, 1, 10, 10}, 2, {std::nan(""), 5}, {}};
+    for (int i = 0; i < 3 * ReaderLimits::kMaxLinksPerPage; ++i)
+        document.pageLinks << PdfLink{{1, 1, 10, 10}, 3, {0, 100}, {}};
+    const QList<PdfLink> links = document.links(0);
+    ASSERT_EQ(links.size(), ReaderLimits::kMaxLinksPerPage);
+    EXPECT_EQ(links[0].url.size(), ReaderLimits::kMaxUrlLength);
+    EXPECT_EQ(links[1].page, 2);
+    EXPECT_EQ(links[1].location, QPointF(0, 0)) << "a place that is no number is the page's top";
+    EXPECT_EQ(links[2].page, 3);
+
+    document.bookOutline.entries = {{QString(5000, QLatin1Char('t')), 1, 0.5, -1, 0, {}},
+                                    {QStringLiteral("beyond"), 9, 0.5, -1, 1, {}},
+                                    {QStringLiteral("nan"), 2, std::nan(""), -1, 2, {}}};
+    document.bookOutline.topLevel = {0, 1, 2};
+    const PdfOutline outline = document.outline();
+    ASSERT_EQ(outline.entries.size(), 3);
+    EXPECT_EQ(outline.entries[0].title.size(), ReaderLimits::kMaxTitleLength);
+    EXPECT_EQ(outline.entries[1].page, -1);
+    EXPECT_EQ(outline.entries[1].top, -1);
+    EXPECT_EQ(outline.entries[2].page, 2);
+    EXPECT_EQ(outline.entries[2].top, -1);
+
+    document.setTitle(QString(100000, QLatin1Char('j')));
+    EXPECT_EQ(document.title().size(), ReaderLimits::kMaxTitleLength);
+}
+
+TEST(ReaderLimits, AnOversizedPagesTextAndLinksAreScaledWithIt)
+{
+    test::ScriptedReaderDocument document(2,
+                                          {4 * ReaderLimits::kMaxPageSide, 2 * ReaderLimits::kMaxPageSide});
+    document.pageText.words = {
+        {QStringLiteral("ab"), {400, 800, 40, 20}, {{400, 800, 20, 20}, {420, 800, 20, 20}}, false, true}};
+    document.pageLinks = {{{400, 800, 40, 20}, 1, {0, 4000}, {}}};
+    const PageText text = document.text(0);
+    ASSERT_EQ(text.words.size(), 1);
+    EXPECT_EQ(text.words[0].box, QRectF(100, 200, 10, 5));
+    EXPECT_EQ(text.words[0].characters.value(1), QRectF(105, 200, 5, 5));
+    const QList<PdfLink> links = document.links(0);
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_EQ(links[0].area, QRectF(100, 200, 10, 5));
+    EXPECT_EQ(links[0].location, QPointF(0, 1000)) << "in its target page's bounded points";
+}
+
+// A real book whose page claims a size no page has: Poppler reads it, the document bounds it, and a render at the
+// view's size draws the whole page into it.
+TEST_F(ReaderEngineTest, ARealPageOfAbsurdSizeIsBoundedAndStillDrawn)
+{
+    QByteArray pdf = test::makeSamplePdf(1, 2);
+    const qsizetype box = pdf.indexOf("/MediaBox");
+    ASSERT_GE(box, 0);
+    const qsizetype end = pdf.indexOf(']', box);
+    // Same length, so the cross-reference table stays right.
+    const QByteArray huge = QByteArray("/MediaBox [0 0 900000000 900000000").leftJustified(end - box, ' ');
+    ASSERT_EQ(huge.size(), end - box) << pdf.mid(box, end - box + 1).toStdString();
+    pdf.replace(box, end - box, huge);
+    OpenedBook book(engine, pdf);
+    ASSERT_TRUE(book.document);
+    EXPECT_EQ(book.document->pageSize(0), QSizeF(ReaderLimits::kMaxPageSide, ReaderLimits::kMaxPageSide));
+    const QImage page = book.document->render({0, {400, 400}, {}, true});
+    EXPECT_EQ(page.size(), QSize(400, 400));
 }
 
 } // namespace

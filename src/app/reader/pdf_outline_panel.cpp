@@ -2,6 +2,7 @@
 
 #include "app/pinned_strings.h"
 #include "app/reader/pdf_reader_view.h"
+#include "app/ui/plain_text.h"
 
 #include <QFont>
 #include <QHeaderView>
@@ -82,7 +83,7 @@ QVariant PdfOutlineModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return index.column() == TitleColumn ? e.title : page;
     case Qt::ToolTipRole:
-        return e.page >= 0 ? tr(texts::kOutlineEntry).arg(e.title, page) : e.title;
+        return plainToolTip(e.page >= 0 ? tr(texts::kOutlineEntry).arg(e.title, page) : e.title);
     case Qt::AccessibleTextRole:
         return index.column() == TitleColumn || page.isEmpty() ? e.title : tr(texts::kOutlinePage).arg(page);
     case Qt::AccessibleDescriptionRole: {

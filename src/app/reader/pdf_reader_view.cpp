@@ -3,6 +3,7 @@
 #include "app/pinned_strings.h"
 #include "app/reader/engine/poppler_engine.h"
 #include "app/reader/pdf_reader_accessible.h"
+#include "app/ui/plain_text.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace lorevane {
 
@@ -44,6 +46,18 @@ constexpr qint64 kMeasureSliceNs = 4'000'000;
 constexpr int kMeasureBatch = 256; // pages offered to one background job
 // The first page's size is every page's estimate; a page the engine cannot size takes A4 in its place.
 constexpr QSizeF kFallbackPageSize(595, 842);
+
+// A strip position as a scroll bar's value: a long book of huge pages may lie beyond what an int holds, and the
+// part beyond stays out of reach rather than overflowing.
+int scrollValue(qreal strip)
+{
+    if (!(strip > 0))
+        return 0;
+    return strip >= qreal(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                           : int(std::ceil(strip));
+}
+
+int roundedScrollValue(qreal strip) { return scrollValue(std::floor(strip + 0.5)); }
 
 } // namespace
 
@@ -88,16 +102,36 @@ PdfReaderView::PdfReaderView(QWidget* parent)
     connect(verticalScrollBar(), &QScrollBar::sliderPressed, m_scrollAnimation, &QVariantAnimation::stop);
 }
 
-PdfReaderView::~PdfReaderView() { waitForEngine(); }
-
-void PdfReaderView::waitForEngine()
+PdfReaderView::~PdfReaderView()
 {
-    // A worker may be reading the document: it must be done before the document changes or goes away. A page
-    // it is drawing is no longer wanted.
+    // A document the view made is shared with the job under way, which frees it when it ends: only one the
+    // caller owns is waited for. The watcher goes with the view without waiting.
     stopRender();
-    if (m_engine->isRunning())
+    if (m_engine->isRunning() && m_document && !m_ownsDocument)
         m_engine->waitForFinished();
+}
+
+void PdfReaderView::letGoOfEngine()
+{
+    // A page being drawn is no longer wanted. A job on a document the view made holds it (and its device) itself:
+    // it goes on alone and its result is dropped; one on a document the caller owns must be done before the
+    // caller may free it.
+    stopRender();
+    if (m_engine->isRunning()) {
+        if (m_document && !m_ownsDocument)
+            m_engine->waitForFinished();
+        else
+            restartEngineWatcher();
+    }
     m_job.reset();
+}
+
+void PdfReaderView::restartEngineWatcher()
+{
+    // A watcher goes without waiting for its future; a new one takes the next job at once.
+    delete m_engine;
+    m_engine = new QFutureWatcher<EngineResult>(this);
+    connect(m_engine, &QFutureWatcher<EngineResult>::finished, this, &PdfReaderView::engineJobFinished);
 }
 
 void PdfReaderView::stopRender()
@@ -112,43 +146,59 @@ void PdfReaderView::setEngine(std::shared_ptr<ReaderEngine> engine)
         m_pdfEngine = std::move(engine);
 }
 
-void PdfReaderView::openDocument(QIODevice* device, int startPage, qreal startOffset, qreal startZoom)
+void PdfReaderView::openDocument(std::shared_ptr<QIODevice> device, int startPage, qreal startOffset,
+                                 qreal startZoom)
 {
     setDocument(nullptr);
     if (!device)
         return;
     m_startOffset = startOffset;
     m_startZoom = startZoom;
-    startJob({EngineJob::Kind::Load, startPage, {}, m_generation, 0, {}, 0}, [engine = m_pdfEngine, device,
-                                                                              startPage] {
-        EngineResult result;
-        result.opened = std::make_shared<OpenedDocument>();
-        std::unique_ptr<ReaderDocument> document = engine->open(device);
-        if (!document)
+    startJob(
+        {EngineJob::Kind::Load, startPage, {}, m_generation, 0, {}, 0},
+        [engine = m_pdfEngine, device = std::move(device), startPage] {
+            EngineResult result;
+            result.opened = std::make_shared<OpenedDocument>();
+            std::unique_ptr<ReaderDocument> read = engine->open(device.get());
+            if (!read)
+                return result;
+            // The document holds the device it reads, so that whoever lets go of it last frees both, in that order.
+            struct Book {
+                std::shared_ptr<QIODevice> device;
+                std::unique_ptr<ReaderDocument> document;
+            };
+            auto book = std::make_shared<Book>(Book{device, std::move(read)});
+            std::shared_ptr<ReaderDocument> document(book, book->document.get());
+            // The sizes the first layout needs, read here rather than on the UI thread or in a job of their
+            // own: the first page's (every page's estimate) and those of the page it opens at and the next.
+            const int count = document->pageCount();
+            const int start = std::clamp(startPage, 0, std::max(0, count - 1));
+            for (int page : {0, start, start + 1})
+                if (page < count && (result.sizes.isEmpty() || page > result.sizes.last().first))
+                    result.sizes.append({page, document->pageSize(page)});
+            result.opened->document = std::move(document);
             return result;
-        // The sizes the first layout needs, read here rather than on the UI thread or in a job of their
-        // own: the first page's (every page's estimate) and those of the page it opens at and the next.
-        const int count = document->pageCount();
-        const int start = std::clamp(startPage, 0, std::max(0, count - 1));
-        for (int page : {0, start, start + 1})
-            if (page < count && (result.sizes.isEmpty() || page > result.sizes.last().first))
-                result.sizes.append({page, document->pageSize(page)});
-        result.opened->document = std::move(document);
-        return result;
-    });
+        });
 }
 
 void PdfReaderView::setDocument(ReaderDocument* document, int startPage, qreal startOffset, qreal startZoom)
 {
-    waitForEngine();
-    m_selector.setDocument(document);
-    m_document = document;
-    // The one openDocument made goes when another document replaces it.
-    if (m_opened && m_opened.get() != document)
-        m_opened.reset();
+    showHeldDocument(std::shared_ptr<ReaderDocument>(document, [](ReaderDocument*) {}), false, startPage,
+                     startOffset, startZoom);
+}
+
+void PdfReaderView::showHeldDocument(std::shared_ptr<ReaderDocument> document, bool owned, int startPage,
+                                     qreal startOffset, qreal startZoom)
+{
+    letGoOfEngine();
+    m_selector.setDocument(document.get());
+    m_document = document.get();
+    // The one openDocument made goes when another document replaces it, unless a job still holds it.
+    m_held = m_document ? std::move(document) : nullptr;
+    m_ownsDocument = owned && m_document;
     m_openFailed = false;
     m_startPage = startPage;
-    if (document) {
+    if (m_document) {
         m_startOffset = startOffset;
         m_startZoom = startZoom;
     }
@@ -157,7 +207,7 @@ void PdfReaderView::setDocument(ReaderDocument* document, int startPage, qreal s
 
 void PdfReaderView::documentStatusChanged()
 {
-    waitForEngine();
+    letGoOfEngine();
     ++m_generation;
     m_pages.clear();
     m_unrenderable.clear();
@@ -197,7 +247,7 @@ void PdfReaderView::documentStatusChanged()
     const qreal offset = std::clamp(m_startOffset, qreal(0), qreal(1));
     const QRectF startRect = m_layout.pageRect(start);
     verticalScrollBar()->setValue(
-        start > 0 || offset > 0 ? int(std::ceil(startRect.top() + offset * startRect.height())) : 0);
+        start > 0 || offset > 0 ? scrollValue(startRect.top() + offset * startRect.height()) : 0);
     m_startOffset = 0;
     m_startZoom = 1;
     updateCentrePage();
@@ -216,8 +266,8 @@ void PdfReaderView::relayout(std::optional<PdfPagePoint> keepAtTop)
     updateScrollBars();
     if (keepAtTop && keepAtTop->page >= 0) {
         const QPointF strip = m_layout.toStripPoint(keepAtTop->page, keepAtTop->point);
-        horizontalScrollBar()->setValue(qRound(strip.x()));
-        verticalScrollBar()->setValue(qRound(strip.y()));
+        horizontalScrollBar()->setValue(roundedScrollValue(strip.x()));
+        verticalScrollBar()->setValue(roundedScrollValue(strip.y()));
     }
 }
 
@@ -225,10 +275,10 @@ void PdfReaderView::updateScrollBars()
 {
     const QSizeF content = m_layout.contentSize();
     const QSize view = viewport()->size();
-    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(content.height())) - view.height()));
+    verticalScrollBar()->setRange(0, std::max(0, scrollValue(content.height()) - view.height()));
     verticalScrollBar()->setPageStep(view.height());
     verticalScrollBar()->setSingleStep(kLineStep);
-    horizontalScrollBar()->setRange(0, std::max(0, int(std::ceil(content.width())) - view.width()));
+    horizontalScrollBar()->setRange(0, std::max(0, scrollValue(content.width()) - view.width()));
     horizontalScrollBar()->setPageStep(view.width());
     horizontalScrollBar()->setSingleStep(kLineStep);
 }
@@ -276,7 +326,7 @@ void PdfReaderView::goToPage(int page)
         return;
     page = std::clamp(page, 0, m_layout.pageCount() - 1);
     m_scrollAnimation->stop();
-    verticalScrollBar()->setValue(int(std::ceil(m_layout.pageRect(page).top())));
+    verticalScrollBar()->setValue(scrollValue(m_layout.pageRect(page).top()));
     requestVisiblePages();
 }
 
@@ -290,9 +340,9 @@ void PdfReaderView::revealPageRect(int page, const QRectF& rect)
     const QRectF seen(scrollOffset(), viewport()->size());
     m_scrollAnimation->stop();
     if (strip.top() < seen.top() + kRoom || strip.bottom() > seen.bottom() - kRoom)
-        verticalScrollBar()->setValue(qRound(strip.top() - viewport()->height() / 3.0));
+        verticalScrollBar()->setValue(roundedScrollValue(strip.top() - viewport()->height() / 3.0));
     if (strip.left() < seen.left() + kRoom || strip.right() > seen.right() - kRoom)
-        horizontalScrollBar()->setValue(qRound(strip.center().x() - viewport()->width() / 2.0));
+        horizontalScrollBar()->setValue(roundedScrollValue(strip.center().x() - viewport()->width() / 2.0));
     requestVisiblePages();
 }
 
@@ -320,7 +370,7 @@ void PdfReaderView::goToPagePoint(PdfPagePoint point)
     const QSizeF size = m_layout.pagePointSize(point.page);
     const qreal y = std::clamp(point.point.y(), qreal(0), size.height());
     m_scrollAnimation->stop();
-    verticalScrollBar()->setValue(int(std::ceil(m_layout.toStripPoint(point.page, QPointF(0, y)).y())));
+    verticalScrollBar()->setValue(scrollValue(m_layout.toStripPoint(point.page, QPointF(0, y)).y()));
     requestVisiblePages();
 }
 
@@ -418,8 +468,8 @@ void PdfReaderView::setZoom(qreal zoom, std::optional<QPointF> anchor)
     stopRender();
     relayout();
     const QPointF strip = m_layout.toStripPoint(fixed.page, fixed.point);
-    horizontalScrollBar()->setValue(qRound(strip.x() - at.x()));
-    verticalScrollBar()->setValue(qRound(strip.y() - at.y()));
+    horizontalScrollBar()->setValue(roundedScrollValue(strip.x() - at.x()));
+    verticalScrollBar()->setValue(roundedScrollValue(strip.y() - at.y()));
     requestVisiblePages();
     viewport()->update();
     Q_EMIT zoomChanged(m_zoom);
@@ -431,7 +481,18 @@ void PdfReaderView::zoomOut() { setZoom(m_zoom / kZoomStep); }
 
 QSize PdfReaderView::wantedImageSize(int page) const
 {
-    const QSizeF size = m_layout.pageRect(page).size() * viewport()->devicePixelRatioF();
+    QSizeF size = m_layout.pageRect(page).size() * viewport()->devicePixelRatioF();
+    if (!(size.width() >= 1 && size.height() >= 1))
+        return {1, 1};
+    // A page larger than an image may be is drawn smaller, and scaled up when painted.
+    qreal shrink = std::min(
+        {qreal(1), ReaderLimits::kMaxImageSide / size.width(), ReaderLimits::kMaxImageSide / size.height()});
+    const qreal pixels = size.width() * size.height() * shrink * shrink;
+    if (pixels > qreal(ReaderLimits::kMaxImagePixels))
+        shrink *= std::sqrt(qreal(ReaderLimits::kMaxImagePixels) / pixels);
+    size *= shrink;
+    if (shrink < 1)
+        return {std::max(1, int(size.width())), std::max(1, int(size.height()))};
     return {std::max(1, qRound(size.width())), std::max(1, qRound(size.height()))};
 }
 
@@ -467,6 +528,9 @@ void PdfReaderView::requestVisiblePages()
         else
             ++it;
     }
+    // A page scrolled away while it is drawn is stopped, so the pages now in view come next.
+    if (m_job && m_job->kind == EngineJob::Kind::Render && !pagesWanted().contains(m_job->page))
+        stopRender();
     readVisibleLinks();
     startEngineJob();
 }
@@ -497,11 +561,11 @@ void PdfReaderView::startEngineJob()
         EngineTask task = m_tasks.takeFirst();
         if (!task.owner)
             continue;
-        ReaderDocument* document = m_document;
+        std::shared_ptr<ReaderDocument> document = m_held;
         EngineJob job{EngineJob::Kind::Task, -1, {}, m_generation, 0, task.owner, task.cancelMark};
         startJob(std::move(job), [document, work = std::move(task.work)] {
             EngineResult result;
-            result.then = work(document);
+            result.then = work(document.get());
             return result;
         });
         return;
@@ -541,12 +605,12 @@ void PdfReaderView::startJob(EngineJob job, std::function<EngineResult()> work)
 void PdfReaderView::startRender(int page)
 {
     const QSize size = wantedImageSize(page);
-    ReaderDocument* document = m_document;
+    std::shared_ptr<ReaderDocument> document = m_held;
     m_renderStop = std::make_shared<std::atomic_bool>(false);
     startJob({EngineJob::Kind::Render, page, size, m_generation, 0, {}, 0},
              [renderer = m_renderer, document, page, size, stop = m_renderStop] {
                  EngineResult result;
-                 result.image = renderer ? renderer(document, page, size)
+                 result.image = renderer ? renderer(document.get(), page, size)
                                          : document->render({page, size, {}, true}, stop.get());
                  result.cancelled = stop->load();
                  // The format painting uses: converted here rather than on the UI thread at every paint.
@@ -558,7 +622,7 @@ void PdfReaderView::startRender(int page)
 
 void PdfReaderView::startMeasure(QList<int> pages, bool sliced)
 {
-    ReaderDocument* document = m_document;
+    std::shared_ptr<ReaderDocument> document = m_held;
     startJob({EngineJob::Kind::Measure, -1, {}, m_generation, 0, {}, 0},
              [document, pages = std::move(pages), sliced] {
                  EngineResult result;
@@ -582,14 +646,13 @@ void PdfReaderView::engineJobFinished()
     if (job.generation == m_generation && job.kind == EngineJob::Kind::Load) {
         m_job.reset();
         m_loadedSizes = std::move(result.sizes);
-        std::unique_ptr<ReaderDocument> opened = std::move(result.opened->document);
+        std::shared_ptr<ReaderDocument> opened = std::move(result.opened->document);
         if (!opened) {
             m_openFailed = true;
             documentStatusChanged();
             return;
         }
-        m_opened = std::move(opened);
-        setDocument(m_opened.get(), job.page, m_startOffset, m_startZoom);
+        showHeldDocument(std::move(opened), true, job.page, m_startOffset, m_startZoom);
         return;
     }
     // The job counts as running until its result is in place, so nothing it causes starts another one early.
@@ -646,7 +709,7 @@ void PdfReaderView::applyPageSizes(const QList<std::pair<int, QSizeF>>& sizes)
     updateScrollBars();
     const PdfPagePoint kept = m_sizeAnchor->first;
     const QPointF strip = m_layout.toStripPoint(kept.page, kept.point) - centre;
-    const QPoint target(qRound(strip.x()), qRound(strip.y()));
+    const QPoint target(roundedScrollValue(strip.x()), roundedScrollValue(strip.y()));
     const int shift = target.y() - verticalScrollBar()->value();
     horizontalScrollBar()->setValue(target.x());
     verticalScrollBar()->setValue(target.y());
@@ -861,8 +924,8 @@ bool PdfReaderView::viewportEvent(QEvent* event)
         auto* help = static_cast<QHelpEvent*>(event);
         const std::optional<PdfLink> link = linkAt(help->pos());
         if (link && !link->isInternal())
-            QToolTip::showText(help->globalPos(), tr(texts::kOutsideLinkNotOpened).arg(link->url),
-                               viewport());
+            QToolTip::showText(help->globalPos(),
+                               plainToolTip(tr(texts::kOutsideLinkNotOpened).arg(link->url)), viewport());
         else
             QToolTip::hideText();
         return true;

@@ -51,15 +51,19 @@ public:
     // Draws one page at the given size in pixels; runs on a worker thread, never two at once for one view.
     using PageRenderer = std::function<QImage(ReaderDocument* document, int page, QSize size)>;
 
-    // The caller keeps the document alive while the view shows it. Opens at startPage's top (clamped to the
+    // The caller keeps the document alive while the view shows it (the view waits for its worker before it lets
+    // go of such a document). Opens at startPage's top (clamped to the
     // document), zoom 1. startOffset (0 to 1) places the view's top that far down the start page, and startZoom
     // (1 to 3) is the zoom it opens at: where the reader left the book.
     void setDocument(ReaderDocument* document, int startPage = 0, qreal startOffset = 0, qreal startZoom = 1);
     // Opens the book on device with the view's engine on a worker thread (a long book takes the engine a while
     // to read), then shows it as setDocument does; the view keeps that document until another replaces it. Until
-    // then the view is empty; a device that holds no readable PDF shows a short message. The caller keeps the
-    // device alive, and reads nothing from it, while the view may use it.
-    void openDocument(QIODevice* device, int startPage = 0, qreal startOffset = 0, qreal startZoom = 1);
+    // then the view is empty; a device that holds no readable PDF shows a short message. The caller reads
+    // nothing from the device while the view may use it. The document and the device are shared with the job
+    // on the worker: closing or replacing the book never waits for a job under way, whose result is dropped,
+    // and whichever lets go last (the view, or the job when it ends) frees the document, then the device.
+    void openDocument(std::shared_ptr<QIODevice> device, int startPage = 0, qreal startOffset = 0,
+                      qreal startZoom = 1);
     // The engine openDocument uses; Poppler unless set.
     void setEngine(std::shared_ptr<ReaderEngine> engine);
     ReaderDocument* document() const { return m_document; }
@@ -155,7 +159,7 @@ private:
     // The document a load made, taken out by the UI thread: the job's result, which the future keeps a copy of,
     // then holds nothing.
     struct OpenedDocument {
-        std::unique_ptr<ReaderDocument> document;
+        std::shared_ptr<ReaderDocument> document;
     };
     // What one worker job brings back: a page's image, a document, or the real sizes of some pages.
     struct EngineResult {
@@ -180,6 +184,8 @@ private:
         quint64 cancelMark = 0;
     };
 
+    void showHeldDocument(std::shared_ptr<ReaderDocument> document, bool owned, int startPage,
+                          qreal startOffset, qreal startZoom);
     void documentStatusChanged();
     void stopRender();
     void relayout(std::optional<PdfPagePoint> keepAtTop = std::nullopt);
@@ -194,7 +200,8 @@ private:
     void engineJobFinished();
     void renderFinished(int page, QSize size, QImage image, bool cancelled);
     void applyPageSizes(const QList<std::pair<int, QSizeF>>& sizes);
-    void waitForEngine();
+    void letGoOfEngine();
+    void restartEngineWatcher();
     void scrollBy(QPointF delta);
     void smoothScrollTo(int value);
     void smoothScrollBy(int delta);
@@ -208,7 +215,10 @@ private:
     void updateLinkCursor(QPointF viewportPosition);
 
     ReaderDocument* m_document = nullptr;
-    std::unique_ptr<ReaderDocument> m_opened; // what openDocument made
+    // m_document as the worker's jobs hold it: what openDocument made (owning it and its device), or one the
+    // caller owns (not owning it: the view then waits for its jobs before letting go of it).
+    std::shared_ptr<ReaderDocument> m_held;
+    bool m_ownsDocument = false;
     bool m_openFailed = false;
     std::shared_ptr<ReaderEngine> m_pdfEngine;
     int m_startPage = 0;

@@ -201,11 +201,8 @@ PdfViewerScreen::~PdfViewerScreen()
     dispose();
     // Silent before the view goes: nothing is left waiting for the pages' text.
     m_readAloud->setText(nullptr);
-    // The reader's worker may still be rendering from the document: it goes first, with the document it opened,
-    // then the book it reads from, which wipes what it decrypted.
-    delete m_reader;
-    m_reader = nullptr;
-    m_pdf.reset();
+    // Nothing waits here for the reader's worker: a page it is drawing holds the document and the book it reads
+    // from, and the last of them to let go frees the document, then the book, which wipes what it decrypted.
 }
 
 bool PdfViewerScreen::capturePrevented() const { return m_capture->capturePrevented; }
@@ -265,7 +262,7 @@ void PdfViewerScreen::showDocument(std::unique_ptr<QIODevice> pdf)
     if (m_context.preferences)
         if (const auto text = m_context.preferences->getString(readingPositionKey(m_book.contentCode)))
             start = ReadingPosition::fromText(*text).value_or(ReadingPosition{});
-    m_reader->openDocument(m_pdf.get(), start.page, start.offset, start.zoom);
+    m_reader->openDocument(m_pdf, start.page, start.offset, start.zoom);
     showBody(Body::Viewer);
 }
 

@@ -99,8 +99,9 @@ private:
     bool m_disposed = false;
     Body m_bodyState = Body::Decrypting;
 
-    // The book as the document reads it: decrypted a piece at a time, never whole, never on disk.
-    std::unique_ptr<QIODevice> m_pdf;
+    // The book as the document reads it: decrypted a piece at a time, never whole, never on disk. Shared with the
+    // reader's document, which may outlive the page while its worker finishes a page.
+    std::shared_ptr<QIODevice> m_pdf;
 
     QToolButton* m_returnOnline;
     QToolButton* m_pageIndicator;

@@ -1,6 +1,7 @@
 #include "app/reader/reader_engine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace lorevane {
@@ -152,34 +153,144 @@ QList<QList<QRectF>> PageText::find(const QString& query) const
 
 ReaderDocument::~ReaderDocument() = default;
 
+namespace {
+
+bool isFinite(QRectF r)
+{
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) &&
+           std::isfinite(r.height());
+}
+
+QRectF scaled(QRectF r, qreal scale)
+{
+    return scale == 1 ? r : QRectF(r.topLeft() * scale, r.size() * scale);
+}
+
+// A word within the limits: its text cut (its characters' boxes with it), its boxes in the page's bounded points.
+TextWord boundedWord(TextWord word, qreal scale)
+{
+    if (word.text.size() > ReaderLimits::kMaxWordLength) {
+        const bool perCharacter = word.characters.size() == word.text.size();
+        word.text.truncate(ReaderLimits::kMaxWordLength);
+        if (perCharacter)
+            word.characters.resize(ReaderLimits::kMaxWordLength);
+        else
+            word.characters.clear();
+    }
+    if (!std::all_of(word.characters.cbegin(), word.characters.cend(), isFinite))
+        word.characters.clear();
+    word.box = scaled(word.box, scale);
+    for (QRectF& box : word.characters)
+        box = scaled(box, scale);
+    return word;
+}
+
+} // namespace
+
+qreal ReaderDocument::pageScale(int page)
+{
+    const QSizeF size = readPageSize(page);
+    const qreal width = size.width();
+    const qreal height = size.height();
+    if (!std::isfinite(width) || !std::isfinite(height) || width < ReaderLimits::kMinPageSide ||
+        height < ReaderLimits::kMinPageSide)
+        return 0;
+    return std::min(qreal(1), ReaderLimits::kMaxPageSide / std::max(width, height));
+}
+
 QSizeF ReaderDocument::pageSize(int page)
 {
+    if (page < 0 || page >= pageCount())
+        return {};
     const std::lock_guard lock(m_calls);
-    return readPageSize(page);
+    const QSizeF size = readPageSize(page);
+    const qreal scale = pageScale(page);
+    if (scale <= 0)
+        return {};
+    // A side kept at a point at least, however thin the page is beside its length.
+    return {std::max(size.width() * scale, ReaderLimits::kMinPageSide),
+            std::max(size.height() * scale, ReaderLimits::kMinPageSide)};
 }
 
 QImage ReaderDocument::render(const RenderRequest& request, const std::atomic_bool* cancelled)
 {
+    const QSize whole = request.imageSize;
+    const QRect region = request.region.isEmpty() ? QRect(QPoint(0, 0), whole)
+                                                  : request.region.intersected(QRect(QPoint(0, 0), whole));
+    if (request.page < 0 || request.page >= pageCount() || whole.isEmpty() ||
+        whole.width() > ReaderLimits::kMaxImageSide || whole.height() > ReaderLimits::kMaxImageSide ||
+        region.isEmpty() || qint64(region.width()) * region.height() > ReaderLimits::kMaxImagePixels)
+        return {};
+    // No longer wanted while it waited for the call under way: the engine is not asked at all.
+    if (cancelled && cancelled->load())
+        return {};
     const std::lock_guard lock(m_calls);
-    return renderRegion(request, cancelled);
+    if (cancelled && cancelled->load())
+        return {};
+    // A page whose size is absurd is drawn by no engine: it may make one allocate beyond any image.
+    if (pageScale(request.page) <= 0)
+        return {};
+    return renderRegion({request.page, whole, region, request.annotations}, cancelled);
 }
 
 PageText ReaderDocument::text(int page)
 {
+    PageText bounded;
+    if (page < 0 || page >= pageCount())
+        return bounded;
     const std::lock_guard lock(m_calls);
-    return readText(page);
+    const qreal scale = pageScale(page);
+    PageText read = readText(page);
+    const qsizetype kept = std::min(read.words.size(), ReaderLimits::kMaxWordsPerPage);
+    bounded.words.reserve(kept);
+    for (qsizetype i = 0; i < read.words.size() && bounded.words.size() < kept; ++i)
+        if (isFinite(read.words[i].box))
+            bounded.words << boundedWord(std::move(read.words[i]), scale > 0 ? scale : 1);
+    if (!bounded.words.isEmpty())
+        bounded.words.last().lineEnd = true;
+    return bounded;
 }
 
 QList<PdfLink> ReaderDocument::links(int page)
 {
+    QList<PdfLink> bounded;
+    if (page < 0 || page >= pageCount())
+        return bounded;
     const std::lock_guard lock(m_calls);
-    return readLinks(page);
+    const qreal scale = pageScale(page);
+    for (PdfLink& link : readLinks(page)) {
+        if (bounded.size() >= ReaderLimits::kMaxLinksPerPage)
+            break;
+        if (!isFinite(link.area) || !link.area.isValid())
+            continue;
+        link.area = scaled(link.area, scale > 0 ? scale : 1);
+        if (link.url.isEmpty()) {
+            if (link.page < 0 || link.page >= pageCount())
+                continue;
+            const qreal targetScale = link.page == page ? scale : pageScale(link.page);
+            if (!std::isfinite(link.location.x()) || !std::isfinite(link.location.y()))
+                link.location = {};
+            link.location *= targetScale > 0 ? targetScale : 1;
+        } else {
+            link.url.truncate(ReaderLimits::kMaxUrlLength);
+        }
+        bounded << std::move(link);
+    }
+    return bounded;
 }
 
 PdfOutline ReaderDocument::outline(int maxEntries, int maxDepth)
 {
     const std::lock_guard lock(m_calls);
-    return readOutline(maxEntries, maxDepth);
+    PdfOutline outline =
+        readOutline(std::min(maxEntries, PdfOutline::kMaxEntries), std::min(maxDepth, PdfOutline::kMaxDepth));
+    for (PdfOutlineEntry& entry : outline.entries) {
+        entry.title.truncate(ReaderLimits::kMaxTitleLength);
+        if (entry.page >= pageCount())
+            entry.page = -1;
+        entry.top = entry.page < 0 || !std::isfinite(entry.top) ? -1 : std::min(entry.top, qreal(1));
+    }
+    return outline;
 }
 
 ReaderEngine::~ReaderEngine() = default;

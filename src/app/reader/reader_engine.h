@@ -11,6 +11,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -74,6 +75,25 @@ struct RenderRequest {
     bool annotations = true;
 };
 
+// What a book may make the reader hold, whatever its engine reports: the document's calls bound their results to
+// these, so a damaged or hostile file cannot make the view lay out, draw or keep an absurd amount.
+struct ReaderLimits {
+    static constexpr int kMaxPages = 100'000; // the longest real books have a few thousand
+    // Points (200 inches, the largest page the PDF format allows); a page's longer side beyond it is scaled
+    // down to it, with its text and links. A side under a point makes the page unreadable.
+    static constexpr qreal kMaxPageSide = 14'400;
+    static constexpr qreal kMinPageSide = 1;
+    static constexpr qsizetype kMaxWordsPerPage = 20'000; // a dense real page has a few thousand
+    static constexpr qsizetype kMaxWordLength = 1'000;    // QChars; a long address with no space fits
+    static constexpr qsizetype kMaxLinksPerPage = 2'000;  // reference manuals have up to about a hundred
+    static constexpr qsizetype kMaxUrlLength = 4'096;     // QChars of a link's address (only ever shown)
+    static constexpr qsizetype kMaxTitleLength = 1'000;   // QChars of the book's title or an outline entry's
+    // A render's whole page and region, in pixels: QPainter's raster coordinates end at 32767, and an A4 page
+    // at zoom 3 on a screen of twice the density is 32 M pixels (128 MiB).
+    static constexpr int kMaxImageSide = 32'767;
+    static constexpr qint64 kMaxImagePixels = 48'000'000;
+};
+
 // An open book, whichever engine reads it. Calls may come from any thread: the document serialises them (a
 // call waits for the one under way: a text request from the UI thread waits for the worker's page render, or
 // for the whole outline while it is read) and the adapters keep no thread affinity. pageCount() and title() are
@@ -82,16 +102,18 @@ class LOREVANE_APP_EXPORT ReaderDocument {
 public:
     virtual ~ReaderDocument();
 
-    int pageCount() const { return m_pageCount; }
+    int pageCount() const { return std::min(m_pageCount, ReaderLimits::kMaxPages); }
     // The book's title from its metadata; empty when it has none.
-    QString title() const { return m_title; }
+    QString title() const { return m_title.left(ReaderLimits::kMaxTitleLength); }
 
-    // In points; an empty size for a page the engine cannot read.
+    // In points; an empty size for a page the engine cannot read. Every result below is bounded by
+    // ReaderLimits, and a page outside pageCount() has none.
     QSizeF pageSize(int page);
     // The region as an ARGB32_Premultiplied image of the region's size, or a null image when the page cannot be
-    // drawn or `cancelled` was set (from any thread) before the render ended. An engine that cannot stop a page
-    // under way checks the flag before and after it, and drops the image. The paper may be left transparent:
-    // paint white beneath.
+    // drawn, the image would be larger than ReaderLimits allow, or `cancelled` was set (from any thread) before
+    // the render ended; a render cancelled while it waits for the call under way never reaches the engine. An
+    // engine that cannot stop a page under way checks the flag before and after it, and drops the image. The
+    // paper may be left transparent: paint white beneath.
     QImage render(const RenderRequest& request, const std::atomic_bool* cancelled = nullptr);
     PageText text(int page);
     // Links with a valid area and a target (a page of this book or an address); empty for a page without any.
@@ -111,6 +133,9 @@ protected:
     QString m_title;
 
 private:
+    // How much a page oversized beyond ReaderLimits is scaled down (1 for any other page); 0 when unreadable.
+    qreal pageScale(int page);
+
     std::mutex m_calls;
 };
 

@@ -43,11 +43,13 @@ public:
         layout->setSpacing(16);
         auto* title = new QLabel(options.title, this);
         title->setObjectName(pinned::app::objects::kDialogTitle);
+        title->setTextFormat(Qt::PlainText);
         QFont f = title->font();
         f.setPointSizeF(f.pointSizeF() * 1.4);
         title->setFont(f);
         auto* text = new QLabel(options.text, this);
         text->setObjectName(pinned::app::objects::kDialogText);
+        text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
         layout->addWidget(title);
         layout->addWidget(text);

@@ -18,6 +18,8 @@ public:
         : QLabel(text, page)
     {
         setObjectName(pinned::app::objects::kNotice);
+        // A notice may name a book: its title is shown as written, never as markup.
+        setTextFormat(Qt::PlainText);
         setWordWrap(true);
         setMargin(14);
         setAttribute(Qt::WA_TransparentForMouseEvents);

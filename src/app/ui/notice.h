@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/app_export.h"
+
 #include <QString>
 
 class QWidget;
@@ -8,6 +10,6 @@ namespace lorevane {
 
 // A short message at the bottom of the page, shown for `milliseconds` and then removed. A new notice on the same
 // page replaces the one still showing.
-void showNotice(QWidget* page, const QString& text, int milliseconds = 4000);
+LOREVANE_APP_EXPORT void showNotice(QWidget* page, const QString& text, int milliseconds = 4000);
 
 } // namespace lorevane

@@ -1,0 +1,12 @@
+#include "app/ui/plain_text.h"
+
+#include <QTextDocument>
+
+namespace lorevane {
+
+QString plainToolTip(const QString& text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}
+
+} // namespace lorevane
