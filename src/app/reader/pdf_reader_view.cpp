@@ -515,7 +515,7 @@ void PdfReaderView::startJob(EngineJob job, std::function<EngineResult()> work)
 {
     job.serial = ++m_jobSerial;
     m_job = job;
-    m_engine->setFuture(QtConcurrent::run(std::move(work)));
+    m_engine->setFuture(QtConcurrent::run(&readerEngineThread(), std::move(work)));
 }
 
 void PdfReaderView::startRender(int page)

@@ -1,5 +1,7 @@
 #include "app/reader/reader_engine.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <limits>
 
@@ -183,5 +185,23 @@ PdfOutline ReaderDocument::outline(int maxEntries, int maxDepth)
 }
 
 ReaderEngine::~ReaderEngine() = default;
+
+namespace {
+
+// A pool of one thread that never expires: a thread that ended would take its warm heap with it.
+struct EngineThread : QThreadPool {
+    EngineThread()
+    {
+        setMaxThreadCount(1);
+        setExpiryTimeout(-1);
+        setObjectName(QStringLiteral("reader engine"));
+    }
+};
+
+Q_GLOBAL_STATIC(EngineThread, engineThread)
+
+} // namespace
+
+QThreadPool& readerEngineThread() { return *engineThread(); }
 
 } // namespace lorevane
