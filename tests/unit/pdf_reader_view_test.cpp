@@ -262,6 +262,63 @@ TEST(PdfReaderView, OpensWhereTheReaderLeftItFollowsTheCentrePageAndReadsAtNight
     EXPECT_DOUBLE_EQ(view.zoom(), 1);
 }
 
+// A book opened from its file comes with its start page already drawn by the load, at exactly the size the
+// layout gives it (zoomed, on a page of another size than the first), or drawn by the view's own renderer when
+// one replaces the engine's.
+TEST(PdfReaderView, AnOpenedBookShowsItsStartPageAtTheLayoutsSizeFromTheFirstSignal)
+{
+    struct Case {
+        QByteArray pdf;
+        int start;
+        qreal zoom;
+    };
+    const QList<Case> cases = {
+        {test::makeSamplePdf(30, 5), 0, 1},
+        {test::makeSamplePdf(30, 5), 29, 1.37},
+        {test::makeMixedSizePdf(4), 1, 2.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "start " << c.start << " zoom " << c.zoom);
+        QByteArray bytes = c.pdf;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        PdfReaderView view;
+        view.resize(640, 480);
+        view.show();
+        int firstSignal = -1;
+        bool drawnAtFirstSignal = false;
+        QObject::connect(&view, &PdfReaderView::pageRendered, [&](int page) {
+            if (firstSignal < 0) {
+                firstSignal = page;
+                drawnAtFirstSignal = view.isPageRendered(page);
+            }
+        });
+        view.openDocument(&buffer, c.start, 0, c.zoom);
+        ASSERT_TRUE(test::waitUntil([&] { return firstSignal >= 0; }));
+        EXPECT_EQ(firstSignal, c.start);
+        EXPECT_TRUE(drawnAtFirstSignal);
+        EXPECT_EQ(view.currentPage(), c.start);
+        EXPECT_DOUBLE_EQ(view.zoom(), c.zoom);
+        view.setDocument(nullptr);
+    }
+
+    QByteArray bytes = test::makeSamplePdf(3, 2);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    PdfReaderView view;
+    view.resize(640, 480);
+    HeldRenderer renderer;
+    renderer.open(Qt::green);
+    view.setPageRenderer(renderer.function());
+    view.show();
+    view.openDocument(&buffer, 1);
+    ASSERT_TRUE(test::waitUntil([&] { return view.isPageRendered(1); }));
+    QImage painted(view.viewport()->size(), QImage::Format_RGB32);
+    view.viewport()->render(&painted);
+    EXPECT_TRUE(shows(painted, Qt::green)) << "the start page came from the engine, not the view's renderer";
+    view.setDocument(nullptr);
+}
+
 // Other engine work runs on the worker between the view's jobs, after the visible page, and hands its result
 // back on the UI thread; a cancelled task's result, or one for a document no longer shown, never arrives.
 TEST(PdfReaderView, EngineTasksRunOnTheWorkerAfterTheVisiblePageAndAreDroppedWhenCancelledOrStale)
