@@ -545,6 +545,7 @@ void PdfReaderView::startJob(EngineJob job, std::function<EngineResult()> work)
 {
     job.serial = ++m_jobSerial;
     m_job = job;
+    markReaderEngineWanted();
     m_engine->setFuture(QtConcurrent::run(&readerEngineThread(), std::move(work)));
 }
 

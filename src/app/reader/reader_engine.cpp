@@ -200,8 +200,14 @@ struct EngineThread : QThreadPool {
 
 Q_GLOBAL_STATIC(EngineThread, engineThread)
 
+std::atomic_bool g_engineWanted = false;
+
 } // namespace
 
 QThreadPool& readerEngineThread() { return *engineThread(); }
+
+void markReaderEngineWanted() { g_engineWanted.store(true, std::memory_order_relaxed); }
+
+bool isReaderEngineWanted() { return g_engineWanted.load(std::memory_order_relaxed); }
 
 } // namespace lorevane

@@ -134,5 +134,9 @@ public:
 // The one thread the viewer's engine work runs on, for the process's life: what the engine and the allocator
 // readied for one book (see ReaderEngine::warmUp) is still there for the next.
 LOREVANE_APP_EXPORT QThreadPool& readerEngineThread();
+// Said by work for a book before it is queued there: a warm-up still under way stops short, as the book would
+// otherwise wait behind it.
+LOREVANE_APP_EXPORT void markReaderEngineWanted();
+LOREVANE_APP_EXPORT bool isReaderEngineWanted();
 
 } // namespace lorevane

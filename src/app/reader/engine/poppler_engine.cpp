@@ -237,13 +237,16 @@ void PopplerEngine::warmUp()
         if (!keeper)
             return;
         // The memory a first page takes (the page's image, a copy of the book's cross-reference table, the
-        // parser's buffers), touched once here so that the book's first page finds it in place.
+        // parser's buffers), touched once here so that the book's first page finds it in place. A book asked
+        // for meanwhile stops it: what is left costs the book less than waiting for all of it.
         constexpr size_t kFirstPageBytes = 16 * 1024 * 1024;
         if (char* volatile scratch = static_cast<char*>(std::malloc(kFirstPageBytes))) {
-            for (size_t at = 0; at < kFirstPageBytes; at += 4096)
+            for (size_t at = 0; at < kFirstPageBytes && !isReaderEngineWanted(); at += 4096)
                 scratch[at] = 0;
             std::free(scratch);
         }
+        if (isReaderEngineWanted())
+            return;
         keeper->setRenderHint(Poppler::Document::Antialiasing);
         keeper->setRenderHint(Poppler::Document::TextAntialiasing);
         if (const std::unique_ptr<Poppler::Page> page = keeper->page(0))
