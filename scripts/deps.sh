@@ -11,6 +11,7 @@ packages=(
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   at-spi2-core python3-pyatspi xdotool
   fonts-dejavu-core desktop-file-utils appstream dpkg-dev curl openssl libnss3-tools
+  reuse
 )
 
 missing=()

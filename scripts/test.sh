@@ -4,7 +4,8 @@
 #   scripts/test.sh                  every suite of the dev build, then the unit and integration suites of the asan
 #                                    build (address and undefined-behaviour sanitizers)
 #   scripts/test.sh PRESET [-- ARGS] every suite of one preset (dev or asan); ARGS go to ctest
-# Either way it first checks that every C++ file is formatted (scripts/format.sh --check).
+# Either way it first checks that every C++ file is formatted (scripts/format.sh --check) and that every file names
+# its copyright and licence (reuse lint).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ $# -eq 0 ]; then
@@ -18,9 +19,18 @@ fi
 
 "$root/scripts/deps.sh"
 
-# Unformatted code fails the run, after every test has still had its turn.
+# Unformatted code, or a file without its copyright and licence, fails the run after every test has still had its
+# turn.
 format_status=0
 "$root/scripts/format.sh" --check || format_status=1
+reuse_status=0
+if reuse_report=$(reuse --root "$root" lint 2>&1); then
+  echo "reuse: every file names its copyright and licence"
+else
+  printf '%s\n(scripts/spdx.sh adds the missing headers; .reuse/dep5 covers files that cannot hold one)\n' \
+    "$reuse_report" >&2
+  reuse_status=1
+fi
 
 for run in "${runs[@]}"; do
   cmake --preset "${run%%:*}" -S "$root" >/dev/null
@@ -67,7 +77,7 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-status=$format_status
+status=$((format_status | reuse_status))
 for run in "${runs[@]}"; do
   preset=${run%%:*}
   args=${run#*:}

@@ -86,6 +86,41 @@ inline constexpr char kCredentialStoreMissing[] = QT_TRANSLATE_NOOP(
     "lorevane::ReaderNotices",
     "Data masuk tidak dapat disimpan: layanan penyimpanan kunci (Secret Service) tidak tersedia di "
     "perangkat ini.");
+
+// The reader. PdfViewerScreen's title bar, find bar and messages:
+inline constexpr char kGoToPage[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Ke halaman");
+inline constexpr char kFindInBook[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Cari di buku");
+inline constexpr char kOutlineButton[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Daftar isi");
+inline constexpr char kNightMode[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Mode malam");
+// Followed by what went wrong.
+inline constexpr char kViewerError[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Error: ");
+inline constexpr char kPageOfPages[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Halaman %1 dari %2");
+inline constexpr char kPreviousMatch[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Hasil sebelumnya");
+inline constexpr char kNextMatch[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Hasil berikutnya");
+inline constexpr char kCloseFind[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Tutup pencarian");
+// Match counts: the first when the search stopped at its cap.
+inline constexpr char kMatchesCapped[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "%1+ hasil");
+inline constexpr char kMatches[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "%1 hasil");
+inline constexpr char kNotFound[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Tidak ditemukan");
+inline constexpr char kSearching[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Mencari…");
+inline constexpr char kViewerGoOnlineFirst[] = QT_TRANSLATE_NOOP(
+    "lorevane::PdfViewerScreen", "Pastikan terhubung ke internet untuk kembali ke mode online");
+
+// The page view (PdfReaderView).
+inline constexpr char kDamagedPdf[] =
+    QT_TRANSLATE_NOOP("lorevane::PdfReaderView", "Berkas PDF ini rusak dan tidak dapat ditampilkan.");
+inline constexpr char kOutsideLinkNotOpened[] =
+    QT_TRANSLATE_NOOP("lorevane::PdfReaderView", "Tautan ke luar buku tidak dibuka: %1");
+inline constexpr char kCopy[] = QT_TRANSLATE_NOOP("lorevane::PdfReaderView", "Salin");
+inline constexpr char kZoomIn[] = QT_TRANSLATE_NOOP("lorevane::PdfReaderView", "Perbesar");
+inline constexpr char kZoomOut[] = QT_TRANSLATE_NOOP("lorevane::PdfReaderView", "Perkecil");
+
+// The outline panel (PdfOutlinePanel and its model).
+inline constexpr char kOutlineEntry[] = QT_TRANSLATE_NOOP("lorevane::PdfOutlinePanel", "%1 (halaman %2)");
+inline constexpr char kOutlinePage[] = QT_TRANSLATE_NOOP("lorevane::PdfOutlinePanel", "Halaman %1");
+inline constexpr char kOutlineCurrent[] = QT_TRANSLATE_NOOP("lorevane::PdfOutlinePanel", "sedang dibaca");
+inline constexpr char kOutlineHeading[] = QT_TRANSLATE_NOOP("lorevane::PdfOutlinePanel", "Daftar isi");
+inline constexpr char kOutlineTree[] = QT_TRANSLATE_NOOP("lorevane::PdfOutlinePanel", "Daftar isi buku");
 } // namespace texts
 
 // Object names (tests find widgets by them; the style sheets name some).
@@ -110,6 +145,25 @@ inline constexpr QLatin1String kTitleBar{"titleBar"};
 inline constexpr QLatin1String kBackButton{"backButton"};
 inline constexpr QLatin1String kTitleText{"titleText"};
 inline constexpr QLatin1String kReturnOnlineButton{"returnOnlineButton"};
+inline constexpr QLatin1String kViewer{"pdfViewerPage"};
+inline constexpr QLatin1String kGoToPage{"goToPage"};
+inline constexpr QLatin1String kPageIndicator{"pageIndicator"};
+inline constexpr QLatin1String kFindButton{"findButton"};
+inline constexpr QLatin1String kOutlineButton{"outlineButton"};
+inline constexpr QLatin1String kNightModeButton{"nightModeButton"};
+inline constexpr QLatin1String kViewerErrorText{"viewerErrorText"};
+inline constexpr QLatin1String kReaderArea{"readerArea"};
+inline constexpr QLatin1String kSearchBar{"searchBar"};
+inline constexpr QLatin1String kSearchField{"searchField"};
+inline constexpr QLatin1String kSearchResults{"searchResults"};
+inline constexpr QLatin1String kSearchPrevious{"searchPrevious"};
+inline constexpr QLatin1String kSearchNext{"searchNext"};
+inline constexpr QLatin1String kSearchClose{"searchClose"};
+inline constexpr QLatin1String kReaderView{"pdfReaderView"};
+inline constexpr QLatin1String kReaderErrorText{"pdfErrorText"};
+inline constexpr QLatin1String kOutlinePanel{"outlinePanel"};
+inline constexpr QLatin1String kOutlineHeading{"outlineHeading"};
+inline constexpr QLatin1String kOutlineTree{"outlineTree"};
 } // namespace objects
 
 // Log lines, and the pieces that go into them.
@@ -143,6 +197,7 @@ inline constexpr char kConsoleError[] = "error";
 // lorevane.viewer
 inline constexpr QLatin1String kCoverTooLarge{"DEBUG__Cover image too large to show (%1 x %2 pixels): %3"};
 inline constexpr QLatin1String kListNotRead{"Error reading downloaded books: "};
+inline constexpr QLatin1String kViewerCaptureBlocked{"Screenshot prevention enabled for PDF viewer"};
 
 // lorevane.shell and lorevane.deeplink
 inline constexpr QLatin1String kIdleSignOut{
@@ -186,6 +241,7 @@ inline constexpr char kHostPreferences[] = "preferences store";
 
 inline constexpr QLatin1String kBrowserOffStack{"The offline bookshelf needs a page stack"};
 inline constexpr QLatin1String kShelfOffStack{"The bookshelf is not on a page stack"};
+inline constexpr QLatin1String kViewerOffStack{"The viewer is not on a page stack"};
 inline constexpr QLatin1String kNoTokenDecoder{"no token decoder"};
 inline constexpr QLatin1String kNoTokenCheck{"no way to ask the library"};
 } // namespace error

@@ -40,6 +40,10 @@ inline constexpr QLatin1String kReadingPositionPrefix{"reading_position_"};
 inline constexpr char kPositionPage[] = "page";
 inline constexpr char kPositionOffset[] = "offset";
 inline constexpr char kPositionZoom[] = "zoom";
+// The reader's night mode, "1" on and "0" off.
+inline constexpr QLatin1String kNightReadingKey{"night_reading"};
+inline constexpr QLatin1String kNightReadingOn{"1"};
+inline constexpr QLatin1String kNightReadingOff{"0"};
 } // namespace prefs
 
 // Names in the documents directory, and what a kept book index is keyed with.

@@ -36,6 +36,7 @@ expected="./usr/bin/lorevane
 ./usr/lib/lorevane/liblorevane-app.so
 ./usr/share/applications/com.lorevane.edu.desktop
 ./usr/share/dbus-1/services/com.lorevane.edu.service
+./usr/share/doc/lorevane/copyright
 ./usr/share/icons/hicolor/128x128/apps/lorevane.png
 ./usr/share/icons/hicolor/256x256/apps/lorevane.png
 ./usr/share/icons/hicolor/48x48/apps/lorevane.png
@@ -75,6 +76,14 @@ grep -qx 'Name=com.lorevane.edu' "$service" || fail "the bus service's name"
 grep -qx 'Exec=/usr/bin/lorevane --gapplication-service' "$service" || fail "the bus service's Exec: $(grep Exec "$service")"
 grep -q '^MimeType=.*x-scheme-handler/lorevane;' "$desktop" || fail "MimeType line"
 grep -qx 'Icon=lorevane' "$desktop" || fail "Icon line"
+
+# The copyright file names the program's licence, and every licence it names has its text (or says where it is).
+copyright="$root/usr/share/doc/lorevane/copyright"
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" || fail "copyright format line"
+awk '/^Files: \*$/ { f = 1 } f && /^License:/ { print; exit }' "$copyright" | grep -qx 'License: GPL-3.0+' || fail "the program's licence"
+for licence in $(sed -n 's/^License: //p' "$copyright" | sort -u); do
+  [ "$(grep -c "^License: $licence\$" "$copyright")" -ge 2 ] || fail "no text for the licence $licence"
+done
 
 metainfo="$root/usr/share/metainfo/com.lorevane.edu.metainfo.xml"
 appstreamcli validate --no-net "$metainfo" || fail "AppStream metainfo"

@@ -11,6 +11,10 @@
 #include <QSizeF>
 #include <QStringList>
 
+#include "app/reader/pdf_outline.h"
+
+#include <algorithm>
+
 namespace lorevane::test {
 
 // Line `line` of page `page`: distinct words, so a selection shows exactly where it starts and ends.
@@ -103,5 +107,20 @@ inline QByteArray makeNavigablePdf()
     };
     return sim::addPdfNavigation(makeSamplePdf(6, 5), outline, links);
 }
+
+// An outline as one line per entry, "title pPAGE yTOP" (TOP in points on a page `height` high), children indented:
+// what makeNavigablePdf()'s outline must come out as.
+inline QStringList outlineShape(const PdfOutline& outline, qreal height)
+{
+    QStringList shape;
+    for (const PdfOutlineEntry& entry : outline.entries)
+        shape << QStringLiteral("%1%2 p%3 y%4")
+                     .arg(entry.parent < 0 ? QString() : QStringLiteral("  "), entry.title)
+                     .arg(entry.page)
+                     .arg(qRound(std::max(entry.top, qreal(0)) * height));
+    return shape;
+}
+inline const QStringList kNavigableOutline{"Bab 1 Pembuka p0 y0", "  1.1 Latar p0 y140", "  1.2 Tujuan p1 y0",
+                                           "Bab 2 Isi p2 y200", "  2.1 Rincian p2 y300"};
 
 } // namespace lorevane::test

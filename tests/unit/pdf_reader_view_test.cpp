@@ -385,15 +385,7 @@ TEST(PdfReaderView, TheOutlineAndThePagesLinksAreReadFromTheBook)
     ASSERT_TRUE(book.document);
 
     const PdfOutline outline = book.document->outline();
-    QStringList shape;
-    const qreal pageHeight = book.document->pageSize(0).height();
-    for (const PdfOutlineEntry& entry : outline.entries)
-        shape << QStringLiteral("%1%2 p%3 y%4")
-                     .arg(entry.parent < 0 ? QString() : QStringLiteral("  "), entry.title)
-                     .arg(entry.page)
-                     .arg(qRound(std::max(entry.top, qreal(0)) * pageHeight));
-    EXPECT_EQ(shape, (QStringList{"Bab 1 Pembuka p0 y0", "  1.1 Latar p0 y140", "  1.2 Tujuan p1 y0",
-                                  "Bab 2 Isi p2 y200", "  2.1 Rincian p2 y300"}));
+    EXPECT_EQ(test::outlineShape(outline, book.document->pageSize(0).height()), test::kNavigableOutline);
     EXPECT_EQ(outline.topLevel, (QList<int>{0, 3}));
     EXPECT_EQ(outline.entries[3].children, QList<int>{4});
     // The deepest, last entry not after the page; nothing before the first entry's page.

@@ -146,14 +146,7 @@ TEST_F(ReaderEngineTest, TheOutlineAndLinksAreReadAsTheBookHasThem)
     ASSERT_TRUE(book.document);
     const qreal height = book.document->pageSize(0).height();
     const PdfOutline outline = book.document->outline();
-    QStringList shape;
-    for (const PdfOutlineEntry& entry : outline.entries)
-        shape << QStringLiteral("%1%2 p%3 y%4")
-                     .arg(entry.parent < 0 ? QString() : QStringLiteral("  "), entry.title)
-                     .arg(entry.page)
-                     .arg(qRound(std::max(entry.top, qreal(0)) * height));
-    EXPECT_EQ(shape, (QStringList{"Bab 1 Pembuka p0 y0", "  1.1 Latar p0 y140", "  1.2 Tujuan p1 y0",
-                                  "Bab 2 Isi p2 y200", "  2.1 Rincian p2 y300"}));
+    EXPECT_EQ(test::outlineShape(outline, height), test::kNavigableOutline);
     EXPECT_EQ(outline.topLevel, (QList<int>{0, 3}));
     EXPECT_EQ(book.document->outline(2, 32).entries.size(), 2) << "at most the entries asked for";
     EXPECT_EQ(book.document->outline(100, 1).entries.size(), 2) << "and only as deep";

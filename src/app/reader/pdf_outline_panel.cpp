@@ -1,5 +1,6 @@
 #include "app/reader/pdf_outline_panel.h"
 
+#include "app/pinned_strings.h"
 #include "app/reader/pdf_reader_view.h"
 
 #include <QFont>
@@ -10,6 +11,9 @@
 #include <QVBoxLayout>
 
 namespace lorevane {
+
+namespace texts = pinned::app::texts;
+namespace objects = pinned::app::objects;
 
 void PdfOutlineModel::setOutline(PdfOutline outline)
 {
@@ -78,13 +82,14 @@ QVariant PdfOutlineModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return index.column() == TitleColumn ? e.title : page;
     case Qt::ToolTipRole:
-        return e.page >= 0 ? tr("%1 (halaman %2)").arg(e.title, page) : e.title;
+        return e.page >= 0 ? tr(texts::kOutlineEntry).arg(e.title, page) : e.title;
     case Qt::AccessibleTextRole:
-        return index.column() == TitleColumn || page.isEmpty() ? e.title : tr("Halaman %1").arg(page);
+        return index.column() == TitleColumn || page.isEmpty() ? e.title : tr(texts::kOutlinePage).arg(page);
     case Qt::AccessibleDescriptionRole: {
-        QString description = e.page >= 0 ? tr("Halaman %1").arg(page) : QString();
+        QString description = e.page >= 0 ? tr(texts::kOutlinePage).arg(page) : QString();
         if (entry == m_current)
-            description += (description.isEmpty() ? QString() : QStringLiteral(", ")) + tr("sedang dibaca");
+            description +=
+                (description.isEmpty() ? QString() : QStringLiteral(", ")) + tr(texts::kOutlineCurrent);
         return description;
     }
     case Qt::FontRole:
@@ -107,21 +112,21 @@ PdfOutlinePanel::PdfOutlinePanel(PdfReaderView* reader, QWidget* parent)
     , m_model(new PdfOutlineModel(this))
     , m_tree(new QTreeView(this))
 {
-    setObjectName(QStringLiteral("outlinePanel"));
-    setAccessibleName(tr("Daftar isi"));
+    setObjectName(objects::kOutlinePanel);
+    setAccessibleName(tr(texts::kOutlineHeading));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* heading = new QLabel(tr("Daftar isi"), this);
-    heading->setObjectName(QStringLiteral("outlineHeading"));
+    auto* heading = new QLabel(tr(texts::kOutlineHeading), this);
+    heading->setObjectName(objects::kOutlineHeading);
     QFont headingFont = heading->font();
     headingFont.setBold(true);
     heading->setFont(headingFont);
     heading->setContentsMargins(12, 8, 12, 8);
     layout->addWidget(heading);
 
-    m_tree->setObjectName(QStringLiteral("outlineTree"));
-    m_tree->setAccessibleName(tr("Daftar isi buku"));
+    m_tree->setObjectName(objects::kOutlineTree);
+    m_tree->setAccessibleName(tr(texts::kOutlineTree));
     m_tree->setModel(m_model);
     m_tree->setHeaderHidden(true);
     // Rows of one height let the view lay out thousands of entries without measuring each.

@@ -1,5 +1,6 @@
 #include "app/reader/pdf_reader_view.h"
 
+#include "app/pinned_strings.h"
 #include "app/reader/engine/poppler_engine.h"
 
 #include <QApplication>
@@ -26,6 +27,9 @@
 
 namespace lorevane {
 
+namespace texts = pinned::app::texts;
+namespace objects = pinned::app::objects;
+
 namespace {
 
 constexpr qreal kZoomStep = 1.25;
@@ -46,12 +50,12 @@ PdfReaderView::PdfReaderView(QWidget* parent)
     : QAbstractScrollArea(parent)
     , m_pdfEngine(std::make_shared<PopplerEngine>())
     , m_engine(new QFutureWatcher<EngineResult>(this))
-    , m_errorLabel(new QLabel(tr("Berkas PDF ini rusak dan tidak dapat ditampilkan."), viewport()))
+    , m_errorLabel(new QLabel(tr(texts::kDamagedPdf), viewport()))
     , m_autoScroll(new QTimer(this))
     , m_linkTasks(new QObject(this))
     , m_scrollAnimation(new QVariantAnimation(this))
 {
-    setObjectName(QStringLiteral("pdfReaderView"));
+    setObjectName(objects::kReaderView);
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -60,7 +64,7 @@ PdfReaderView::PdfReaderView(QWidget* parent)
     // paintEvent covers every pixel, so scrolling can move what is drawn and paint only the new strip.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 
-    m_errorLabel->setObjectName(QStringLiteral("pdfErrorText"));
+    m_errorLabel->setObjectName(objects::kReaderErrorText);
     m_errorLabel->setAlignment(Qt::AlignCenter);
     m_errorLabel->setWordWrap(true);
     m_errorLabel->hide();
@@ -865,7 +869,7 @@ bool PdfReaderView::viewportEvent(QEvent* event)
         auto* help = static_cast<QHelpEvent*>(event);
         const std::optional<PdfLink> link = linkAt(help->pos());
         if (link && !link->isInternal())
-            QToolTip::showText(help->globalPos(), tr("Tautan ke luar buku tidak dibuka: %1").arg(link->url),
+            QToolTip::showText(help->globalPos(), tr(texts::kOutsideLinkNotOpened).arg(link->url),
                                viewport());
         else
             QToolTip::hideText();
@@ -981,12 +985,12 @@ void PdfReaderView::copySelection() const
 void PdfReaderView::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    QAction* copy = menu.addAction(tr("Salin"), this, &PdfReaderView::copySelection);
+    QAction* copy = menu.addAction(tr(texts::kCopy), this, &PdfReaderView::copySelection);
     copy->setShortcut(QKeySequence::Copy);
     copy->setEnabled(!m_selection.isEmpty());
     menu.addSeparator();
-    menu.addAction(tr("Perbesar"), this, &PdfReaderView::zoomIn)->setEnabled(m_zoom < kMaxZoom);
-    menu.addAction(tr("Perkecil"), this, &PdfReaderView::zoomOut)->setEnabled(m_zoom > kMinZoom);
+    menu.addAction(tr(texts::kZoomIn), this, &PdfReaderView::zoomIn)->setEnabled(m_zoom < kMaxZoom);
+    menu.addAction(tr(texts::kZoomOut), this, &PdfReaderView::zoomOut)->setEnabled(m_zoom > kMinZoom);
     menu.exec(event->globalPos());
 }
 

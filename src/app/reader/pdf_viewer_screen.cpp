@@ -1,6 +1,7 @@
 #include "app/reader/pdf_viewer_screen.h"
 
 #include "app/navigator.h"
+#include "app/pinned_strings.h"
 #include "app/reader/pdf_outline_panel.h"
 #include "app/reader/pdf_reader_view.h"
 #include "app/reader/pdf_search.h"
@@ -12,6 +13,7 @@
 #include "core/connectivity_probe.h"
 #include "core/logging.h"
 #include "core/models/reading_position.h"
+#include "core/pinned_strings.h"
 #include "core/ports/capture_guard.h"
 #include "core/ports/preferences.h"
 
@@ -33,9 +35,11 @@
 
 namespace lorevane {
 
+namespace texts = pinned::app::texts;
+namespace objects = pinned::app::objects;
+
 namespace {
 // Night reading is one choice for every book.
-const QString kNightReadingKey = QStringLiteral("night_reading");
 } // namespace
 
 struct PdfViewerScreen::CaptureState {
@@ -50,7 +54,7 @@ PdfViewerScreen::PdfViewerScreen(const AppContext& context, BorrowItem book, QWi
     , m_book(std::move(book))
     , m_capture(std::make_shared<CaptureState>(CaptureState{context.captureGuard}))
 {
-    setObjectName(QStringLiteral("pdfViewerPage"));
+    setObjectName(objects::kViewer);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -58,14 +62,14 @@ PdfViewerScreen::PdfViewerScreen(const AppContext& context, BorrowItem book, QWi
     connect(bar, &TitleBar::backClicked, this, &PdfViewerScreen::onBackRequested);
     // Where am I: the page under the view's centre, of how many; a click or Ctrl+G asks for a page to go to.
     m_goTo = new QLineEdit(bar);
-    m_goTo->setObjectName(QStringLiteral("goToPage"));
-    m_goTo->setPlaceholderText(tr("Ke halaman"));
-    m_goTo->setAccessibleName(tr("Ke halaman"));
+    m_goTo->setObjectName(objects::kGoToPage);
+    m_goTo->setPlaceholderText(tr(texts::kGoToPage));
+    m_goTo->setAccessibleName(tr(texts::kGoToPage));
     m_goTo->setFixedWidth(110);
     m_goTo->setVisible(false);
     bar->addStatus(m_goTo);
     m_pageIndicator = new QToolButton(bar);
-    m_pageIndicator->setObjectName(QStringLiteral("pageIndicator"));
+    m_pageIndicator->setObjectName(objects::kPageIndicator);
     m_pageIndicator->setAutoRaise(true);
     m_pageIndicator->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_pageIndicator->setVisible(false);
@@ -79,16 +83,16 @@ PdfViewerScreen::PdfViewerScreen(const AppContext& context, BorrowItem book, QWi
         m_goTo->hide();
         m_reader->setFocus();
     });
-    m_find = bar->addAction(QIcon(QStringLiteral(":/icons/search.svg")), tr("Cari di buku"),
-                            QStringLiteral("findButton"));
+    m_find = bar->addAction(QIcon(QStringLiteral(":/icons/search.svg")), tr(texts::kFindInBook),
+                            objects::kFindButton);
     // The book's outline beside the reader, once the book turns out to have one.
-    m_outlineButton = bar->addAction(QIcon(QStringLiteral(":/icons/outline.svg")), tr("Daftar isi"),
-                                     QStringLiteral("outlineButton"));
+    m_outlineButton = bar->addAction(QIcon(QStringLiteral(":/icons/outline.svg")), tr(texts::kOutlineButton),
+                                     objects::kOutlineButton);
     m_outlineButton->setCheckable(true);
     m_outlineButton->setVisible(false);
     // Night reading, remembered for the whole application.
-    m_night = bar->addAction(QIcon(QStringLiteral(":/icons/night.svg")), tr("Mode malam"),
-                             QStringLiteral("nightModeButton"));
+    m_night = bar->addAction(QIcon(QStringLiteral(":/icons/night.svg")), tr(texts::kNightMode),
+                             objects::kNightModeButton);
     m_night->setCheckable(true);
     m_returnOnline = bar->addReturnOnlineAction();
     connect(m_returnOnline, &QToolButton::clicked, this, [this] { startDetached(returnToOnline()); });
@@ -103,12 +107,12 @@ PdfViewerScreen::PdfViewerScreen(const AppContext& context, BorrowItem book, QWi
     progressLayout->addWidget(new BusyIndicator(progress), 0, Qt::AlignHCenter);
     progressLayout->addStretch();
     m_errorLabel = new QLabel(m_body);
-    m_errorLabel->setObjectName(QStringLiteral("viewerErrorText"));
+    m_errorLabel->setObjectName(objects::kViewerErrorText);
     m_errorLabel->setAlignment(Qt::AlignCenter);
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setTextFormat(Qt::PlainText);
     m_readerArea = new QSplitter(Qt::Horizontal, m_body);
-    m_readerArea->setObjectName(QStringLiteral("readerArea"));
+    m_readerArea->setObjectName(objects::kReaderArea);
     m_readerArea->setChildrenCollapsible(false);
     m_reader = new PdfReaderView(m_readerArea);
     m_reader->setAccessibleName(m_book.title);
@@ -133,14 +137,16 @@ PdfViewerScreen::PdfViewerScreen(const AppContext& context, BorrowItem book, QWi
             m_reader->setFocus();
     });
     const bool night =
-        m_context.preferences && m_context.preferences->getString(kNightReadingKey) == QStringLiteral("1");
+        m_context.preferences &&
+        m_context.preferences->getString(pinned::prefs::kNightReadingKey) == pinned::prefs::kNightReadingOn;
     m_night->setChecked(night);
     m_reader->setNightMode(night);
     connect(m_night, &QToolButton::toggled, this, [this](bool on) {
         m_reader->setNightMode(on);
         if (m_context.preferences)
-            startDetached(m_context.preferences->setString(kNightReadingKey,
-                                                           on ? QStringLiteral("1") : QStringLiteral("0")));
+            startDetached(m_context.preferences->setString(pinned::prefs::kNightReadingKey,
+                                                           on ? pinned::prefs::kNightReadingOn
+                                                              : pinned::prefs::kNightReadingOff));
     });
     m_saveTimer = new QTimer(this);
     m_saveTimer->setSingleShot(true);
@@ -218,8 +224,7 @@ QCoro::Task<> PdfViewerScreen::showBook()
     std::exception_ptr failure;
     try {
         if (!m_context.openBook)
-            throw PlatformException(QStringLiteral("channel-error"),
-                                    QStringLiteral("No book store available"));
+            throw PlatformException(pinned::error::kChannelError, pinned::error::kNoBookStore);
         QCoro::Task<std::unique_ptr<QIODevice>> opening = m_context.openBook(m_book.contentCode);
         pdf = co_await std::move(opening);
     } catch (...) {
@@ -228,7 +233,7 @@ QCoro::Task<> PdfViewerScreen::showBook()
     if (!self)
         co_return; // the book, if it opened, closes with pdf
     if (failure) {
-        m_errorLabel->setText(tr("Error: ") + describeError(failure));
+        m_errorLabel->setText(tr(texts::kViewerError) + describeError(failure));
         showBody(Body::Error);
         co_return;
     }
@@ -254,7 +259,7 @@ void PdfViewerScreen::updatePageIndicator()
     const int page = m_reader->centrePage();
     m_pageIndicator->setVisible(pages > 0 && page >= 0);
     if (pages > 0 && page >= 0)
-        m_pageIndicator->setText(tr("Halaman %1 dari %2").arg(page + 1).arg(pages));
+        m_pageIndicator->setText(tr(texts::kPageOfPages).arg(page + 1).arg(pages));
 }
 
 void PdfViewerScreen::showGoToField()
@@ -281,18 +286,18 @@ void PdfViewerScreen::goToTypedPage()
 QWidget* PdfViewerScreen::makeSearchBar()
 {
     auto* searchBar = new QWidget(this);
-    searchBar->setObjectName(QStringLiteral("searchBar"));
-    searchBar->setAccessibleName(tr("Cari di buku"));
+    searchBar->setObjectName(objects::kSearchBar);
+    searchBar->setAccessibleName(tr(texts::kFindInBook));
     auto* row = new QHBoxLayout(searchBar);
     row->setContentsMargins(12, 6, 12, 6);
     m_searchField = new QLineEdit(searchBar);
-    m_searchField->setObjectName(QStringLiteral("searchField"));
-    m_searchField->setPlaceholderText(tr("Cari di buku"));
-    m_searchField->setAccessibleName(tr("Cari di buku"));
+    m_searchField->setObjectName(objects::kSearchField);
+    m_searchField->setPlaceholderText(tr(texts::kFindInBook));
+    m_searchField->setAccessibleName(tr(texts::kFindInBook));
     m_searchField->setClearButtonEnabled(true);
     m_searchField->installEventFilter(this);
     m_searchResults = new QLabel(searchBar);
-    m_searchResults->setObjectName(QStringLiteral("searchResults"));
+    m_searchResults->setObjectName(objects::kSearchResults);
     m_searchResults->setMinimumWidth(120);
     const auto addButton = [&](QStyle::StandardPixmap icon, const QString& name, const QString& objectName) {
         auto* button = new QToolButton(searchBar);
@@ -307,12 +312,12 @@ QWidget* PdfViewerScreen::makeSearchBar()
     m_searchField->setMaximumWidth(420);
     row->addWidget(m_searchField, 1);
     row->addWidget(m_searchResults);
-    connect(addButton(QStyle::SP_ArrowUp, tr("Hasil sebelumnya"), QStringLiteral("searchPrevious")),
+    connect(addButton(QStyle::SP_ArrowUp, tr(texts::kPreviousMatch), objects::kSearchPrevious),
             &QToolButton::clicked, this, [this] { searchNext(true); });
-    connect(addButton(QStyle::SP_ArrowDown, tr("Hasil berikutnya"), QStringLiteral("searchNext")),
+    connect(addButton(QStyle::SP_ArrowDown, tr(texts::kNextMatch), objects::kSearchNext),
             &QToolButton::clicked, this, [this] { searchNext(false); });
     row->addStretch();
-    connect(addButton(QStyle::SP_DialogCloseButton, tr("Tutup pencarian"), QStringLiteral("searchClose")),
+    connect(addButton(QStyle::SP_DialogCloseButton, tr(texts::kCloseFind), objects::kSearchClose),
             &QToolButton::clicked, this, &PdfViewerScreen::closeSearchBar);
     searchBar->setVisible(false);
 
@@ -386,11 +391,11 @@ void PdfViewerScreen::updateSearchResults()
     if (m_search->query().isEmpty())
         text.clear();
     else if (found > 0)
-        text = m_search->isCapped() ? tr("%1+ hasil").arg(found) : tr("%1 hasil").arg(found);
+        text = m_search->isCapped() ? tr(texts::kMatchesCapped).arg(found) : tr(texts::kMatches).arg(found);
     else if (m_search->isFinished())
-        text = tr("Tidak ditemukan");
+        text = tr(texts::kNotFound);
     else
-        text = tr("Mencari…");
+        text = tr(texts::kSearching);
     m_searchResults->setText(text);
     m_searchResults->setAccessibleName(text);
 }
@@ -417,12 +422,12 @@ void PdfViewerScreen::dispose()
 
 QCoro::Task<> PdfViewerScreen::enableScreenshotPrevention(std::shared_ptr<CaptureState> state)
 {
-    CaptureGuard& guard = AppContext::require(state->guard, "screen-capture prevention");
+    CaptureGuard& guard = AppContext::require(state->guard, pinned::app::error::kCaptureGuard);
     const bool blocked = co_await guard.block();
     if (!blocked)
         co_return;
     state->capturePrevented = true;
-    qCDebug(lcViewer).noquote() << QStringLiteral("Screenshot prevention enabled for PDF viewer");
+    qCDebug(lcViewer).noquote() << pinned::app::log::kViewerCaptureBlocked;
     // The page closed while the platform was answering: nothing else would lift the block now.
     if (state->disposed)
         co_await disableScreenshotPrevention(state);
@@ -432,12 +437,12 @@ QCoro::Task<> PdfViewerScreen::disableScreenshotPrevention(std::shared_ptr<Captu
 {
     if (!state->capturePrevented)
         co_return;
-    CaptureGuard& guard = AppContext::require(state->guard, "screen-capture prevention");
+    CaptureGuard& guard = AppContext::require(state->guard, pinned::app::error::kCaptureGuard);
     const bool unblocked = co_await guard.unblock();
     if (!unblocked)
         co_return;
     state->capturePrevented = false;
-    qCDebug(lcViewer).noquote() << QStringLiteral("Screenshot prevention disabled");
+    qCDebug(lcViewer).noquote() << pinned::app::log::kCaptureAllowed;
 }
 
 QCoro::Task<> PdfViewerScreen::returnToOnline()
@@ -448,12 +453,12 @@ QCoro::Task<> PdfViewerScreen::returnToOnline()
     if (!self || m_disposed)
         co_return;
     if (!online) {
-        showNotice(this, tr("Pastikan terhubung ke internet untuk kembali ke mode online"));
+        showNotice(this, tr(texts::kViewerGoOnlineFirst));
         co_return;
     }
     PageStack* stack = PageStack::of(this);
     if (!stack)
-        throw Exception(QStringLiteral("The viewer is not on a page stack"));
+        throw Exception(pinned::app::error::kViewerOffStack);
     // Everything below goes too (the bookshelf, and the browser under a bookshelf pushed over it).
     m_context.screens().startOverAtHome(*stack);
 }
