@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build g++ ccache pkg-config git clang-format
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-pdf-dev
   libqt6svg6 qt6-image-formats-plugins libgl-dev
+  qt6-speech-dev qt6-speech-speechd-plugin speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
   qcoro-qt6-dev qtkeychain-qt6-dev libpoppler-qt6-dev nlohmann-json3-dev libssl-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools

@@ -14,6 +14,7 @@
 namespace lorevane {
 
 class SecureStore;
+class SpeechEngine;
 class Preferences;
 class AppDirectories;
 class CaptureGuard;
@@ -34,6 +35,8 @@ struct LOREVANE_APP_EXPORT AppContext {
     CaptureGuard* captureGuard = nullptr;
     HostResolver* resolver = nullptr;
     WebViewPlatform* webView = nullptr;
+    // The system's speech, shared by every viewer; null where there is none (read aloud is then disabled).
+    SpeechEngine* speech = nullptr;
     // A new synchronisation manager (each with its own API client), and one stored book opened for reading.
     BookSyncFactory makeBookSync = {};
     BookOpener openBook = {};

@@ -86,6 +86,28 @@ inline constexpr char kCredentialStoreMissing[] = QT_TRANSLATE_NOOP(
     "lorevane::ReaderNotices",
     "Data masuk tidak dapat disimpan: layanan penyimpanan kunci (Secret Service) tidak tersedia di "
     "perangkat ini.");
+// Read aloud's buttons (ReadAloudControls): their names and tips, the paces, and why they are disabled.
+inline constexpr char kReadAloud[] = QT_TRANSLATE_NOOP("lorevane::ReadAloudControls", "Bacakan");
+inline constexpr char kPauseReading[] = QT_TRANSLATE_NOOP("lorevane::ReadAloudControls", "Jeda bacakan");
+inline constexpr char kResumeReading[] =
+    QT_TRANSLATE_NOOP("lorevane::ReadAloudControls", "Lanjutkan bacakan");
+inline constexpr char kStopReading[] = QT_TRANSLATE_NOOP("lorevane::ReadAloudControls", "Hentikan bacakan");
+inline constexpr char kReadingPace[] = QT_TRANSLATE_NOOP("lorevane::ReadAloudControls", "Kecepatan bacakan");
+// Followed by the pace's name.
+inline constexpr char kReadingPaceIs[] =
+    QT_TRANSLATE_NOOP("lorevane::ReadAloudControls", "Kecepatan bacakan: %1");
+inline constexpr char kPaceSlowest[] = QT_TRANSLATE_NOOP("lorevane::ReadAloudControls", "Sangat lambat");
+inline constexpr char kPaceSlow[] = QT_TRANSLATE_NOOP("lorevane::ReadAloudControls", "Lambat");
+inline constexpr char kPaceNormal[] = QT_TRANSLATE_NOOP("lorevane::ReadAloudControls", "Normal");
+inline constexpr char kPaceFast[] = QT_TRANSLATE_NOOP("lorevane::ReadAloudControls", "Cepat");
+inline constexpr char kPaceFastest[] = QT_TRANSLATE_NOOP("lorevane::ReadAloudControls", "Sangat cepat");
+inline constexpr char kPreparingSpeech[] =
+    QT_TRANSLATE_NOOP("lorevane::ReadAloudControls", "Bacakan: menyiapkan mesin suara…");
+inline constexpr char kNoSpeechEngine[] = QT_TRANSLATE_NOOP(
+    "lorevane::ReadAloudControls", "Bacakan tidak tersedia: tidak ada mesin suara di perangkat ini");
+inline constexpr char kNoIndonesianVoice[] =
+    QT_TRANSLATE_NOOP("lorevane::ReadAloudControls",
+                      "Bacakan tidak tersedia: tidak ada suara berbahasa Indonesia di perangkat ini");
 
 // The reader. PdfViewerScreen's title bar, find bar and messages:
 inline constexpr char kGoToPage[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Ke halaman");
@@ -103,6 +125,10 @@ inline constexpr char kMatchesCapped[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerS
 inline constexpr char kMatches[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "%1 hasil");
 inline constexpr char kNotFound[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Tidak ditemukan");
 inline constexpr char kSearching[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Mencari…");
+// The name of the find field's clear button, and of the results while there are none.
+inline constexpr char kClearSearch[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Hapus teks pencarian");
+inline constexpr char kSearchResultsName[] =
+    QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Hasil pencarian");
 inline constexpr char kViewerGoOnlineFirst[] = QT_TRANSLATE_NOOP(
     "lorevane::PdfViewerScreen", "Pastikan terhubung ke internet untuk kembali ke mode online");
 
@@ -145,6 +171,9 @@ inline constexpr QLatin1String kTitleBar{"titleBar"};
 inline constexpr QLatin1String kBackButton{"backButton"};
 inline constexpr QLatin1String kTitleText{"titleText"};
 inline constexpr QLatin1String kReturnOnlineButton{"returnOnlineButton"};
+inline constexpr QLatin1String kReadAloudButton{"readAloudButton"};
+inline constexpr QLatin1String kReadAloudStopButton{"readAloudStopButton"};
+inline constexpr QLatin1String kReadAloudPaceButton{"readAloudPaceButton"};
 inline constexpr QLatin1String kViewer{"pdfViewerPage"};
 inline constexpr QLatin1String kGoToPage{"goToPage"};
 inline constexpr QLatin1String kPageIndicator{"pageIndicator"};
@@ -197,6 +226,19 @@ inline constexpr char kConsoleError[] = "error";
 // lorevane.viewer
 inline constexpr QLatin1String kCoverTooLarge{"DEBUG__Cover image too large to show (%1 x %2 pixels): %3"};
 inline constexpr QLatin1String kListNotRead{"Error reading downloaded books: "};
+// Read aloud: what it does, never what it reads. The page is counted from 1.
+inline constexpr QLatin1String kReadAloudStarted{"Read aloud started at page %1"};
+inline constexpr QLatin1String kReadAloudPaused{"Read aloud paused"};
+inline constexpr QLatin1String kReadAloudResumed{"Read aloud resumed"};
+inline constexpr QLatin1String kReadAloudStopped{"Read aloud stopped"};
+inline constexpr QLatin1String kReadAloudFinished{"Read aloud finished at the end of the book"};
+// Followed by one of the reasons below.
+inline constexpr QLatin1String kReadAloudStoppedBecause{"Read aloud stopped: %1"};
+inline constexpr char kSpeechFailed[] = "the speech engine failed";
+inline constexpr char kSpeechTakenOver[] = "the speech engine was taken over";
+inline constexpr char kSpeechUnavailable[] = "the speech engine is not available";
+// Followed by the engine's reason (core/ports/speech_engine.h).
+inline constexpr QLatin1String kReadAloudUnavailable{"Read aloud is not available: %1"};
 inline constexpr QLatin1String kViewerCaptureBlocked{"Screenshot prevention enabled for PDF viewer"};
 
 // lorevane.shell and lorevane.deeplink

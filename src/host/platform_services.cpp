@@ -2,6 +2,7 @@
 
 #include "platform/capture_guard_native.h"
 #include "platform/keychain_secure_store.h"
+#include "platform/qt_speech_engine.h"
 #include "platform/settings_preferences.h"
 #include "platform/standard_app_directories.h"
 #include "platform/web_engine_platform.h"
@@ -14,6 +15,7 @@ HostPlatform::HostPlatform(QWidget* window)
     , m_captureGuard(std::make_unique<NativeCaptureGuard>(window))
     , m_directories(std::make_unique<StandardAppDirectories>())
     , m_preferences(std::make_unique<SettingsPreferences>())
+    , m_speech(std::make_unique<QtSpeechEngine>())
 {
 }
 
@@ -21,8 +23,8 @@ HostPlatform::~HostPlatform() = default;
 
 PlatformServices HostPlatform::services() const
 {
-    return PlatformServices{m_webView.get(), m_secureStore.get(), m_captureGuard.get(), m_directories.get(),
-                            m_preferences.get()};
+    return PlatformServices{m_webView.get(),     m_secureStore.get(), m_captureGuard.get(),
+                            m_directories.get(), m_preferences.get(), m_speech.get()};
 }
 
 } // namespace lorevane

@@ -10,6 +10,7 @@ namespace lorevane {
 
 class CaptureGuard;
 class KeychainSecureStore;
+class QtSpeechEngine;
 class SettingsPreferences;
 class StandardAppDirectories;
 class WebEnginePlatform;
@@ -31,6 +32,7 @@ private:
     std::unique_ptr<CaptureGuard> m_captureGuard;
     std::unique_ptr<StandardAppDirectories> m_directories;
     std::unique_ptr<SettingsPreferences> m_preferences;
+    std::unique_ptr<QtSpeechEngine> m_speech;
 };
 
 } // namespace lorevane

@@ -32,6 +32,10 @@ inline constexpr QLatin1String kHostLookupFailed{"Failed host lookup: '%1' (%2)"
 
 namespace log {
 inline constexpr QLatin1String kProfileFolderNotRemoved{"The web profile's folder could not be removed: "};
+// Why speech is not available, logged by read aloud.
+inline constexpr QLatin1String kNoSpeechEngine{"no text-to-speech engine is installed"};
+inline constexpr QLatin1String kSpeechEngineNotStarted{"the speech engine did not start: %1"};
+inline constexpr QLatin1String kNoVoice{"no voice for the book's language"};
 } // namespace log
 
 } // namespace lorevane::pinned::platform

@@ -8,6 +8,8 @@
 #include "app/reader/pdf_search.h"
 #include "app/reader/pdf_text_selector.h"
 #include "app/reader/pdf_viewer_screen.h"
+#include "app/reader/read_aloud.h"
+#include "app/reader/read_aloud_controls.h"
 #include "app/shelf/book_grid_view.h"
 #include "app/shelf/shelf_page.h"
 #include "app/shell/home_page.h"
@@ -138,6 +140,7 @@ protected:
         for (const QLoggingCategory* c : {&lcShell(), &lcBrowser(), &lcApi(), &lcStore(), &lcSync(),
                                           &lcDeepLink(), &lcViewer(), &lcHost()})
             ASSERT_TRUE(c->isDebugEnabled()) << c->categoryName();
+        quietSpeech();
         screenshotDir = qEnvironmentVariable("LOREVANE_SCREENSHOT_DIR");
         if (!screenshotDir.isEmpty())
             QDir().mkpath(screenshotDir);
@@ -152,6 +155,19 @@ protected:
     }
 
     static LibrarySim& sim() { return *s_sim; }
+
+    // The speech-dispatcher the client starts to read aloud finds its settings in the harness's home: espeak-ng,
+    // its sound to ALSA's null device, and gone two seconds after its last client.
+    static void quietSpeech()
+    {
+        const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                            QStringLiteral("/speech-dispatcher");
+        QFile conf(dir + QStringLiteral("/speechd.conf"));
+        if (conf.exists() || !QDir().mkpath(dir) || !conf.open(QIODevice::WriteOnly))
+            return;
+        conf.write("Timeout 2\nAudioOutputMethod \"alsa\"\nAudioALSADevice \"null\"\n"
+                   "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\nDefaultModule espeak-ng\n");
+    }
 
     // Nothing of an earlier journey: no token, no book keys, no list, no book files.
     void clearStore()
@@ -711,6 +727,23 @@ TEST_F(Journey, OfflineReadingAfterTheLibraryGoesDown)
     screenshot("14-pdf-viewer-find");
     QTest::keyClick(viewer->searchField(), Qt::Key_Escape);
     EXPECT_FALSE(viewer->searchBar()->isVisible());
+    // Read aloud, where this machine has a speech engine: Ctrl+Shift+S reads from the page looked at, the sentence
+    // being read highlighted; the stop button ends it. The engine takes seconds to answer the first time.
+    ReadAloud* readAloud = viewer->readAloud();
+    test::waitUntil([&] { return readAloud->availability() != SpeechEngine::Availability::Unknown; }, 90000);
+    if (readAloud->isAvailable()) {
+        reader->clearSelection();
+        QTest::keyClick(reader, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(test::waitUntil([&] { return reader->readAloudPage() == reader->centrePage(); }, 10000));
+        EXPECT_EQ(readAloud->state(), ReadAloud::State::Reading);
+        screenshot("19-pdf-viewer-read-aloud");
+        viewer->readAloudControls()->stopButton()->click();
+        EXPECT_EQ(readAloud->state(), ReadAloud::State::Stopped);
+        EXPECT_EQ(reader->readAloudPage(), -1);
+    } else {
+        qInfo().noquote() << "read aloud is not available here:"
+                          << viewer->readAloudControls()->playButton()->toolTip();
+    }
     // The book's outline beside the pages: the title bar's button opens it, the entry being read is marked, and
     // a click on an entry goes to its page.
     ASSERT_TRUE(test::waitUntil([&] { return viewer->outlineButton()->isVisible(); }));

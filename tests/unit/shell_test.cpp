@@ -72,6 +72,8 @@ TEST(ServiceSelection, AFailingSelectionLogsOneLineAndTheRestStillRun)
     EXPECT_NE(ok.preferences, nullptr);
     EXPECT_NE(ok.captureGuard, nullptr);
     EXPECT_NE(ok.secureStore, nullptr);
+    EXPECT_EQ(ok.speech, real.speech);
+    EXPECT_NE(ok.speech, nullptr) << "read aloud's engine";
 }
 
 class HomePageTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 
 #include "app/pinned_strings.h"
 #include "app/reader/engine/poppler_engine.h"
+#include "app/reader/pdf_reader_accessible.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -47,12 +48,15 @@ constexpr QSizeF kFallbackPageSize(595, 842);
 } // namespace
 
 PdfReaderView::PdfReaderView(QWidget* parent)
-    : QAbstractScrollArea(parent)
+    // The factory goes in before anything is built: with a screen reader on, Qt keeps the first interface it
+    // makes for the view, and one made before would be the scroll area's, which has no text.
+    : QAbstractScrollArea((installReaderViewAccessibility(), parent))
     , m_pdfEngine(std::make_shared<PopplerEngine>())
     , m_engine(new QFutureWatcher<EngineResult>(this))
     , m_errorLabel(new QLabel(tr(texts::kDamagedPdf), viewport()))
     , m_autoScroll(new QTimer(this))
     , m_linkTasks(new QObject(this))
+    , m_pageText(new PdfReaderPageText(this))
     , m_scrollAnimation(new QVariantAnimation(this))
 {
     setObjectName(objects::kReaderView);
@@ -185,6 +189,8 @@ void PdfReaderView::documentStatusChanged()
     m_cursorOnLink = false;
     viewport()->setCursor(Qt::IBeamCursor);
     m_selection = {};
+    m_spokenPage = -1;
+    m_spokenLines.clear();
     m_anchor.reset();
     m_sizeAnchor.reset();
     m_measureFrom = 0;
@@ -324,6 +330,16 @@ void PdfReaderView::setSearchHighlights(const QList<PdfSearchMatch>* matches, in
 {
     m_found = matches;
     m_currentFound = matches && current >= 0 && current < matches->size() ? current : -1;
+    viewport()->update();
+}
+
+void PdfReaderView::setReadAloudHighlight(int page, const QList<QRectF>& boxes)
+{
+    QList<QPolygonF> outlines;
+    for (const QRectF& box : boxes)
+        outlines << QPolygonF(box);
+    m_spokenPage = boxes.isEmpty() ? -1 : page;
+    m_spokenLines = m_spokenPage < 0 ? QList<QRectF>() : PdfTextSelector::joinIntoLines(outlines);
     viewport()->update();
 }
 
@@ -706,6 +722,14 @@ void PdfReaderView::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(rect.adjusted(-0.5, -0.5, 0.5, 0.5));
         paintSearchHighlights(painter, page, offset);
+        if (page == m_spokenPage) {
+            // Green, apart from find's amber and the selection's blue, and still distinct at night.
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(40, 180, 90, 100));
+            for (const QRectF& line : m_spokenLines)
+                painter.drawRect(QRectF(m_layout.toStripPoint(page, line.topLeft()) - offset,
+                                        m_layout.toStripPoint(page, line.bottomRight()) - offset));
+        }
         for (const PdfPageSelection& selected : m_selection.pages) {
             if (selected.page != page)
                 continue;

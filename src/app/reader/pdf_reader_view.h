@@ -26,6 +26,8 @@ class QVariantAnimation;
 
 namespace lorevane {
 
+class PdfReaderPageText;
+
 // A PDF document as one continuous vertical strip of pages: zoom from 1 to 3 (Ctrl+wheel, Ctrl+plus/minus,
 // a touchpad pinch), text selection by dragging with Ctrl+C to copy, page keys and smooth scrolling. Geometry
 // and selection are computed by PdfPageLayout and PdfTextSelector; this class paints their results and turns
@@ -90,6 +92,12 @@ public:
     // A search's matches drawn over their pages, the current one more strongly. `matches` is kept in page
     // order by its owner, who calls this again when it changes and with nullptr before it goes away.
     void setSearchHighlights(const QList<PdfSearchMatch>* matches, int current);
+    // The sentence being read aloud, drawn over its page in a colour of its own; no boxes for none. Cleared when
+    // the document changes.
+    void setReadAloudHighlight(int page, const QList<QRectF>& boxes);
+    int readAloudPage() const { return m_spokenPage; }
+    // The text of the page under the centre, as screen readers are given it.
+    PdfReaderPageText* accessiblePageText() const { return m_pageText; }
     // Scrolls so that the point's height on its page is at the viewport's top edge (an outline entry's or a
     // link's target).
     void goToPagePoint(PdfPagePoint point);
@@ -252,6 +260,9 @@ private:
     QObject* m_linkTasks;
     QHash<int, QList<PdfLink>> m_links;
     bool m_readingLinks = false;
+    PdfReaderPageText* m_pageText;
+    int m_spokenPage = -1;
+    QList<QRectF> m_spokenLines; // of the sentence read aloud, joined into lines, in page points
     // An internal link under the press: followed on release unless the press became a drag.
     std::optional<PdfLink> m_pressedLink;
     QPointF m_pressPosition;

@@ -3,8 +3,11 @@
 #include "app/navigator.h"
 #include "app/pinned_strings.h"
 #include "app/reader/pdf_outline_panel.h"
+#include "app/reader/pdf_read_aloud_text.h"
 #include "app/reader/pdf_reader_view.h"
 #include "app/reader/pdf_search.h"
+#include "app/reader/read_aloud.h"
+#include "app/reader/read_aloud_controls.h"
 #include "app/ui/busy_indicator.h"
 #include "app/ui/notice.h"
 #include "app/ui/page_stack.h"
@@ -18,6 +21,7 @@
 #include "core/ports/preferences.h"
 
 #include <QApplication>
+#include <QHideEvent>
 #include <QIODevice>
 #include <QIntValidator>
 #include <QKeyEvent>
@@ -94,6 +98,10 @@ PdfViewerScreen::PdfViewerScreen(const AppContext& context, BorrowItem book, QWi
     m_night = bar->addAction(QIcon(QStringLiteral(":/icons/night.svg")), tr(texts::kNightMode),
                              objects::kNightModeButton);
     m_night->setCheckable(true);
+    // Read aloud starts at the page under the view's centre, the one being read.
+    m_readAloud = new ReadAloud(m_context.speech, this);
+    m_readAloudControls = new ReadAloudControls(
+        m_readAloud, bar, this, [this] { return m_reader ? std::max(0, m_reader->centrePage()) : 0; });
     m_returnOnline = bar->addReturnOnlineAction();
     connect(m_returnOnline, &QToolButton::clicked, this, [this] { startDetached(returnToOnline()); });
     layout->addWidget(bar);
@@ -116,6 +124,12 @@ PdfViewerScreen::PdfViewerScreen(const AppContext& context, BorrowItem book, QWi
     m_readerArea->setChildrenCollapsible(false);
     m_reader = new PdfReaderView(m_readerArea);
     m_reader->setAccessibleName(m_book.title);
+    m_reader->setAccessibleDescription(m_book.title);
+    m_readAloudText = new PdfReadAloudText(m_reader, this);
+    m_readAloud->setText(m_readAloudText);
+    connect(m_readAloud, &ReadAloud::sentenceChanged, this, &PdfViewerScreen::showSpokenSentence);
+    // Another document in the view is another book: what was being read of the last one stops.
+    connect(m_reader, &PdfReaderView::documentChanged, m_readAloud, &ReadAloud::stop);
     m_outline = new PdfOutlinePanel(m_reader, m_readerArea);
     m_outline->hide();
     m_readerArea->insertWidget(0, m_outline);
@@ -185,6 +199,8 @@ PdfViewerScreen::PdfViewerScreen(const AppContext& context, BorrowItem book, QWi
 PdfViewerScreen::~PdfViewerScreen()
 {
     dispose();
+    // Silent before the view goes: nothing is left waiting for the pages' text.
+    m_readAloud->setText(nullptr);
     // The reader's worker may still be rendering from the document: it goes first, with the document it opened,
     // then the book it reads from, which wipes what it decrypted.
     delete m_reader;
@@ -258,8 +274,23 @@ void PdfViewerScreen::updatePageIndicator()
     const int pages = m_reader->pageLayout().pageCount();
     const int page = m_reader->centrePage();
     m_pageIndicator->setVisible(pages > 0 && page >= 0);
-    if (pages > 0 && page >= 0)
-        m_pageIndicator->setText(tr(texts::kPageOfPages).arg(page + 1).arg(pages));
+    if (pages > 0 && page >= 0) {
+        const QString where = tr(texts::kPageOfPages).arg(page + 1).arg(pages);
+        m_pageIndicator->setText(where);
+        // The pages' name is the page being read: a screen reader on the pages says it as the page turns.
+        m_reader->setAccessibleName(where);
+    }
+}
+
+void PdfViewerScreen::showSpokenSentence(int page, const QList<QRectF>& boxes)
+{
+    m_reader->setReadAloudHighlight(page, boxes);
+    if (page < 0 || boxes.isEmpty())
+        return;
+    QRectF area;
+    for (const QRectF& box : boxes)
+        area = area.united(box);
+    m_reader->revealPageRect(page, area);
 }
 
 void PdfViewerScreen::showGoToField()
@@ -295,10 +326,16 @@ QWidget* PdfViewerScreen::makeSearchBar()
     m_searchField->setPlaceholderText(tr(texts::kFindInBook));
     m_searchField->setAccessibleName(tr(texts::kFindInBook));
     m_searchField->setClearButtonEnabled(true);
+    // The field's own clear button has only an icon.
+    for (QToolButton* clear : m_searchField->findChildren<QToolButton*>()) {
+        clear->setAccessibleName(tr(texts::kClearSearch));
+        clear->setToolTip(tr(texts::kClearSearch));
+    }
     m_searchField->installEventFilter(this);
     m_searchResults = new QLabel(searchBar);
     m_searchResults->setObjectName(objects::kSearchResults);
     m_searchResults->setMinimumWidth(120);
+    m_searchResults->setAccessibleName(tr(texts::kSearchResultsName));
     const auto addButton = [&](QStyle::StandardPixmap icon, const QString& name, const QString& objectName) {
         auto* button = new QToolButton(searchBar);
         button->setObjectName(objectName);
@@ -350,6 +387,15 @@ bool PdfViewerScreen::eventFilter(QObject* watched, QEvent* event)
     return Page::eventFilter(watched, event);
 }
 
+void PdfViewerScreen::hideEvent(QHideEvent* event)
+{
+    // Covered by another page (another book, a return to the shelf): it reads no more. A minimised window
+    // keeps reading.
+    if (!event->spontaneous())
+        m_readAloud->stop();
+    Page::hideEvent(event);
+}
+
 void PdfViewerScreen::showSearchBar()
 {
     if (m_bodyState != Body::Viewer)
@@ -397,7 +443,13 @@ void PdfViewerScreen::updateSearchResults()
     else
         text = tr(texts::kSearching);
     m_searchResults->setText(text);
-    m_searchResults->setAccessibleName(text);
+    // Each change is told to screen readers (Qt sends one even for the same text): only real ones.
+    const QString name = text.isEmpty() ? tr(texts::kSearchResultsName) : text;
+    if (m_searchResults->accessibleName() != name)
+        m_searchResults->setAccessibleName(name);
+    // Said by a screen reader while the reader types in the field: the field's description is the results.
+    if (m_searchField->accessibleDescription() != text)
+        m_searchField->setAccessibleDescription(text);
 }
 
 void PdfViewerScreen::saveReadingPosition()
@@ -415,6 +467,7 @@ void PdfViewerScreen::dispose()
     if (m_disposed)
         return;
     saveReadingPosition();
+    m_readAloud->stop();
     m_disposed = true;
     m_capture->disposed = true;
     startDetached(disableScreenshotPrevention(m_capture));

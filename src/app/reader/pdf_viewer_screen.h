@@ -21,8 +21,11 @@ class QToolButton;
 namespace lorevane {
 
 class PdfOutlinePanel;
+class PdfReadAloudText;
 class PdfReaderView;
 class PdfSearch;
+class ReadAloud;
+class ReadAloudControls;
 
 // One downloaded book, shown in the reader as it is decrypted piece by piece from its file, with screen capture
 // blocked while the page is open. Pushed by the bookshelf after it has found the book's encrypted file.
@@ -54,6 +57,9 @@ public:
     QLineEdit* searchField() const { return m_searchField; }
     QLabel* searchResultsLabel() const { return m_searchResults; }
     PdfSearch* search() const { return m_search; }
+    // Reading the book aloud from the page looked at; its buttons are in the title bar.
+    ReadAloud* readAloud() const { return m_readAloud; }
+    ReadAloudControls* readAloudControls() const { return m_readAloudControls; }
     void showSearchBar();
     void closeSearchBar();
     // This page asked for capture to be blocked and the platform confirmed it (cleared by a confirmed
@@ -65,6 +71,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct CaptureState;
@@ -77,6 +84,7 @@ private:
     QWidget* makeSearchBar();
     void searchNext(bool backwards);
     void updateSearchResults();
+    void showSpokenSentence(int page, const QList<QRectF>& boxes);
     // Where the reader is, kept with the preferences so that the book opens there next time.
     void saveReadingPosition();
     QCoro::Task<> showBook();
@@ -104,6 +112,9 @@ private:
     QLabel* m_searchResults;
     QTimer* m_searchDelay;
     PdfSearch* m_search;
+    ReadAloud* m_readAloud;
+    ReadAloudControls* m_readAloudControls;
+    PdfReadAloudText* m_readAloudText = nullptr;
     QToolButton* m_outlineButton;
     QTimer* m_saveTimer;
     QStackedWidget* m_body;

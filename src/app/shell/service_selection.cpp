@@ -34,6 +34,7 @@ void selectPlatformImplementations(const PlatformServices& services, AppContext&
 {
     context.secureStore = services.secureStore;
     context.captureGuard = services.captureGuard;
+    context.speech = services.speech;
     const Selection selections[] = {
         {pinned::app::log::kWebViewPackage,
          [&] { context.webView = &provided(services.webView, pinned::app::error::kHostWebView); }},

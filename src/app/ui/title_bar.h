@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/app_export.h"
+
 #include <QIcon>
 #include <QWidget>
 
@@ -10,7 +12,7 @@ class QHBoxLayout;
 namespace lorevane {
 
 // A page's title bar: optional back control, the title, then icon actions with hover tips on the right.
-class TitleBar : public QWidget {
+class LOREVANE_APP_EXPORT TitleBar : public QWidget {
     Q_OBJECT
 public:
     TitleBar(const QString& title, bool showBack, QWidget* parent = nullptr);

@@ -6,6 +6,7 @@ class AppDirectories;
 class CaptureGuard;
 class Preferences;
 class SecureStore;
+class SpeechEngine;
 class WebViewPlatform;
 
 // The platform's implementation of each port, filled by the host, which owns them and keeps them for as long as
@@ -16,6 +17,8 @@ struct PlatformServices {
     CaptureGuard* captureGuard = nullptr;
     AppDirectories* directories = nullptr;
     Preferences* preferences = nullptr;
+    // Text-to-speech for reading a book aloud; read aloud is offered only where it is present.
+    SpeechEngine* speech = nullptr;
 };
 
 } // namespace lorevane
