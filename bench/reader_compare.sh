@@ -5,7 +5,7 @@
 # Defaults: build/release, 3 runs; the books are each PDF given, else two manuals of Debian's r-doc-pdf package:
 # the reference manual (2,415 pages) and "Writing R Extensions" (236 pages). Each book is encrypted in the store's format and opened through lorevane-open-bench as the viewer
 # opens it: at page 1, then at a page four fifths of the way in (as a book read before opens), then at page 1
-# searching for SEARCH (default "function"). Needs QT_QPA_PLATFORM=offscreen or a display. Prints "name: value"
+# searching for SEARCH (default "function"), then at the page four fifths in searching from there. Needs QT_QPA_PLATFORM=offscreen or a display. Prints "name: value"
 # lines per book, ending with the medians; goals: reopening / first opening at most 1.5, first match at most
 # 1000 ms, the UI thread's longest gap while searching at most 50 ms.
 set -euo pipefail
@@ -42,6 +42,7 @@ for book in "${books[@]}"; do
   later=$(( pages * 4 / 5 ))
   "${open[@]}" --start-page "$later" >"$work/again.out"
   "${open[@]}" --search "$query" >"$work/search.out"
+  "${open[@]}" --start-page "$later" --search "$query" >"$work/search-later.out"
   first=$(figure "first page ms" "$work/first.out")
   again=$(figure "first page ms" "$work/again.out")
   echo "first opening, page 1 ms: $(sed -n 's/^run [0-9]* first page ms: //p' "$work/first.out" | paste -sd' ')"
@@ -52,5 +53,8 @@ for book in "${books[@]}"; do
     echo "$name: $(sed -n "s/^run [0-9]* $name: //p" "$work/search.out" | paste -sd' ')"
   done
   echo "peak RSS MiB: $(sed -n 's/^peak RSS MiB: //p' "$work/search.out")"
+  for name in "first match ms" "max UI stall while searching ms"; do
+    echo "from page $later, $name: $(sed -n "s/^run [0-9]* $name: //p" "$work/search-later.out" | paste -sd' ')"
+  done
   rm -f "$work/book.enc"
 done

@@ -19,6 +19,14 @@
 // "run N max UI stall while searching ms" (with its "max UI work").
 // --index PATH opens the book with its index kept at PATH, as the viewer does (taken when it is this file's, else
 // made by the pass and kept there); "run N kept index" says whether it was taken.
+// --app-start starts the way the program does before a book can be asked for: the reader's engine warmed up on
+// its thread (startReaderEngine), a 1280×800 window shown and painted; without it the engine starts cold when
+// the first book is asked for. Either way "start-up ms" (from main to the first book asked for) and, per run,
+// "run N asked at epoch ms" and "run N first page at epoch ms" (wall clock, so that a script can count from the
+// process's own start) are printed. --engine-ready (with --app-start) asks for the book only once the warm-up
+// has ended, as it has when the program's own start (its web engine, the home page) takes longer than the
+// warm-up; "engine ready ms" (from main) says when that was.
+#include "app/reader/engine/poppler_engine.h"
 #include "app/reader/pdf_reader_view.h"
 #include "app/reader/pdf_search.h"
 #include "core/allocator_tuning.h"
@@ -33,11 +41,13 @@
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWidget>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -56,14 +66,19 @@ struct Options {
     int startPage = 1;
     QString search;
     QString index;
+    bool appStart = false;
+    bool engineReady = false;
 };
 
 std::optional<Options> parse(const QStringList& args)
 {
     Options options;
-    for (int i = 0; i + 1 < args.size(); i += 2) {
-        const QString& name = args[i];
-        const QString& value = args[i + 1];
+    QStringList rest = args;
+    options.appStart = rest.removeAll(QStringLiteral("--app-start")) > 0;
+    options.engineReady = rest.removeAll(QStringLiteral("--engine-ready")) > 0;
+    for (int i = 0; i + 1 < rest.size(); i += 2) {
+        const QString& name = rest[i];
+        const QString& value = rest[i + 1];
         if (name == QLatin1String("--in"))
             options.in = value;
         else if (name == QLatin1String("--key"))
@@ -83,7 +98,7 @@ std::optional<Options> parse(const QStringList& args)
         else
             return std::nullopt;
     }
-    if (args.size() % 2 != 0 || options.in.isEmpty() || options.key.isEmpty() || options.iv.isEmpty() ||
+    if (rest.size() % 2 != 0 || options.in.isEmpty() || options.key.isEmpty() || options.iv.isEmpty() ||
         options.runs < 1 || options.startPage < 1 ||
         (options.mode != QLatin1String("device") && options.mode != QLatin1String("memory")))
         return std::nullopt;
@@ -95,6 +110,13 @@ double peakRssMiB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
+}
+
+double epochMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 void report(const QString& name, double value)
@@ -131,14 +153,31 @@ QCoro::Task<> dragToTheTop(QScrollBar* bar)
     bar->setSliderDown(false);
 }
 
-QCoro::Task<int> runAll(Options options)
+QCoro::Task<int> runAll(Options options, const QElapsedTimer* sinceMain)
 {
+    // What the program does before a reader can ask for a book, or nothing of it for the cold figure.
+    std::unique_ptr<QWidget> window;
+    if (options.appStart) {
+        startReaderEngine();
+        window = std::make_unique<QWidget>();
+        window->resize(1280, 800);
+        window->show();
+        window->repaint();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (options.engineReady) {
+            while (readerEngineThread().activeThreadCount() > 0)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+            report(QStringLiteral("engine ready ms"), double(sinceMain->nsecsElapsed()) / 1e6);
+        }
+    }
+    report(QStringLiteral("start-up ms"), double(sinceMain->nsecsElapsed()) / 1e6);
     bench::UiStallMeter meter;
     std::vector<double> firstPages;
     int pages = 0;
     for (int run = 1; run <= options.runs; ++run) {
         QElapsedTimer timer;
         timer.start();
+        const double askedAt = epochMs();
         meter.start();
         std::shared_ptr<QIODevice> pdf;
         if (options.mode == QLatin1String("device")) {
@@ -171,6 +210,7 @@ QCoro::Task<int> runAll(Options options)
         const int page = view.currentPage();
         view.viewport()->repaint();
         const double firstPageMs = double(timer.nsecsElapsed()) / 1e6;
+        const double shownAt = epochMs();
         meter.stop();
         const double openStallMs = meter.maxStallMs();
         const double openWorkMs = meter.maxWorkMs();
@@ -180,6 +220,8 @@ QCoro::Task<int> runAll(Options options)
         }
         report(QStringLiteral("run %1 open ms").arg(run), openMs);
         report(QStringLiteral("run %1 first page ms").arg(run), firstPageMs);
+        report(QStringLiteral("run %1 asked at epoch ms").arg(run), askedAt);
+        report(QStringLiteral("run %1 first page at epoch ms").arg(run), shownAt);
         report(QStringLiteral("run %1 max UI stall ms").arg(run), openStallMs);
         report(QStringLiteral("run %1 max UI work ms").arg(run), openWorkMs);
         if (!options.search.isEmpty()) {
@@ -236,6 +278,8 @@ QCoro::Task<int> runAll(Options options)
 
 int main(int argc, char** argv)
 {
+    QElapsedTimer sinceMain;
+    sinceMain.start();
     tuneAllocatorForBooks(); // as the viewer's program does
     QApplication app(argc, argv);
     // Each run's view is a window of its own; closing it must not end the program.
@@ -245,7 +289,7 @@ int main(int argc, char** argv)
         std::fprintf(
             stderr,
             "usage: lorevane-open-bench --in ENC --key B64 --iv B64 [--runs N] [--mode device|memory] "
-            "[--start-page N] [--search TEXT] [--index PATH]\n");
+            "[--start-page N] [--search TEXT] [--index PATH] [--app-start [--engine-ready]]\n");
         return 2;
     }
     int status = 1;
@@ -257,15 +301,15 @@ int main(int argc, char** argv)
         QCoreApplication::exit(1);
     });
     QTimer::singleShot(0, &app, [&] {
-        startDetached([](Options o, int* out) -> QCoro::Task<> {
+        startDetached([](Options o, int* out, const QElapsedTimer* since) -> QCoro::Task<> {
             try {
-                *out = co_await runAll(std::move(o));
+                *out = co_await runAll(std::move(o), since);
             } catch (...) {
                 std::fprintf(stderr, "error: %s\n", qPrintable(describeError(std::current_exception())));
                 *out = 1;
             }
             QCoreApplication::exit(*out);
-        }(*options, &status));
+        }(*options, &status, &sinceMain));
     });
     QApplication::exec();
     return status;

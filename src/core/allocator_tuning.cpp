@@ -12,6 +12,8 @@ void tuneAllocatorForBooks()
 {
 #if defined(__GLIBC__)
     mallopt(M_MXFAST, 0);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024); // glibc's largest on 64-bit systems
+    mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
 #endif
 }
 

@@ -1,5 +1,6 @@
 #include "host/host_program.h"
 
+#include "app/reader/engine/poppler_engine.h"
 #include "core/allocator_tuning.h"
 #include "core/build_config.h"
 #include "core/logging.h"
@@ -127,6 +128,9 @@ int runHostProgram(int argc, char* argv[], Config config)
     if (instance.listen() || claim == ApplicationBusService::Claim::Owned)
         qCDebug(lcHost).noquote() << pinned::host::log::kListening;
 
+    // This process shows the window: the reader's engine starts on its own thread while the window and the web
+    // engine do, and is ready by the time a book is asked for.
+    startReaderEngine();
     MainWindow window(link, std::move(config));
     auto bringForward = [&window] {
         window.show();

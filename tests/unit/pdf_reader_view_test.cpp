@@ -316,17 +316,19 @@ TEST(PdfReaderView, ClosingOrReplacingTheBookNeverWaitsForARenderUnderWayWhichFr
 
 TEST(PdfReaderView, ARenderScrolledAwayIsStoppedSoThatThePagesInViewComeNext)
 {
+    // The start page is drawn with the opening; the reader then moves on to page 20, which the engine holds.
     ScriptedBook book(std::make_unique<test::ScriptedReaderDocument>(60));
+    ASSERT_TRUE(test::waitUntil([&] { return book.view->isPageRendered(0); }));
     book.gate->hold();
-    ASSERT_TRUE(test::waitUntil([&] { return !book.gate->renders().isEmpty(); }));
-    ASSERT_EQ(book.gate->renders().first().page, 0);
+    book.view->goToPage(20);
+    ASSERT_TRUE(test::waitUntil([&] { return book.gate->renders().constLast().page == 20; }));
     book.view->goToPage(40);
     EXPECT_TRUE(test::waitUntil([&] {
         const QList<RenderRequest> renders = book.gate->renders();
         return std::any_of(renders.cbegin(), renders.cend(),
                            [](const RenderRequest& r) { return r.page == 40; });
-    })) << "page 40 is drawn while the engine would still be drawing page 1";
-    EXPECT_FALSE(book.view->isPageRendered(0));
+    })) << "page 40 is drawn while the engine would still be drawing page 20";
+    EXPECT_FALSE(book.view->isPageRendered(20));
     book.gate->release();
     EXPECT_TRUE(test::waitUntil([&] { return book.view->isPageRendered(40); }));
 }
@@ -449,6 +451,63 @@ TEST(PdfReaderView, OpensWhereTheReaderLeftItFollowsTheCentrePageAndReadsAtNight
     EXPECT_EQ(view.currentPage(), 0);
     EXPECT_EQ(view.verticalScrollBar()->value(), 0);
     EXPECT_DOUBLE_EQ(view.zoom(), 1);
+}
+
+// A book opened from its file comes with its start page already drawn by the load, at exactly the size the
+// layout gives it (zoomed, on a page of another size than the first), or drawn by the view's own renderer when
+// one replaces the engine's.
+TEST(PdfReaderView, AnOpenedBookShowsItsStartPageAtTheLayoutsSizeFromTheFirstSignal)
+{
+    struct Case {
+        QByteArray pdf;
+        int start;
+        qreal zoom;
+    };
+    const QList<Case> cases = {
+        {test::makeSamplePdf(30, 5), 0, 1},
+        {test::makeSamplePdf(30, 5), 29, 1.37},
+        {test::makeMixedSizePdf(4), 1, 2.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "start " << c.start << " zoom " << c.zoom);
+        auto buffer = std::make_shared<QBuffer>();
+        buffer->setData(c.pdf);
+        buffer->open(QIODevice::ReadOnly);
+        PdfReaderView view;
+        view.resize(640, 480);
+        view.show();
+        int firstSignal = -1;
+        bool drawnAtFirstSignal = false;
+        QObject::connect(&view, &PdfReaderView::pageRendered, [&](int page) {
+            if (firstSignal < 0) {
+                firstSignal = page;
+                drawnAtFirstSignal = view.isPageRendered(page);
+            }
+        });
+        view.openDocument(buffer, c.start, 0, c.zoom);
+        ASSERT_TRUE(test::waitUntil([&] { return firstSignal >= 0; }));
+        EXPECT_EQ(firstSignal, c.start);
+        EXPECT_TRUE(drawnAtFirstSignal);
+        EXPECT_EQ(view.currentPage(), c.start);
+        EXPECT_DOUBLE_EQ(view.zoom(), c.zoom);
+        view.setDocument(nullptr);
+    }
+
+    auto buffer = std::make_shared<QBuffer>();
+    buffer->setData(test::makeSamplePdf(3, 2));
+    buffer->open(QIODevice::ReadOnly);
+    PdfReaderView view;
+    view.resize(640, 480);
+    HeldRenderer renderer;
+    renderer.open(Qt::green);
+    view.setPageRenderer(renderer.function());
+    view.show();
+    view.openDocument(buffer, 1);
+    ASSERT_TRUE(test::waitUntil([&] { return view.isPageRendered(1); }));
+    QImage painted(view.viewport()->size(), QImage::Format_RGB32);
+    view.viewport()->render(&painted);
+    EXPECT_TRUE(shows(painted, Qt::green)) << "the start page came from the engine, not the view's renderer";
+    view.setDocument(nullptr);
 }
 
 // Other engine work runs on the worker between the view's jobs, after the visible page, and hands its result

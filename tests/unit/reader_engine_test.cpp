@@ -8,11 +8,13 @@
 
 #include <QBuffer>
 #include <QDebug>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <future>
 #include <limits>
 
 using namespace lorevane;
@@ -161,6 +163,37 @@ TEST_F(ReaderEngineTest, TheOutlineAndLinksAreReadAsTheBookHasThem)
     EXPECT_FALSE(links[1].isInternal());
     EXPECT_EQ(links[1].url, QString::fromLatin1(test::kSampleOutsideUrl));
     EXPECT_TRUE(near(links[1].area, test::sampleLineArea(3), 1)) << text(links[1].area);
+}
+
+// The engine's warm-up on its thread changes nothing a book shows: the same page comes out bit for bit before it
+// and after it, when the first book has long closed, and every pixel is opaque (the paper is drawn).
+TEST_F(ReaderEngineTest, APageComesOutTheSameOpaqueImageBeforeAndAfterTheWarmUp)
+{
+    const QByteArray pdf = test::makeSamplePdf(2, 3);
+    const RenderRequest request{1, QSize(595, 842), {}, true};
+    const auto draw = [&] {
+        OpenedBook book(engine, pdf);
+        return book.document ? book.document->render(request) : QImage();
+    };
+    const QImage before = draw();
+    ASSERT_EQ(before.size(), request.imageSize);
+    ASSERT_EQ(before.format(), QImage::Format_ARGB32_Premultiplied);
+    int opaque = 0;
+    int ink = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x) {
+            const QRgb pixel = before.pixel(x, y);
+            opaque += qAlpha(pixel) == 255;
+            ink += qGray(pixel) < 128;
+        }
+    EXPECT_EQ(opaque, before.width() * before.height());
+    EXPECT_GT(ink, 100) << "the page's text is drawn";
+
+    startReaderEngine();
+    std::promise<void> afterWarmUp;
+    readerEngineThread().start([&] { afterWarmUp.set_value(); });
+    afterWarmUp.get_future().wait();
+    EXPECT_EQ(draw(), before);
 }
 
 TEST_F(ReaderEngineTest, WhatIsNoReadablePdfDoesNotOpen)

@@ -154,31 +154,52 @@ void PdfReaderView::openDocument(std::shared_ptr<QIODevice> device, int startPag
         return;
     m_startOffset = startOffset;
     m_startZoom = startZoom;
-    startJob(
-        {EngineJob::Kind::Load, startPage, {}, m_generation, 0, {}, 0},
-        [engine = m_pdfEngine, device = std::move(device), startPage] {
-            EngineResult result;
-            result.opened = std::make_shared<OpenedDocument>();
-            std::unique_ptr<ReaderDocument> read = engine->open(device.get());
-            if (!read)
-                return result;
-            // The document holds the device it reads, so that whoever lets go of it last frees both, in that order.
-            struct Book {
-                std::shared_ptr<QIODevice> device;
-                std::unique_ptr<ReaderDocument> document;
-            };
-            auto book = std::make_shared<Book>(Book{device, std::move(read)});
-            std::shared_ptr<ReaderDocument> document(book, book->document.get());
-            // The sizes the first layout needs, read here rather than on the UI thread or in a job of their
-            // own: the first page's (every page's estimate) and those of the page it opens at and the next.
-            const int count = document->pageCount();
-            const int start = std::clamp(startPage, 0, std::max(0, count - 1));
-            for (int page : {0, start, start + 1})
-                if (page < count && (result.sizes.isEmpty() || page > result.sizes.last().first))
-                    result.sizes.append({page, document->pageSize(page)});
-            result.opened->document = std::move(document);
+    // The scale the first layout will have, so that the job can draw the start page at its size.
+    const qreal scale = std::clamp(startZoom, kMinZoom, kMaxZoom) * (logicalDpiX() / 72.0);
+    const qreal pixelRatio = viewport()->devicePixelRatioF();
+    m_renderStop = std::make_shared<std::atomic_bool>(false);
+    startJob({EngineJob::Kind::Load, startPage, {}, m_generation, 0, {}, 0}, [engine = m_pdfEngine,
+                                                                              device = std::move(device),
+                                                                              startPage, scale, pixelRatio,
+                                                                              stop = m_renderStop,
+                                                                              drawHere = !m_renderer] {
+        EngineResult result;
+        result.opened = std::make_shared<OpenedDocument>();
+        std::unique_ptr<ReaderDocument> read = engine->open(device.get());
+        if (!read)
             return result;
-        });
+        // The document holds the device it reads, so that whoever lets go of it last frees both, in
+        // that order.
+        struct Book {
+            std::shared_ptr<QIODevice> device;
+            std::unique_ptr<ReaderDocument> document;
+        };
+        auto book = std::make_shared<Book>(Book{device, std::move(read)});
+        std::shared_ptr<ReaderDocument> document(book, book->document.get());
+        // The sizes the first layout needs, read here rather than on the UI thread or in a job of
+        // their own: the first page's (every page's estimate) and those of the page it opens at and
+        // the next.
+        const int count = document->pageCount();
+        const int start = std::clamp(startPage, 0, std::max(0, count - 1));
+        for (int page : {0, start, start + 1})
+            if (page < count && (result.sizes.isEmpty() || page > result.sizes.last().first))
+                result.sizes.append({page, document->pageSize(page)});
+        // And the start page itself, the one thing the reader waits for, without a trip through the
+        // UI thread for a job of its own (computed as the layout computes it; a size that turns out
+        // different is dropped and drawn again).
+        const auto known = std::find_if(result.sizes.cbegin(), result.sizes.cend(),
+                                        [start](const auto& entry) { return entry.first == start; });
+        if (drawHere && known != result.sizes.cend() && known->second.isValid() && !known->second.isEmpty()) {
+            const QSizeF pixels = (known->second * scale) * pixelRatio;
+            result.drawnPage = start;
+            result.size = {std::max(1, qRound(pixels.width())), std::max(1, qRound(pixels.height()))};
+            result.image = document->render({start, result.size, {}, true}, stop.get());
+            if (!result.image.isNull())
+                result.image.convertTo(QImage::Format_ARGB32_Premultiplied);
+        }
+        result.opened->document = std::move(document);
+        return result;
+    });
 }
 
 void PdfReaderView::setDocument(ReaderDocument* document, int startPage, qreal startOffset, qreal startZoom)
@@ -251,11 +272,21 @@ void PdfReaderView::documentStatusChanged()
     m_startOffset = 0;
     m_startZoom = 1;
     updateCentrePage();
+    // The start page the load drew, in place before the visible pages are asked for.
+    LoadedPage loaded = std::exchange(m_loadedPage, {});
+    const bool drawn =
+        !loaded.image.isNull() && loaded.page == start && loaded.size == wantedImageSize(start);
+    if (drawn) {
+        loaded.image.setDevicePixelRatio(viewport()->devicePixelRatioF());
+        m_pages.insert(start, std::move(loaded.image));
+    }
     requestVisiblePages();
     viewport()->update();
     Q_EMIT zoomChanged(m_zoom);
     Q_EMIT selectionChanged();
     Q_EMIT documentChanged();
+    if (drawn)
+        Q_EMIT pageRendered(start);
 }
 
 void PdfReaderView::relayout(std::optional<PdfPagePoint> keepAtTop)
@@ -599,7 +630,8 @@ void PdfReaderView::startJob(EngineJob job, std::function<EngineResult()> work)
 {
     job.serial = ++m_jobSerial;
     m_job = job;
-    m_engine->setFuture(QtConcurrent::run(std::move(work)));
+    markReaderEngineWanted();
+    m_engine->setFuture(QtConcurrent::run(&readerEngineThread(), std::move(work)));
 }
 
 void PdfReaderView::startRender(int page)
@@ -646,6 +678,7 @@ void PdfReaderView::engineJobFinished()
     if (job.generation == m_generation && job.kind == EngineJob::Kind::Load) {
         m_job.reset();
         m_loadedSizes = std::move(result.sizes);
+        m_loadedPage = {result.drawnPage, result.size, std::move(result.image)};
         std::shared_ptr<ReaderDocument> opened = std::move(result.opened->document);
         if (!opened) {
             m_openFailed = true;

@@ -168,6 +168,8 @@ private:
         QList<std::pair<int, QSizeF>> sizes;
         std::function<void()> then; // an engine task's own result
         std::shared_ptr<OpenedDocument> opened;
+        int drawnPage = -1; // the page a load drew, at size
+        QSize size;
     };
     struct EngineTask {
         QPointer<QObject> owner;
@@ -234,6 +236,13 @@ private:
     std::optional<EngineJob> m_job; // in flight until its result has been handled on this thread
     quint64 m_jobSerial = 0;
     QList<std::pair<int, QSizeF>> m_loadedSizes; // read by the Load job, for the first layout
+    // The start page as the Load job drew it, at the size the first layout was expected to give it.
+    struct LoadedPage {
+        int page = -1;
+        QSize size;
+        QImage image;
+    };
+    LoadedPage m_loadedPage;
     PageRenderer m_renderer;
     std::shared_ptr<std::atomic_bool> m_renderStop; // of the render under way
     int m_measureFrom = 0;                          // where the background reading of sizes goes on

@@ -1,5 +1,7 @@
 #include "app/reader/reader_engine.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -294,5 +296,30 @@ PdfOutline ReaderDocument::outline(int maxEntries, int maxDepth)
 }
 
 ReaderEngine::~ReaderEngine() = default;
+
+namespace {
+
+// Threads that never expire: a thread that ended would take its warm heap with it. Two, so that a page the
+// engine cannot stop drawing, for a book that closed or a page scrolled away, never holds up the next work.
+struct EngineThread : QThreadPool {
+    EngineThread()
+    {
+        setMaxThreadCount(2);
+        setExpiryTimeout(-1);
+        setObjectName(QStringLiteral("reader engine"));
+    }
+};
+
+Q_GLOBAL_STATIC(EngineThread, engineThread)
+
+std::atomic_bool g_engineWanted = false;
+
+} // namespace
+
+QThreadPool& readerEngineThread() { return *engineThread(); }
+
+void markReaderEngineWanted() { g_engineWanted.store(true, std::memory_order_relaxed); }
+
+bool isReaderEngineWanted() { return g_engineWanted.load(std::memory_order_relaxed); }
 
 } // namespace lorevane

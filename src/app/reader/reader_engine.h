@@ -17,6 +17,7 @@
 #include <mutex>
 
 class QIODevice;
+class QThreadPool;
 
 namespace lorevane {
 
@@ -149,6 +150,18 @@ public:
     // thread, and the document's calls read the device from theirs: it must allow reads from any thread, one at
     // a time.
     virtual std::unique_ptr<ReaderDocument> open(QIODevice* device) = 0;
+    // Readies what every book needs (the engine's global state, fonts, memory) so that the first book opens as
+    // fast as the next. Meant for readerEngineThread(), where the viewer's engine work runs; does nothing unless
+    // the engine has such state.
+    virtual void warmUp() {}
 };
+
+// The threads the viewer's engine work runs on, for the process's life: what the engine and the allocator readied
+// for one book (see ReaderEngine::warmUp) is still there for the next.
+LOREVANE_APP_EXPORT QThreadPool& readerEngineThread();
+// Said by work for a book before it is queued there: a warm-up still under way stops short, as the book would
+// otherwise wait behind it.
+LOREVANE_APP_EXPORT void markReaderEngineWanted();
+LOREVANE_APP_EXPORT bool isReaderEngineWanted();
 
 } // namespace lorevane

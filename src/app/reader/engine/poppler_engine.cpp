@@ -1,16 +1,53 @@
 #include "app/reader/engine/poppler_engine.h"
 
 #include <QIODevice>
+#include <QThreadPool>
 
 #include <poppler-link.h>
 #include <poppler-qt6.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 
 namespace lorevane {
 
 namespace {
+
+// Poppler reports damaged files on stderr by default; what a book holds stays out of the log.
+void quietPoppler()
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, {}); });
+}
+
+// A letter page with a line of text in a font it does not embed, so that drawing it starts the font engine and
+// fontconfig as a book's page would.
+QByteArray warmUpPdf()
+{
+    const QByteArray content = "BT /F1 12 Tf 72 700 Td (Lorevane) Tj ET";
+    const QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
 
 // Poppler asks this between parts of a page; the closure carries the caller's flag.
 bool renderCancelled(const QVariant& closure)
@@ -55,7 +92,11 @@ public:
                                 renderCancelled, QVariant::fromValue(reinterpret_cast<quintptr>(cancelled)));
         if (cancelled && cancelled->load())
             return {};
-        if (!image.isNull())
+        // Splash gives opaque RGB32 (0xffRRGGBB), bit for bit the premultiplied ARGB32 of the same pixels: a
+        // new name rather than a copy of the page.
+        if (image.format() == QImage::Format_RGB32)
+            image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+        else if (!image.isNull())
             image.convertTo(QImage::Format_ARGB32_Premultiplied);
         return image;
     }
@@ -177,14 +218,45 @@ std::unique_ptr<ReaderDocument> PopplerEngine::open(QIODevice* device)
 {
     if (!device)
         return nullptr;
-    // Poppler reports damaged files on stderr by default; what a book holds stays out of the log.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, {}); });
+    quietPoppler();
     device->seek(0);
     std::unique_ptr<Poppler::Document> document = Poppler::Document::load(device);
     if (!document || document->isLocked() || document->numPages() <= 0)
         return nullptr;
     return std::make_unique<PopplerReaderDocument>(std::move(document));
+}
+
+void PopplerEngine::warmUp()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        quietPoppler();
+        // Never closed: while one document lives, Poppler keeps its global state (character maps, font lists)
+        // from one book to the next.
+        Poppler::Document* keeper = Poppler::Document::loadFromData(warmUpPdf()).release();
+        if (!keeper)
+            return;
+        // The memory a first page takes (the page's image, a copy of the book's cross-reference table, the
+        // parser's buffers), touched once here so that the book's first page finds it in place. A book asked
+        // for meanwhile stops it: what is left costs the book less than waiting for all of it.
+        constexpr size_t kFirstPageBytes = 16 * 1024 * 1024;
+        if (char* volatile scratch = static_cast<char*>(std::malloc(kFirstPageBytes))) {
+            for (size_t at = 0; at < kFirstPageBytes && !isReaderEngineWanted(); at += 4096)
+                scratch[at] = 0;
+            std::free(scratch);
+        }
+        if (isReaderEngineWanted())
+            return;
+        keeper->setRenderHint(Poppler::Document::Antialiasing);
+        keeper->setRenderHint(Poppler::Document::TextAntialiasing);
+        if (const std::unique_ptr<Poppler::Page> page = keeper->page(0))
+            page->renderToImage(96, 96); // a letter page at the viewer's zoom 1
+    });
+}
+
+void startReaderEngine()
+{
+    readerEngineThread().start([] { PopplerEngine().warmUp(); });
 }
 
 } // namespace lorevane

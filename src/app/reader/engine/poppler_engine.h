@@ -11,6 +11,14 @@ class LOREVANE_APP_EXPORT PopplerEngine : public ReaderEngine {
 public:
     QString name() const override;
     std::unique_ptr<ReaderDocument> open(QIODevice* device) override;
+    // Starts Poppler's global state (kept for the process from then on: otherwise it goes with the last open
+    // book and the next opening rebuilds it), its font engine and fontconfig, and faults in the memory a page
+    // takes, by drawing a small page of its own.
+    void warmUp() override;
 };
+
+// Has the reader's engine thread warm Poppler up while the program starts; returns at once. Call once, after
+// the application object exists.
+LOREVANE_APP_EXPORT void startReaderEngine();
 
 } // namespace lorevane
