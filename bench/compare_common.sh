@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Lorevane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Shared by the compare scripts (sourced, not run): the checks they start with and the median they print.
 
 # require_built BUILD_DIR TOOL... : every tool (a path under BUILD_DIR) is built, or the script stops saying how.

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Lorevane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Compares lorevane-bench's crypto subcommands with `openssl enc -aes-256-ctr` on the same random book.
 #   bench/crypto_compare.sh [BUILD_DIR] [SIZE_MIB] [RUNS] [WORK_DIR]
 # Defaults: build/release, 256 MiB, 3 runs, a temporary directory (removed afterwards).

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Lorevane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The reader's engine (Poppler, behind the reader's engine interface) on real books, with `pdftoppm -f 1 -l 1 -r 96`
 # (poppler-utils) and `mutool draw -r 96` (mupdf-tools) drawing page 1 of the same book in the same run, and
 # mutool's outline and links as the reference for the counts. (The measurement that chose the engine compared Qt

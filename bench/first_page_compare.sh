@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Lorevane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The reader's first page next to `pdftoppm -f 1 -l 1 -r 96` (poppler-utils) and `mutool draw -r 96`
 # (mupdf-tools) drawing page 1 of the same book, each timed as a whole process in the same run.
 #   bench/first_page_compare.sh [BUILD_DIR] [RUNS] [PDF...]

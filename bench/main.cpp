@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // lorevane-bench: measures the store's hot paths on real files. Each subcommand prints its figures as
 // "name: value" lines on stdout; errors go to stderr with a non-zero exit status.
 #include "bench_support.h"

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Lorevane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Opening a large book as the viewer does, next to `openssl enc -d -aes-256-ctr` decrypting the same file to a file.
 #   bench/open_compare.sh [BUILD_DIR] [SIZE] [RUNS] [MODES]
 # Defaults: build/release, 100M, 3 runs, "device memory". The book is the library simulator's bench book of that

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Lorevane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The reader on long books: reopening at a remembered page beside a first opening at page 1, and a search of the
 # whole book from the find bar.
 #   bench/reader_compare.sh [BUILD_DIR] [RUNS] [PDF...]

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Lorevane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Compares one synchronisation run of the client (lorevane-bench sync) with curl making the same requests one
 # after another, against the library simulator with a bench collection.
 #   bench/sync_compare.sh [BUILD_DIR] [BOOKS] [BOOK_BYTES] [RUNS]

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Lorevane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Deployment values, fixed at build time. A library builds its own package by setting these.
 set(LOREVANE_LIBRARY_ORIGIN "https://perpustakaan.lorevane.example" CACHE STRING
     "Origin (scheme://host[:port]) of the library's web application and API")

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The browser screen's address rules on addresses the web view reports: the bookshelf rewrite, the sign-in token
 // capture and the sign-out match, and the masking of the address in the log line written for each of them.
 #include "core/address_rules.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Reading encrypted book files: arbitrary file bytes under an arbitrary key and IV (the input's first 32 and
 // next 16 bytes; the rest is the file). A damaged file may only fail with FormatException; the result must not
 // depend on how the file is cut into pieces or whether it is read from disk; and the rest of the input, taken as

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The random-access book device over arbitrary decrypted text: the input's first byte picks the index step
 // (4 to 259 bytes, so that a small input has many entries and pieces of work); the rest, encrypted under a fixed
 // key, is the whole file (so its length and padding are the input's too). The device must open exactly when the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The library's borrow-list answer, read as the API client reads it: the body decoded as JSON, then the record.
 // Only FormatException may come out; every record that is accepted survives a write and a read unchanged.
 #include "core/errors.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Deep-link routing: link text → request → chosen page → address. The input is the link, optionally followed by
 // a line break and the stored sign-in token. Token comparisons go through the real token decoder; its failures
 // must route to the reader and be described without the token.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The stored downloaded-books list, as read back from the preferences store. Only FormatException may come out;
 // a list that is accepted is written back to text that reads as the same list, and writing is stable.
 #include "core/errors.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Reading the user code out of a sign-in token. Arbitrary text may only fail with FormatException, whose message
 // never repeats the token; and any text put in as a code comes back out of a token built around it.
 #include "core/errors.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Writes the reader_engine target's seeds into the directory named on the command line: small books made here
 // (QPdfWriter's, with an outline and links added, and a few written by hand), and damaged forms of them. Run
 // again only to change the seeds; the fuzzer's own finds are added beside them.

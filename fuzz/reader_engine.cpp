@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The reader's engine (Poppler) with the decrypting device in front of it, as the viewer reads a book: the input
 // is the book's PDF, stored as the store stores it (the text step, then AES-256-CTR under a fixed key) and read
 // back through BookFileDevice. Opening, then for the first pages their size, a small render, the text and the

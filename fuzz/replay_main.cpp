@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Replays saved inputs through a fuzz target without libFuzzer: every file named on the command line, and every
 // file under each directory named, in name order. Fails when no input was found, so a missing corpus shows.
 #include <QDir>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Start-address composition from a requested address (a deep link's choice or a reload). The result always
 // parses, always carries the platform parameters, never carries user information or a fragment, keeps the
 // requested parameters, and keeps a port only on the library's own origin.

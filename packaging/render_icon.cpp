@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Renders the application's SVG icon to a square PNG, for the icon theme's fixed-size directories:
 //   lorevane-render-icon <icon.svg> <size> <out.png>
 #include <QGuiApplication>

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Lorevane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The crash-safety test with many kill points: synchronisation runs killed with SIGKILL at random moments, the
 # store checked after each kill (see tests/integration/sync_crash_test.cpp). Runs under the test command's
 # environment (virtual display, private session bus, unlocked keyring, temporary HOME).

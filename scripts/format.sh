@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Lorevane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Formats every C++ file git tracks with the repository's .clang-format (Debian 12's clang-format 14).
 #   scripts/format.sh           formats in place
 #   scripts/format.sh --check   changes nothing; lists the files that are not formatted and exits 1 if any

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Lorevane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds the fuzz targets and runs each in turn, one at a time, starting from its seed corpus.
 #   scripts/fuzz.sh [--fast] [seconds-per-target] [runs-per-target] [target ...]
 # seconds: -max_total_time (default 60); runs: -runs, 0 for no limit (default 0). A target stops at whichever

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Lorevane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The run command: installs what is missing, builds the client against the library simulator and opens it.
 # The simulator is started on loopback first (when this checkout has it) and stopped when the client closes.
 set -euo pipefail

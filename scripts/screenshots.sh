@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Lorevane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Screenshots of every screen and dialog, for docs/screenshots/: the journey tests save them while they run. They
 # run under the test command's harness (Xvfb, private session bus, unlocked keyring, temporary HOME), so nothing
 # of the real user's is touched.

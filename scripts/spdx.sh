@@ -34,7 +34,7 @@ other_terms() {
 # (.reuse/dep5 has to cover them, and reuse lint says when it does not); empty when unknown.
 comment_style() {
   case "$1" in
-    LICENSES/* | .reuse/*) echo none ;;
+    LICENSES/* | .reuse/* | packaging/copyright) echo none ;;
     fuzz/corpus/* | *.png | *.jpg | *.json | *.bin) echo none ;;
     *.cpp | *.h | *.mm | *.h.in | *.cpp.in) echo "//" ;;
     *.sh | *.py | *.cmake | CMakeLists.txt | */CMakeLists.txt | *.desktop | *.service.in | *.service | *.supp) echo "#" ;;

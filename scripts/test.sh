@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Lorevane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The test command: installs what is missing, builds, and runs every test under a virtual display, a private
 # session bus and an unlocked gnome-keyring, in a temporary HOME. Everything it starts it stops again.
 #   scripts/test.sh                  every suite of the dev build, then the unit and integration suites of the asan

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // lorevane-engine-bench: the reader's engine behind its interface, on one encrypted book read through the
 // decrypting device as the viewer reads it.
 //   lorevane-engine-bench --in ENC --key B64 --iv B64 [--index PATH] --task TASK

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // lorevane-open-bench: opening one encrypted book the way the viewer does, to its first rendered page. Also
 // reached as `lorevane-bench open`, which hands over to this program.
 //   lorevane-open-bench --in ENC --key B64 --iv B64 [--runs N] [--mode device|memory] [--start-page N]

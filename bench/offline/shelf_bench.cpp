@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // lorevane-shelf-bench: the bookshelf with BOOKS recorded books (default 1000), each with a real JPEG cover.
 // Prints "name: value" lines and, for each budget, whether it held:
 //   grid_shown_ms       from the list read completing to the grid laid out and painted once (budget 150 ms)

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Synchronisation against the simulator, with the real keyring, real preferences file and a real directory.
 #include "core/async.h"
 #include "core/models/reading_position.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The browser screen on the real web engine (Xvfb), against fixture pages served on loopback.
 #include "fixture_web_server.h"
 

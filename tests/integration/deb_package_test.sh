@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Lorevane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The Debian package of a build tree: made with cpack into a temporary directory, unpacked (never installed),
 # its contents checked, its program run from the unpacked tree, its desktop entry and AppStream data validated.
 #   deb_package_test.sh <build dir> <project version>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Deep links end to end: the host program as a separate process against the library simulator, on the test's
 // display and keyring, with a private home per test. What the program does is read from the simulator's
 // request log (what its web view and API client asked for), from its files and keyring entries, and from its

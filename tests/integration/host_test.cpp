@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The host on the real display: its window, the home page inside it, quitting with the last window, --version;
 // one running client per user, reached over the test's session bus or the runtime directory's socket.
 #include "app/browser/library_browser.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The whole application in this process, as a reader meets it: the host's main window with the real services
 // (keyring, web engine profile, directories, preferences), the library simulator behind it, web pages driven by
 // mouse clicks and the native screens by clicks on their widgets. Every journey ends with an audit: no secret it

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The secure-store contract against the real credential store (gnome-keyring on the test's session bus).
 #include "support/secure_store_contract.h"
 

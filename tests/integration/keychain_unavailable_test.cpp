@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // With no Secret Service reachable the store fails closed: every operation errors, nothing lands on disk.
 #include "core/errors.h"
 #include "platform/keychain_secure_store.h"

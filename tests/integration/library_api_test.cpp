@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // LibraryApi against the library simulator over loopback, with the sign-in token in the real keyring.
 #include "core/errors.h"
 #include "core/http/http_errors.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The library simulator over real HTTP: its address line, the bearer-token rules, the borrow list, books and
 // covers, the fault switches, the request log and the web pages that the client watches.
 #include "support/library_sim.h"

@@ -1,4 +1,7 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 Lorevane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The offline bookshelf as a screen reader meets it: over AT-SPI, from outside the client's process.
 
 The test host program first downloads a reader's three books from the library simulator (signed in by a

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Helper of sync_crash_tests: one synchronisation run against a library (or a sign-out wipe, or what a start
 // does before anything else), in a process that the test kills at a random moment. Everything is real: the
 // keyring, the preferences file and the documents directory.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Synchronisation runs killed with SIGKILL at random moments, against the simulator, with the real keyring, a
 // real preferences file and a real documents directory shared by every run. After each kill the store must be
 // consistent as it stands: the list parses, every listed book is stored, every book that counts as downloaded

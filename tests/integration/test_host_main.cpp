@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The host program as the product runs it, but against a library named by the test: the end-to-end tests
 // start it beside the library simulator. Only this test program reads these variables; the product has no
 // way to change its addresses.

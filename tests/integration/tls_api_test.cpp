@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The API client over HTTPS to loopback servers whose certificates must not be accepted: the borrow-list call
 // fails with a clear error and the server never receives a request, so the sign-in token never leaves.
 #include "tls_fixture.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The browser screen's page on the real web engine against HTTPS servers whose certificates must not be
 // accepted: the certificate error is reported and refused, the page does not load, and the server never
 // receives the request that carries the sign-in token.

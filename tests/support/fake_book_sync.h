@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // A book store behind BookSync for the screens' tests and the shelf benchmark. Every manager a library's factory

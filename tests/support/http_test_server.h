@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // A small HTTP server on a loopback address (127.0.0.1 unless told) for the HTTP client's tests: routes are registered before it starts, it

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Small real PDFs made on the spot with QPdfWriter, so the reader's tests run on what its engine really extracts.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // A reader document whose answers a test writes, standing for an engine that reads a damaged or hostile book:

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Every test program runs inside a Qt application on a private, temporary home so that no test touches the
 // real user's files, settings or keyring. Core and store tests get a QCoreApplication; the screens' tests a
 // QApplication.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The browser's address rules, without a web engine.
 #include "core/address_rules.h"
 #include "core/config.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The HTTP client: decoding rules, redirect policy, and its behaviour over loopback against a scripted
 // server.
 #include "support/http_test_server.h"

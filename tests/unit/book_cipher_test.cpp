@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The encrypted book file format, checked against Qt's UTF-8 encoder and the openssl command, and its damage
 // handling. Files are written through BookFileWriter, the way the client writes them.
 #include "support/cipher_test_support.h"

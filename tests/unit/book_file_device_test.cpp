@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The random-access book device: every read equals the same stretch of the book decrypted whole in memory, and
 // a damaged file fails as it does there.
 #include "support/cipher_test_support.h"

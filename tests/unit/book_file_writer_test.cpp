@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Crash safety and cleanup of the book file writer and the atomic replace it is built on, and the hand-over
 // of a network reply's body.
 #include "support/cipher_test_support.h"

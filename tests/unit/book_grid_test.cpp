@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The bookshelf's grid on its own: its captions as painted, its keyboard focus and what screen readers hear, and
 // the decoding of its covers.
 #include "app/shelf/book_grid_layout.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "core/services/book_runs.h"
 
 #include "support/fake_book_sync.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The book store on its own, without a library to reach: what it refuses, and what it leaves as it was.
 #include "support/cipher_test_support.h"
 #include "support/memory_secure_store.h"

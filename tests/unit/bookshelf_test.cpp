@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The offline bookshelf: what its body shows, opening a book, returning to online mode and the exit question.
 #include "app/reader/pdf_viewer_screen.h"
 #include "app/shelf/book_grid_view.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Deep links: the channel handler's states, the routing table, and the root application's handling.
 #include "app/shell/home_page.h"
 #include "app/shell/lorevane_app.h"

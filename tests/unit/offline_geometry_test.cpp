@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Geometry of the bookshelf grid and of the reader's page strip: the arithmetic the two views paint from.
 #include "app/reader/pdf_page_layout.h"
 #include "app/shelf/book_grid_layout.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The viewer's find bar: opening it, where the search starts, stepping through the matches around the book,
 // their count and highlight, and closing it.
 #include "app/reader/pdf_reader_view.h"

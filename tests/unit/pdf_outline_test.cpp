@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The viewer's outline panel: the book's outline beside the pages, going to an entry, the entry of the page being
 // read, and no panel for a book without an outline.
 #include "app/reader/pdf_outline_panel.h"

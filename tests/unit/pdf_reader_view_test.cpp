@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The reader view on its own: a long or mixed book laid out progressively around what the reader looks at, and
 // the order, dropping and freshness of page renders.
 #include "app/pinned_strings.h"

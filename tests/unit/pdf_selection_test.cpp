@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Text selection computed on a real document, without any widget: what a drag between two positions selects.
 #include "app/reader/engine/poppler_engine.h"
 #include "app/reader/pdf_text_selector.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The protected viewer page and its reader: decryption errors, a real document, selection, zoom, page keys,
 // capture blocking, the return to online mode, the page count and the place kept between openings, and links.
 #include "app/reader/pdf_reader_view.h"

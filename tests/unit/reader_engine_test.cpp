@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The reader's engine behind its interface, on small real books: what a page, its text, its links and the outline
 // come out as.
 #include "app/reader/engine/poppler_engine.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "support/secure_store_contract.h"
 
 #include "support/memory_secure_store.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The preferences store: its file on disk, writes that keep their order, failures that change nothing, and the
 // platform's native settings as the host registers them (no file of its own).
 #include "support/task_helpers.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Shared computers in labs: the policy read from the machine's configuration, the idle watch, and signing the
 // reader out between two readers.
 #include "app/shell/home_page.h"

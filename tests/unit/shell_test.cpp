@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The shell: service registration and selection, the home page's address and screen choice, the first build.
 #include "app/browser/library_browser.h"
 #include "app/shelf/shelf_page.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // lorevane-library-sim: the library's web application and JSON API on 127.0.0.1, with generated sample books
 // and fault switches, for the tests, the benchmarks and the demo. The first line on stdout is the base
 // address, the second the control secret.

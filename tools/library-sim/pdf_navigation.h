@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Adds an outline and link annotations to a PDF made by QPdfWriter, which writes neither: an incremental update

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The control endpoints under /__sim/: tests and the product tour switch faults, set loans and read the
 // request log here. The pre-routing check in SimServer has already refused callers other than 127.0.0.1,
 // other Host names and requests without the control secret.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The library's routes: the JSON API with its bearer-token rule, the covers, and the web pages with their
 // session cookie. Each answer passes through SimServer::serve, where the fault switches apply.
 #include "sim_server.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The server's frame: binding to loopback, the request log, the fault switches applied around every route's
 // answer, and writing answers out through length-declared providers.
 #include "sim_server.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "app/browser/library_browser.h"
 
 #include "app/browser/browser_web_page.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The browser screen's address rules: what the screen does with the addresses the web application visits.
 #include "app/browser/library_browser.h"
 

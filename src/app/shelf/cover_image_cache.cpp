@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "app/shelf/cover_image_cache.h"
 
 #include "app/pinned_strings.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "app/shell/lorevane_app.h"
 
 #include "app/pinned_strings.h"

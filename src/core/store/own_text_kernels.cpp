@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Lorevane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "core/store/own_text_kernels.h"
 
 #include "core/store/byte_words.h"
