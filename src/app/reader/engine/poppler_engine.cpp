@@ -229,14 +229,19 @@ std::unique_ptr<ReaderDocument> PopplerEngine::open(QIODevice* device)
     return std::make_unique<PopplerReaderDocument>(std::move(document));
 }
 
+namespace {
+Poppler::Document* g_keeper = nullptr;
+} // namespace
+
 void PopplerEngine::warmUp()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         quietPoppler();
         // Never closed: while one document lives, Poppler keeps its global state (character maps, font lists)
-        // from one book to the next.
-        Poppler::Document* keeper = Poppler::Document::loadFromData(warmUpPdf()).release();
+        // from one book to the next. Held by a global, so that leak checkers see it kept on purpose.
+        g_keeper = Poppler::Document::loadFromData(warmUpPdf()).release();
+        Poppler::Document* keeper = g_keeper;
         if (!keeper)
             return;
         // The memory a first page takes (the page's image, a copy of the book's cross-reference table, the
