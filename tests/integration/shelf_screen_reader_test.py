@@ -421,28 +421,30 @@ def run(args, processes, work):
         fail(f"Enter on the third book did not open {title!r}; the client's tree:\n" + shelf.dump())
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+def main(run_test=None, name="shelf", doc=__doc__):
+    """Runs run_test(args, processes, work) with the client's programs and a work folder, stops everything it
+    started, and shows the end of the client's log (NAME.log in the work folder) when anything failed."""
+    run_test = run_test or run
+    parser = argparse.ArgumentParser(description=doc.split("\n\n")[0])
     parser.add_argument("--host", required=True, help="the lorevane-test-host program")
     parser.add_argument("--sim", required=True, help="the lorevane-library-sim program")
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="lorevane-a11y.")
     processes = Processes()
     try:
-        run(args, processes, work)
+        run_test(args, processes, work)
     except Abort as error:
         fail(str(error))
     finally:
         processes.stop_all()
         clear_keyring()
         if failures:
-            for name in ("shelf.log",):
-                path = os.path.join(work, name)
-                if os.path.exists(path):
-                    print(f"--- {name} (last lines) ---\n" + open(path, errors="replace").read()[-4000:])
+            path = os.path.join(work, name + ".log")
+            if os.path.exists(path):
+                print(f"--- {name}.log (last lines) ---\n" + open(path, errors="replace").read()[-4000:])
         shutil.rmtree(work, ignore_errors=True)
-    print(f"shelf screen reader test: {len(failures)} failure(s)" if failures else
-          "shelf screen reader test: passed")
+    print(f"{name} screen reader test: {len(failures)} failure(s)" if failures else
+          f"{name} screen reader test: passed")
     return 1 if failures else 0
 
 

@@ -19,19 +19,17 @@ Needs what the bookshelf's test needs. Speech in the client goes to a speech-dis
 ALSA's null device), which the test ends at its end.
 """
 
-import argparse
 import os
 import re
 import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import shelf_screen_reader_test as a11y  # noqa: E402  (the shared helpers)
 
-from shelf_screen_reader_test import Abort, Processes, fail, require, wait_for  # noqa: E402
+from shelf_screen_reader_test import Processes, fail, require, wait_for  # noqa: E402
 
 PAGE_NAME = re.compile(r"^Halaman (\d+) dari (\d+)$")
 READ_ALOUD = "Bacakan"
@@ -271,29 +269,5 @@ def check_viewer(client, book):
         fail(f"Tab never reached the pages; it went round {reached}")
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--host", required=True, help="the lorevane-test-host program")
-    parser.add_argument("--sim", required=True, help="the lorevane-library-sim program")
-    args = parser.parse_args()
-    work = tempfile.mkdtemp(prefix="lorevane-a11y.")
-    processes = Processes()
-    try:
-        run(args, processes, work)
-    except Abort as error:
-        fail(str(error))
-    finally:
-        processes.stop_all()
-        a11y.clear_keyring()
-        if a11y.failures:
-            path = os.path.join(work, "viewer.log")
-            if os.path.exists(path):
-                print("--- viewer.log (last lines) ---\n" + open(path, errors="replace").read()[-4000:])
-        shutil.rmtree(work, ignore_errors=True)
-    print(f"viewer screen reader test: {len(a11y.failures)} failure(s)" if a11y.failures else
-          "viewer screen reader test: passed")
-    return 1 if a11y.failures else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(a11y.main(run, "viewer", __doc__))
