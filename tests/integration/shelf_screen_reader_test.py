@@ -383,25 +383,10 @@ def run(args, processes, work):
     for required in (("push button", RETURN_ONLINE), ("list", SHELF_NAME)):
         if required not in controls:
             fail(f"the {required[0]} {required[1]!r} is not among the controls shown: {sorted(controls)}")
-    reached = []
-    entered = None
-    for _ in range(2 * len(controls) + 2):
-        focus = shelf.press("Tab")
-        if focus is None:
-            fail("Tab moved the focus to nothing a screen reader was told of")
-            break
-        if focus in reached:
-            break
-        reached.append(focus)
-        key = ("list", SHELF_NAME) if focus[0] == "list item" else focus[:2]
-        controls[key] = True
-        if focus[0] == "list item" and entered is None:
-            entered = focus
-        if not focus[1]:
-            fail(f"Tab reached a {focus[0]} without a name")
-    unreached = [control for control, hit in controls.items() if not hit]
-    if unreached:
-        fail(f"Tab never reached {unreached}; it went round {reached}")
+    # A list is reached through its item: the focus lands on the book.
+    reached = tab_round(shelf, controls,
+                        lambda focus: ("list", SHELF_NAME) if focus[0] == "list item" else focus[:2])
+    entered = next((focus for focus in reached if focus[0] == "list item"), None)
     if entered != ("list item",) + expected[0]:
         fail(f"Tab into the shelf told of {describe(entered)}, not its first book {expected[0]}")
 
@@ -419,6 +404,28 @@ def run(args, processes, work):
     subprocess.run(["xdotool", "key", "Return"], check=True)
     if not wait_for(lambda: shelf.find("label", title, showing=True), 30, pump=shelf.pump):
         fail(f"Enter on the third book did not open {title!r}; the client's tree:\n" + shelf.dump())
+
+
+def tab_round(window, controls, key_of=lambda focus: focus[:2]):
+    """Presses Tab until the focus comes round again, as a reader going through a screen does: each focus must be
+    named and told of, and every control in `controls` (keyed by key_of(focus)) reached. Returns the foci in
+    order."""
+    reached = []
+    for _ in range(2 * len(controls) + 2):
+        focus = window.press("Tab")
+        if focus is None:
+            fail("Tab moved the focus to nothing a screen reader was told of")
+            break
+        if focus in reached:
+            break
+        reached.append(focus)
+        controls[key_of(focus)] = True
+        if not focus[1]:
+            fail(f"Tab reached a {focus[0]} without a name")
+    unreached = [control for control, hit in controls.items() if not hit]
+    if unreached:
+        fail(f"Tab never reached {unreached}; it went round {reached}")
+    return reached
 
 
 def main(run_test=None, name="shelf", doc=__doc__):

@@ -143,22 +143,7 @@ def check_tab_order(viewer):
                 controls[(item.getRoleName(), item.name)] = False
         except Exception:
             continue
-    reached = []
-    for _ in range(2 * len(controls) + 2):
-        focus = viewer.press("Tab")
-        if focus is None:
-            fail("Tab moved the focus to nothing a screen reader was told of")
-            break
-        if focus in reached:
-            break
-        reached.append(focus)
-        controls[focus[:2]] = True
-        if not focus[1]:
-            fail(f"Tab reached a {focus[0]} without a name")
-    unreached = [control for control, hit in controls.items() if not hit]
-    if unreached:
-        fail(f"Tab never reached {unreached}; it went round {reached}")
-    return reached
+    return a11y.tab_round(viewer, controls)
 
 
 def run(args, processes, work):
