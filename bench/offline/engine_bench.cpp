@@ -18,7 +18,8 @@
 //               With --budget-s the whole-book pass stops after that many seconds and says how far it got
 //               ("searched pages", "search all ms (estimated)").
 //   reopen      the book opened --times times (default 40), each time page 1 drawn and the outline read, then
-//               closed: "RSS after opening 1 MiB", "RSS after opening N MiB", "peak RSS MiB", "opening mean ms".
+//               closed: "RSS after opening 1 MiB", "peak RSS after opening 1 MiB", "RSS after opening N MiB",
+//               "peak RSS MiB", "opening mean ms".
 //   counts      the outline (the reader's limits) and every page's links: "outline entries", "outline ms",
 //               "links", "internal links", "external links", "links ms"; with --dump, one line per outline
 //               entry ("outline<TAB>depth<TAB>page<TAB>title") and per link ("link<TAB>page<TAB>target page" or
@@ -272,8 +273,10 @@ int reopen(const Options& o, ReaderEngine& engine)
             if (time == 1)
                 std::printf("outline entries: %lld\n", qlonglong(outline.entries.size()));
         }
-        if (time == 1)
+        if (time == 1) {
             report("RSS after opening 1 MiB", currentRssMiB());
+            report("peak RSS after opening 1 MiB", peakRssMiB());
+        }
     }
     report(QStringLiteral("RSS after opening %1 MiB").arg(o.times), currentRssMiB());
     report("opening mean ms", msSince(total) / o.times);
