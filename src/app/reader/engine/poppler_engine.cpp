@@ -3,6 +3,7 @@
 
 #include "app/reader/engine/poppler_engine.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <QThreadPool>
 
@@ -22,34 +23,6 @@ void quietPoppler()
 {
     static std::once_flag quiet;
     std::call_once(quiet, [] { Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, {}); });
-}
-
-// A letter page with a line of text in a font it does not embed, so that drawing it starts the font engine and
-// fontconfig as a book's page would.
-QByteArray warmUpPdf()
-{
-    const QByteArray content = "BT /F1 12 Tf 72 700 Td (Lorevane) Tj ET";
-    const QList<QByteArray> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
-        "/Contents 4 0 R >>",
-        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-    };
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets << pdf.size();
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
 }
 
 // Poppler asks this between parts of a page; the closure carries the caller's flag.
@@ -240,7 +213,12 @@ void PopplerEngine::warmUp()
         quietPoppler();
         // Never closed: while one document lives, Poppler keeps its global state (character maps, font lists)
         // from one book to the next. Held by a global, so that leak checkers see it kept on purpose.
-        g_keeper = Poppler::Document::loadFromData(warmUpPdf()).release();
+        // A letter page with a line of text in a font it does not embed, so that drawing it starts the font
+        // engine and fontconfig as a book's page would.
+        QFile warmUp(QStringLiteral(":/reader/warm_up.pdf"));
+        if (!warmUp.open(QIODevice::ReadOnly))
+            return;
+        g_keeper = Poppler::Document::loadFromData(warmUp.readAll()).release();
         Poppler::Document* keeper = g_keeper;
         if (!keeper)
             return;
