@@ -15,7 +15,8 @@
 # through the first DRAG_PAGES pages (default 300), find (SEARCH, default "function") from four fifths in and over
 # the whole book (a pass that passes SEARCH_BUDGET_S seconds, default 120, is cut and estimated), the outline and
 # links counted and compared with mutool's (a list of differences in the output directory); and for the first
-# book REOPEN openings (default 40) for memory. Needs QT_QPA_PLATFORM=offscreen or a display. Prints
+# book REOPEN openings (default 40) for memory, in an engine that has done nothing yet ("cold") and in one warmed
+# up as the program warms it up as it starts ("warm"). Needs QT_QPA_PLATFORM=offscreen or a display. Prints
 # "name: value" lines; OUT (default a temporary directory, removed) keeps the raw outputs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -121,8 +122,10 @@ for book in "${books[@]}"; do
     echo "$engine links only mutool has: $(comm -23 "$work/$name.mutool-links.sorted" "$work/$name.$engine.links.sorted" | wc -l)"
     echo "$engine links only the engine has: $(comm -13 "$work/$name.mutool-links.sorted" "$work/$name.$engine.links.sorted" | wc -l)"
     if [ "$first" = 1 ]; then
-      "$bench" "${e[@]}" --task reopen --times "$reopen" >"$work/$name.$engine.reopen"
-      sed -n 's/^/'"$engine"' /p' "$work/$name.$engine.reopen" | grep -v 'engine:'
+      for start in cold warm; do
+        "$bench" "${e[@]}" --task reopen --times "$reopen" --start "$start" >"$work/$name.$engine.reopen"
+        sed -n 's/^/'"$engine $start"' /p' "$work/$name.$engine.reopen" | grep -v 'engine:'
+      done
     fi
   done
   rm -f "$work/book.enc" "$work/book.idx" "$work"/page*

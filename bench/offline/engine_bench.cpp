@@ -5,7 +5,7 @@
 // decrypting device as the viewer reads it.
 //   lorevane-engine-bench --in ENC --key B64 --iv B64 [--index PATH] --task TASK
 //                         [--runs N] [--pages N] [--word TEXT] [--from N] [--budget-s S] [--times N]
-//                         [--dump PATH]
+//                         [--dump PATH] [--start warm|cold]
 // Tasks (every page drawn at 96 dpi, the viewer's zoom 1 on a common screen):
 //   first-page  per run: the device opened (with the index kept at --index), the document opened, page 1's size
 //               read and page 1 drawn: "run N open ms" (device and document), "run N first page ms"; then
@@ -19,7 +19,9 @@
 //               ("searched pages", "search all ms (estimated)").
 //   reopen      the book opened --times times (default 40), each time page 1 drawn and the outline read, then
 //               closed: "RSS after opening 1 MiB", "peak RSS after opening 1 MiB", "RSS after opening N MiB",
-//               "peak RSS MiB", "opening mean ms".
+//               "peak RSS MiB", "opening mean ms". With --start warm the engine is first warmed up as the program
+//               does as it starts ("RSS after the warm-up MiB"); --start cold, the default, opens the first book
+//               in an engine that has done nothing yet.
 //   counts      the outline (the reader's limits) and every page's links: "outline entries", "outline ms",
 //               "links", "internal links", "external links", "links ms"; with --dump, one line per outline
 //               entry ("outline<TAB>depth<TAB>page<TAB>title") and per link ("link<TAB>page<TAB>target page" or
@@ -35,6 +37,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QTextStream>
+#include <QThreadPool>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -58,6 +61,7 @@ struct Options {
     int from = 0;
     int times = 40;
     double budgetS = 0;
+    bool warmStart = false;
 };
 
 std::optional<Options> parse(const QStringList& args)
@@ -90,6 +94,9 @@ std::optional<Options> parse(const QStringList& args)
             o.times = value.toInt();
         else if (name == QLatin1String("--dump"))
             o.dump = value;
+        else if (name == QLatin1String("--start") &&
+                 (value == QLatin1String("warm") || value == QLatin1String("cold")))
+            o.warmStart = value == QLatin1String("warm");
         else
             return std::nullopt;
     }
@@ -262,6 +269,12 @@ int search(const Options& o, ReaderEngine& engine)
 
 int reopen(const Options& o, ReaderEngine& engine)
 {
+    if (o.warmStart) {
+        // As the program starts; waiting for the pool ends its threads, which does not matter here.
+        startReaderEngine();
+        readerEngineThread().waitForDone();
+        report("RSS after the warm-up MiB", currentRssMiB());
+    }
     QElapsedTimer total;
     total.start();
     for (int time = 1; time <= o.times; ++time) {
