@@ -3,6 +3,7 @@
 
 // The viewer's find bar: opening it, where the search starts, stepping through the matches around the book,
 // their count and highlight, and closing it.
+#include "app/reader/pdf_find_bar.h"
 #include "app/reader/pdf_reader_view.h"
 #include "app/reader/pdf_search.h"
 #include "app/reader/pdf_viewer_screen.h"
