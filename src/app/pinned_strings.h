@@ -112,28 +112,32 @@ inline constexpr char kNoIndonesianVoice[] =
     QT_TRANSLATE_NOOP("lorevane::ReadAloudControls",
                       "Bacakan tidak tersedia: tidak ada suara berbahasa Indonesia di perangkat ini");
 
-// The reader. PdfViewerScreen's title bar, find bar and messages:
-inline constexpr char kGoToPage[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Ke halaman");
+// The reader. PdfViewerScreen's title bar and messages:
 inline constexpr char kFindInBook[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Cari di buku");
 inline constexpr char kOutlineButton[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Daftar isi");
 inline constexpr char kNightMode[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Mode malam");
 // Followed by what went wrong.
 inline constexpr char kViewerError[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Error: ");
-inline constexpr char kPageOfPages[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Halaman %1 dari %2");
-inline constexpr char kPreviousMatch[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Hasil sebelumnya");
-inline constexpr char kNextMatch[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Hasil berikutnya");
-inline constexpr char kCloseFind[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Tutup pencarian");
-// Match counts: the first when the search stopped at its cap.
-inline constexpr char kMatchesCapped[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "%1+ hasil");
-inline constexpr char kMatches[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "%1 hasil");
-inline constexpr char kNotFound[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Tidak ditemukan");
-inline constexpr char kSearching[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Mencari…");
-// The name of the find field's clear button, and of the results while there are none.
-inline constexpr char kClearSearch[] = QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Hapus teks pencarian");
-inline constexpr char kSearchResultsName[] =
-    QT_TRANSLATE_NOOP("lorevane::PdfViewerScreen", "Hasil pencarian");
 inline constexpr char kViewerGoOnlineFirst[] = QT_TRANSLATE_NOOP(
     "lorevane::PdfViewerScreen", "Pastikan terhubung ke internet untuk kembali ke mode online");
+
+// Where the reader is, in the title bar (PdfPageSelector); the first is also the pages' accessible name.
+inline constexpr char kPageOfPages[] = QT_TRANSLATE_NOOP("lorevane::PdfPageSelector", "Halaman %1 dari %2");
+inline constexpr char kGoToPage[] = QT_TRANSLATE_NOOP("lorevane::PdfPageSelector", "Ke halaman");
+
+// The find bar (PdfFindBar). Its name and its field's are the text of the viewer's find button.
+inline constexpr char kFindBarName[] = QT_TRANSLATE_NOOP("lorevane::PdfFindBar", "Cari di buku");
+inline constexpr char kPreviousMatch[] = QT_TRANSLATE_NOOP("lorevane::PdfFindBar", "Hasil sebelumnya");
+inline constexpr char kNextMatch[] = QT_TRANSLATE_NOOP("lorevane::PdfFindBar", "Hasil berikutnya");
+inline constexpr char kCloseFind[] = QT_TRANSLATE_NOOP("lorevane::PdfFindBar", "Tutup pencarian");
+// Match counts: the first when the search stopped at its cap.
+inline constexpr char kMatchesCapped[] = QT_TRANSLATE_NOOP("lorevane::PdfFindBar", "%1+ hasil");
+inline constexpr char kMatches[] = QT_TRANSLATE_NOOP("lorevane::PdfFindBar", "%1 hasil");
+inline constexpr char kNotFound[] = QT_TRANSLATE_NOOP("lorevane::PdfFindBar", "Tidak ditemukan");
+inline constexpr char kSearching[] = QT_TRANSLATE_NOOP("lorevane::PdfFindBar", "Mencari…");
+// The name of the find field's clear button, and of the results while there are none.
+inline constexpr char kClearSearch[] = QT_TRANSLATE_NOOP("lorevane::PdfFindBar", "Hapus teks pencarian");
+inline constexpr char kSearchResultsName[] = QT_TRANSLATE_NOOP("lorevane::PdfFindBar", "Hasil pencarian");
 
 // The page view (PdfReaderView).
 inline constexpr char kDamagedPdf[] =

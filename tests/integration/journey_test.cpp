@@ -6,6 +6,7 @@
 // mouse clicks and the native screens by clicks on their widgets. Every journey ends with an audit: no secret it
 // handled may appear in a log line or in a file under the test's home outside the keyring.
 #include "app/browser/library_browser.h"
+#include "app/reader/pdf_find_bar.h"
 #include "app/reader/pdf_outline_panel.h"
 #include "app/reader/pdf_reader_view.h"
 #include "app/reader/pdf_search.h"

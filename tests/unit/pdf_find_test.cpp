@@ -3,6 +3,7 @@
 
 // The viewer's find bar: opening it, where the search starts, stepping through the matches around the book,
 // their count and highlight, and closing it.
+#include "app/reader/pdf_find_bar.h"
 #include "app/reader/pdf_reader_view.h"
 #include "app/reader/pdf_search.h"
 #include "app/reader/pdf_viewer_screen.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +96,15 @@ TEST_F(ViewerTest, FindStepsThroughEveryMatchFromWhereTheReaderIsAndSaysWhenTher
     ASSERT_TRUE(test::waitUntil([&] { return search->isFinished(); }));
     EXPECT_EQ(viewer->searchResultsLabel()->text(), QStringLiteral("150 hasil"));
     EXPECT_EQ(matchPage(), 20) << "matches found later did not move the reader";
+    // The bar's buttons step as Enter and Shift+Enter do.
+    const auto button = [&](const char* name) {
+        return viewer->searchBar()->findChild<QToolButton*>(QLatin1String(name));
+    };
+    const int current = search->currentIndex();
+    button("searchNext")->click();
+    EXPECT_EQ(search->currentIndex(), current + 1);
+    button("searchPrevious")->click();
+    EXPECT_EQ(search->currentIndex(), current);
 
     viewer->searchField()->clear();
     QTest::keyClicks(viewer->searchField(), QStringLiteral("tidakada"));
@@ -104,6 +115,16 @@ TEST_F(ViewerTest, FindStepsThroughEveryMatchFromWhereTheReaderIsAndSaysWhenTher
 
     QTest::keyClick(viewer->searchField(), Qt::Key_Escape);
     EXPECT_FALSE(viewer->searchBar()->isVisible());
+    EXPECT_TRUE(reader->hasFocus());
+
+    // F3 with the bar closed brings it back with the last text, searched again; its close button ends it too.
+    QTest::keyClick(reader, Qt::Key_F3);
+    ASSERT_TRUE(viewer->searchBar()->isVisible());
+    EXPECT_TRUE(viewer->searchField()->hasFocus());
+    EXPECT_EQ(search->query(), QStringLiteral("tidakada"));
+    button("searchClose")->click();
+    EXPECT_FALSE(viewer->searchBar()->isVisible());
+    EXPECT_TRUE(search->query().isEmpty());
     EXPECT_TRUE(reader->hasFocus());
 }
 

@@ -380,6 +380,15 @@ TEST_F(ViewerTest, ThePageCountGoingToAPageAndTheRememberedPlaceAndNight)
     EXPECT_EQ(reader->currentPage(), 11);
     EXPECT_EQ(viewer->pageIndicator()->text(),
               QStringLiteral("Halaman %1 dari 30").arg(reader->centrePage() + 1));
+    // Ctrl+G from the pages opens the field too; Escape goes nowhere and gives the keys back to the pages.
+    QTest::keyClick(reader, Qt::Key_G, Qt::ControlModifier);
+    ASSERT_TRUE(viewer->goToField()->isVisible());
+    EXPECT_TRUE(viewer->goToField()->text().isEmpty());
+    QTest::keyClicks(viewer->goToField(), QStringLiteral("3"));
+    QTest::keyClick(viewer->goToField(), Qt::Key_Escape);
+    EXPECT_FALSE(viewer->goToField()->isVisible());
+    EXPECT_EQ(reader->currentPage(), 11);
+    EXPECT_TRUE(reader->hasFocus());
     reader->setZoom(2);
     const int page = reader->currentPage();
     const qreal offset = reader->currentPageOffset();

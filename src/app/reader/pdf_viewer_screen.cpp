@@ -5,7 +5,9 @@
 
 #include "app/navigator.h"
 #include "app/pinned_strings.h"
+#include "app/reader/pdf_find_bar.h"
 #include "app/reader/pdf_outline_panel.h"
+#include "app/reader/pdf_page_selector.h"
 #include "app/reader/pdf_read_aloud_text.h"
 #include "app/reader/pdf_reader_view.h"
 #include "app/reader/pdf_search.h"
@@ -26,15 +28,12 @@
 #include <QApplication>
 #include <QHideEvent>
 #include <QIODevice>
-#include <QIntValidator>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -68,28 +67,11 @@ PdfViewerScreen::PdfViewerScreen(const AppContext& context, BorrowItem book, QWi
     auto* bar = new TitleBar(m_book.title, true, this);
     connect(bar, &TitleBar::backClicked, this, &PdfViewerScreen::onBackRequested);
     // Where am I: the page under the view's centre, of how many; a click or Ctrl+G asks for a page to go to.
-    m_goTo = new QLineEdit(bar);
-    m_goTo->setObjectName(objects::kGoToPage);
-    m_goTo->setPlaceholderText(tr(texts::kGoToPage));
-    m_goTo->setAccessibleName(tr(texts::kGoToPage));
-    m_goTo->setFixedWidth(110);
-    m_goTo->setVisible(false);
-    bar->addStatus(m_goTo);
-    m_pageIndicator = new QToolButton(bar);
-    m_pageIndicator->setObjectName(objects::kPageIndicator);
-    m_pageIndicator->setAutoRaise(true);
-    m_pageIndicator->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_pageIndicator->setVisible(false);
-    bar->addStatus(m_pageIndicator);
-    connect(m_pageIndicator, &QToolButton::clicked, this, &PdfViewerScreen::showGoToField);
-    connect(m_goTo, &QLineEdit::returnPressed, this, &PdfViewerScreen::goToTypedPage);
-    auto* goToKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this);
-    connect(goToKey, &QShortcut::activated, this, &PdfViewerScreen::showGoToField);
-    auto* dismiss = new QShortcut(QKeySequence(Qt::Key_Escape), m_goTo, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(dismiss, &QShortcut::activated, this, [this] {
-        m_goTo->hide();
-        m_reader->setFocus();
-    });
+    m_pageSelector = new PdfPageSelector(this, bar);
+    bar->addStatus(m_pageSelector);
+    connect(m_pageSelector, &PdfPageSelector::pageChosen, this,
+            [this](int page) { m_reader->goToPage(page); });
+    connect(m_pageSelector, &PdfPageSelector::fieldClosed, this, [this] { m_reader->setFocus(); });
     m_find = bar->addAction(QIcon(QStringLiteral(":/icons/search.svg")), tr(texts::kFindInBook),
                             objects::kFindButton);
     // The book's outline beside the reader, once the book turns out to have one.
@@ -108,8 +90,9 @@ PdfViewerScreen::PdfViewerScreen(const AppContext& context, BorrowItem book, QWi
     m_returnOnline = bar->addReturnOnlineAction();
     connect(m_returnOnline, &QToolButton::clicked, this, [this] { startDetached(returnToOnline()); });
     layout->addWidget(bar);
-    m_searchBar = makeSearchBar();
-    layout->addWidget(m_searchBar);
+    m_findBar = new PdfFindBar(this);
+    connect(m_findBar, &PdfFindBar::dismissed, this, [this] { m_reader->setFocus(); });
+    layout->addWidget(m_findBar);
 
     m_body = new QStackedWidget(this);
     auto* progress = new QWidget(m_body);
@@ -176,10 +159,9 @@ PdfViewerScreen::PdfViewerScreen(const AppContext& context, BorrowItem book, QWi
             qOverload<>(&QTimer::start));
     connect(m_reader, &PdfReaderView::zoomChanged, m_saveTimer, qOverload<>(&QTimer::start));
     m_search = new PdfSearch(m_reader, this);
-    connect(m_search, &PdfSearch::matchesChanged, this, &PdfViewerScreen::updateSearchResults);
-    connect(m_search, &PdfSearch::currentChanged, this, &PdfViewerScreen::updateSearchResults);
+    m_findBar->setSearch(m_search);
     connect(m_find, &QToolButton::clicked, this,
-            [this] { m_searchBar->isVisible() ? closeSearchBar() : showSearchBar(); });
+            [this] { m_findBar->isVisible() ? closeSearchBar() : showSearchBar(); });
     auto* findKey = new QShortcut(QKeySequence::Find, this);
     connect(findKey, &QShortcut::activated, this, &PdfViewerScreen::showSearchBar);
     auto* nextKey = new QShortcut(QKeySequence(Qt::Key_F3), this);
@@ -271,16 +253,18 @@ void PdfViewerScreen::showDocument(std::unique_ptr<QIODevice> pdf)
 
 void PdfViewerScreen::updatePageIndicator()
 {
-    const int pages = m_reader->pageLayout().pageCount();
-    const int page = m_reader->centrePage();
-    m_pageIndicator->setVisible(pages > 0 && page >= 0);
-    if (pages > 0 && page >= 0) {
-        const QString where = tr(texts::kPageOfPages).arg(page + 1).arg(pages);
-        m_pageIndicator->setText(where);
-        // The pages' name is the page being read: a screen reader on the pages says it as the page turns.
+    m_pageSelector->setPosition(m_reader->centrePage(), m_reader->pageLayout().pageCount());
+    const QString where = m_pageSelector->text();
+    // The pages' name is the page being read: a screen reader on the pages says it as the page turns.
+    if (!where.isEmpty())
         m_reader->setAccessibleName(where);
-    }
 }
+
+QToolButton* PdfViewerScreen::pageIndicator() const { return m_pageSelector->indicator(); }
+
+QLineEdit* PdfViewerScreen::goToField() const { return m_pageSelector->field(); }
+
+void PdfViewerScreen::showGoToField() { m_pageSelector->openField(); }
 
 void PdfViewerScreen::showSpokenSentence(int page, const QList<QRectF>& boxes)
 {
@@ -293,99 +277,9 @@ void PdfViewerScreen::showSpokenSentence(int page, const QList<QRectF>& boxes)
     m_reader->revealPageRect(page, area);
 }
 
-void PdfViewerScreen::showGoToField()
-{
-    if (m_reader->pageLayout().pageCount() == 0)
-        return;
-    m_goTo->setValidator(new QIntValidator(1, m_reader->pageLayout().pageCount(), m_goTo));
-    m_goTo->clear();
-    m_goTo->show();
-    m_goTo->setFocus();
-}
+QLineEdit* PdfViewerScreen::searchField() const { return m_findBar->field(); }
 
-void PdfViewerScreen::goToTypedPage()
-{
-    bool ok = false;
-    const int page = m_goTo->text().toInt(&ok);
-    if (!ok)
-        return;
-    m_reader->goToPage(page - 1);
-    m_goTo->hide();
-    m_reader->setFocus();
-}
-
-QWidget* PdfViewerScreen::makeSearchBar()
-{
-    auto* searchBar = new QWidget(this);
-    searchBar->setObjectName(objects::kSearchBar);
-    searchBar->setAccessibleName(tr(texts::kFindInBook));
-    auto* row = new QHBoxLayout(searchBar);
-    row->setContentsMargins(12, 6, 12, 6);
-    m_searchField = new QLineEdit(searchBar);
-    m_searchField->setObjectName(objects::kSearchField);
-    m_searchField->setPlaceholderText(tr(texts::kFindInBook));
-    m_searchField->setAccessibleName(tr(texts::kFindInBook));
-    m_searchField->setClearButtonEnabled(true);
-    // The field's own clear button has only an icon.
-    for (QToolButton* clear : m_searchField->findChildren<QToolButton*>()) {
-        clear->setAccessibleName(tr(texts::kClearSearch));
-        clear->setToolTip(tr(texts::kClearSearch));
-    }
-    m_searchField->installEventFilter(this);
-    m_searchResults = new QLabel(searchBar);
-    m_searchResults->setObjectName(objects::kSearchResults);
-    m_searchResults->setMinimumWidth(120);
-    m_searchResults->setAccessibleName(tr(texts::kSearchResultsName));
-    const auto addButton = [&](QStyle::StandardPixmap icon, const QString& name, const QString& objectName) {
-        auto* button = new QToolButton(searchBar);
-        button->setObjectName(objectName);
-        button->setIcon(style()->standardIcon(icon));
-        button->setToolTip(name);
-        button->setAccessibleName(name);
-        button->setAutoRaise(true);
-        row->addWidget(button);
-        return button;
-    };
-    m_searchField->setMaximumWidth(420);
-    row->addWidget(m_searchField, 1);
-    row->addWidget(m_searchResults);
-    connect(addButton(QStyle::SP_ArrowUp, tr(texts::kPreviousMatch), objects::kSearchPrevious),
-            &QToolButton::clicked, this, [this] { searchNext(true); });
-    connect(addButton(QStyle::SP_ArrowDown, tr(texts::kNextMatch), objects::kSearchNext),
-            &QToolButton::clicked, this, [this] { searchNext(false); });
-    row->addStretch();
-    connect(addButton(QStyle::SP_DialogCloseButton, tr(texts::kCloseFind), objects::kSearchClose),
-            &QToolButton::clicked, this, &PdfViewerScreen::closeSearchBar);
-    searchBar->setVisible(false);
-
-    // Results follow the typing after a short pause, not at every key.
-    m_searchDelay = new QTimer(this);
-    m_searchDelay->setSingleShot(true);
-    m_searchDelay->setInterval(250);
-    connect(m_searchField, &QLineEdit::textEdited, m_searchDelay, qOverload<>(&QTimer::start));
-    connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (text.isEmpty())
-            m_search->setQuery(QString());
-    });
-    connect(m_searchDelay, &QTimer::timeout, this, [this] { m_search->setQuery(m_searchField->text()); });
-    return searchBar;
-}
-
-bool PdfViewerScreen::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_searchField && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            searchNext(key->modifiers() & Qt::ShiftModifier);
-            return true;
-        }
-        if (key->key() == Qt::Key_Escape) {
-            closeSearchBar();
-            return true;
-        }
-    }
-    return Page::eventFilter(watched, event);
-}
+QLabel* PdfViewerScreen::searchResultsLabel() const { return m_findBar->resultsLabel(); }
 
 void PdfViewerScreen::hideEvent(QHideEvent* event)
 {
@@ -400,56 +294,19 @@ void PdfViewerScreen::showSearchBar()
 {
     if (m_bodyState != Body::Viewer)
         return;
-    m_searchBar->show();
-    m_searchField->setFocus();
-    m_searchField->selectAll();
-    m_search->setQuery(m_searchField->text());
+    m_findBar->open();
 }
 
-void PdfViewerScreen::closeSearchBar()
-{
-    m_searchDelay->stop();
-    m_search->setQuery(QString());
-    m_searchBar->hide();
-    m_reader->setFocus();
-}
+void PdfViewerScreen::closeSearchBar() { m_findBar->dismiss(); }
 
 void PdfViewerScreen::searchNext(bool backwards)
 {
     // F3 with the bar closed brings it back with the last text, searched again.
-    if (!m_searchBar->isVisible()) {
+    if (!m_findBar->isVisible()) {
         showSearchBar();
         return;
     }
-    // Enter before the pause is over searches at once; the first match found is then shown by itself.
-    if (m_searchDelay->isActive() || m_search->query() != m_searchField->text().trimmed()) {
-        m_searchDelay->stop();
-        m_search->setQuery(m_searchField->text());
-        return;
-    }
-    backwards ? m_search->previous() : m_search->next();
-}
-
-void PdfViewerScreen::updateSearchResults()
-{
-    QString text;
-    const qsizetype found = m_search->matches().size();
-    if (m_search->query().isEmpty())
-        text.clear();
-    else if (found > 0)
-        text = m_search->isCapped() ? tr(texts::kMatchesCapped).arg(found) : tr(texts::kMatches).arg(found);
-    else if (m_search->isFinished())
-        text = tr(texts::kNotFound);
-    else
-        text = tr(texts::kSearching);
-    m_searchResults->setText(text);
-    // Each change is told to screen readers (Qt sends one even for the same text): only real ones.
-    const QString name = text.isEmpty() ? tr(texts::kSearchResultsName) : text;
-    if (m_searchResults->accessibleName() != name)
-        m_searchResults->setAccessibleName(name);
-    // Said by a screen reader while the reader types in the field: the field's description is the results.
-    if (m_searchField->accessibleDescription() != text)
-        m_searchField->setAccessibleDescription(text);
+    m_findBar->step(backwards);
 }
 
 void PdfViewerScreen::saveReadingPosition()

@@ -23,7 +23,9 @@ class QToolButton;
 
 namespace lorevane {
 
+class PdfFindBar;
 class PdfOutlinePanel;
+class PdfPageSelector;
 class PdfReadAloudText;
 class PdfReaderView;
 class PdfSearch;
@@ -48,17 +50,18 @@ public:
     PdfReaderView* reader() const { return m_reader; }
     QToolButton* returnOnlineButton() const { return m_returnOnline; }
     // "Halaman N dari M" in the title bar; a click (or Ctrl+G) opens the field that goes to a page.
-    QToolButton* pageIndicator() const { return m_pageIndicator; }
-    QLineEdit* goToField() const { return m_goTo; }
+    PdfPageSelector* pageSelector() const { return m_pageSelector; }
+    QToolButton* pageIndicator() const;
+    QLineEdit* goToField() const;
     QToolButton* nightModeButton() const { return m_night; }
     // Shows and hides the outline panel; there only while the book has an outline.
     QToolButton* outlineButton() const { return m_outlineButton; }
     PdfOutlinePanel* outlinePanel() const { return m_outline; }
     void showGoToField();
     // The search bar under the title bar (Ctrl+F): its field, its "N hasil" text, and the search behind it.
-    QWidget* searchBar() const { return m_searchBar; }
-    QLineEdit* searchField() const { return m_searchField; }
-    QLabel* searchResultsLabel() const { return m_searchResults; }
+    PdfFindBar* searchBar() const { return m_findBar; }
+    QLineEdit* searchField() const;
+    QLabel* searchResultsLabel() const;
     PdfSearch* search() const { return m_search; }
     // Reading the book aloud from the page looked at; its buttons are in the title bar.
     ReadAloud* readAloud() const { return m_readAloud; }
@@ -73,7 +76,6 @@ Q_SIGNALS:
     void bodyChanged(PdfViewerScreen::Body body);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -83,10 +85,7 @@ private:
     void showDocument(std::unique_ptr<QIODevice> pdf);
     void dispose();
     void updatePageIndicator();
-    void goToTypedPage();
-    QWidget* makeSearchBar();
     void searchNext(bool backwards);
-    void updateSearchResults();
     void showSpokenSentence(int page, const QList<QRectF>& boxes);
     // Where the reader is, kept with the preferences so that the book opens there next time.
     void saveReadingPosition();
@@ -107,14 +106,10 @@ private:
     std::shared_ptr<QIODevice> m_pdf;
 
     QToolButton* m_returnOnline;
-    QToolButton* m_pageIndicator;
-    QLineEdit* m_goTo;
+    PdfPageSelector* m_pageSelector;
     QToolButton* m_night;
     QToolButton* m_find;
-    QWidget* m_searchBar;
-    QLineEdit* m_searchField;
-    QLabel* m_searchResults;
-    QTimer* m_searchDelay;
+    PdfFindBar* m_findBar;
     PdfSearch* m_search;
     ReadAloud* m_readAloud;
     ReadAloudControls* m_readAloudControls;
