@@ -17,9 +17,9 @@
 //               book from page 1 ("search all ms", "matches", "pages with matches", "text ms per page median").
 //               With --budget-s the whole-book pass stops after that many seconds and says how far it got
 //               ("searched pages", "search all ms (estimated)").
-//   reopen      the book opened --times times (default 40), each time page 1 drawn and the outline read, then
-//               closed: "RSS after opening 1 MiB", "peak RSS after opening 1 MiB", "RSS after opening N MiB",
-//               "peak RSS MiB", "opening mean ms". With --start warm the engine is first warmed up as the program
+//   reopen      the book opened --times times (default 40) on the engine's threads, each time page 1 drawn and
+//               the outline read, then closed: "RSS after opening 1 MiB", "peak RSS after opening 1 MiB",
+//               "RSS after opening N MiB", "peak RSS MiB", "opening mean ms". With --start warm the engine is first warmed up as the program
 //               does as it starts ("RSS after the warm-up MiB"); --start cold, the default, opens the first book
 //               in an engine that has done nothing yet.
 //   counts      the outline (the reader's limits) and every page's links: "outline entries", "outline ms",
@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -278,14 +279,18 @@ int reopen(const Options& o, ReaderEngine& engine)
     QElapsedTimer total;
     total.start();
     for (int time = 1; time <= o.times; ++time) {
-        {
+        // On the engine's threads, as the viewer's jobs run: the memory the warm-up touched is theirs.
+        std::packaged_task<void()> opening([&] {
             Book book = openBook(o, engine);
             if (renderPage(*book.document, 0).isNull())
                 throw std::runtime_error("page 1 was not drawn");
             const PdfOutline outline = book.document->outline();
             if (time == 1)
                 std::printf("outline entries: %lld\n", qlonglong(outline.entries.size()));
-        }
+        });
+        std::future<void> opened = opening.get_future();
+        readerEngineThread().start([&opening] { opening(); });
+        opened.get();
         if (time == 1) {
             report("RSS after opening 1 MiB", currentRssMiB());
             report("peak RSS after opening 1 MiB", peakRssMiB());

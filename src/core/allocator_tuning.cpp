@@ -17,6 +17,7 @@ void tuneAllocatorForBooks()
     mallopt(M_MXFAST, 0);
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024); // glibc's largest on 64-bit systems
     mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_ARENA_MAX, 1);
 #endif
 }
 

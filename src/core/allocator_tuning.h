@@ -14,6 +14,9 @@ namespace lorevane {
 // memory at a heap's end: glibc's defaults map a page's image afresh at every render, and the VM
 // charges about 10 us for each 4 KiB page touched the first time (a letter page at 96 dpi: 40 ms of faults
 // against 8 ms of drawing). Memory freed this way is reused by the next page rather than given back.
+// Every thread shares one heap: the engine's two threads each kept a heap of their own, and each settled at a
+// book's worth of memory that the other could not reuse (40 openings of a 2,415-page manual: +14 MiB, against
+// +1.6 with one heap).
 // Elsewhere this does nothing.
 void tuneAllocatorForBooks();
 
