@@ -24,6 +24,10 @@ inline constexpr char kLoadErrorText[] =
                       "mode baca offline?");
 inline constexpr char kRetry[] = QT_TRANSLATE_NOOP("lorevane::LibraryBrowser", "Coba Lagi");
 inline constexpr char kOpenOffline[] = QT_TRANSLATE_NOOP("lorevane::LibraryBrowser", "Buka Mode Offline");
+// The load progress bar's name, read with its value by screen readers.
+inline constexpr char kPageLoading[] = QT_TRANSLATE_NOOP("lorevane::LibraryBrowser", "Memuat halaman");
+// The web view's name: what a screen reader says when Tab leaves the page's last control for the view itself.
+inline constexpr char kWebPageName[] = QT_TRANSLATE_NOOP("lorevane::LibraryBrowser", "Halaman perpustakaan");
 
 // The bookshelf's title (ShelfPage) and the grid's accessible name (BookGridView) are the same text.
 inline constexpr char kShelfTitle[] = QT_TRANSLATE_NOOP("lorevane::ShelfPage", "Buku Pinjaman");

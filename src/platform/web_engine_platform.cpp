@@ -29,6 +29,7 @@ namespace {
 // that fills again, or cannot be removed at all.
 constexpr auto kReleaseStep = std::chrono::milliseconds(100);
 constexpr int kReleaseTries = 100;
+constexpr char kWebAccessibilityVariable[] = "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY";
 
 QString profileCachePath()
 {
@@ -53,6 +54,11 @@ QWebEngineProfile* WebEnginePlatform::profile()
         throw PlatformException(pinned::platform::error::kWebViewCode,
                                 pinned::platform::error::kProfileBeingCleared);
     if (!m_profile) {
+        // On Linux the engine keeps its pages out of the accessibility tree unless this is set before its first
+        // profile: a screen reader would meet an empty document. Set, the engine builds the tree only while an
+        // assistive technology has Qt's accessibility on.
+        if (!qEnvironmentVariableIsSet(kWebAccessibilityVariable))
+            qputenv(kWebAccessibilityVariable, "1");
         // A named profile is not off the record: cookies, cache and site storage persist between runs.
         m_profile = std::make_unique<QWebEngineProfile>(pinned::platform::kWebProfileName);
         if (m_profile->isOffTheRecord())

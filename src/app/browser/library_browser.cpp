@@ -63,6 +63,7 @@ LibraryBrowser::LibraryBrowser(const AppContext& context, QString startUrl, QWid
     m_progressBar->setValue(0);
     m_progressBar->setTextVisible(false);
     m_progressBar->setFixedHeight(3);
+    m_progressBar->setAccessibleName(tr(pinned::app::texts::kPageLoading));
 
     // The online screen has no title bar: the download indicator sits in a corner over the page.
     m_downloads = new DownloadIndicator(m_context.bookRuns, this);
@@ -289,6 +290,7 @@ void LibraryBrowser::showWebView()
 
     auto* view = new BrowserWebView(profile, this);
     view->setObjectName(pinned::app::objects::kBrowserWebView);
+    view->setAccessibleName(tr(pinned::app::texts::kWebPageName));
     BrowserWebPage* page = view->webPage();
     connect(page, &BrowserWebPage::navigationSubmitted, this, &LibraryBrowser::onNavigationSubmitted);
     connect(page, &BrowserWebPage::navigationRequested, this, &LibraryBrowser::onNavigationRequested);

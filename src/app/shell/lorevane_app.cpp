@@ -231,6 +231,8 @@ QCoro::Task<> LorevaneApp::handleDeepLink(QUrl address)
                 question.text = tr(pinned::app::texts::kOtherReaderText);
                 question.buttons = {tr(pinned::app::texts::kOtherReaderYes),
                                     tr(pinned::app::texts::kOtherReaderCancel)};
+                // Switching wipes the books: a reader who answers at once keeps them.
+                question.focusedButton = 1;
                 QWidget* over = s.stack->top() ? static_cast<QWidget*>(s.stack->top()) : this;
                 const std::optional<int> answer = co_await showChoiceDialog(over, std::move(question));
                 if (!self)

@@ -65,6 +65,8 @@ public:
             b->setAutoDefault(false);
             connect(b, &QPushButton::clicked, this, [this, i] { done(QDialog::Accepted + 1 + i); });
             row->addWidget(b);
+            if (i == options.focusedButton)
+                b->setFocus();
         }
         layout->addLayout(row);
     }

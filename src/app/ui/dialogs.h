@@ -20,6 +20,9 @@ struct ChoiceDialogOptions {
     QStringList buttons; // left to right
     // False for dialogs that only a button may close (Escape is ignored).
     bool dismissible = true;
+    // The button that has the focus when the dialog opens: the safe answer, which a reader who presses Space at
+    // once gets.
+    int focusedButton = 0;
 };
 
 // Shows a window-modal dialog over `over` and completes when it closes: with the index of the pressed button,
