@@ -13,7 +13,6 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QImage>
-#include <QPointer>
 #include <QSet>
 
 #include <functional>
