@@ -62,10 +62,10 @@ public:
     // Opens the book on device with the view's engine on a worker thread (a long book takes the engine a while
     // to read), then shows it as setDocument does; the view keeps that document until another replaces it. Until
     // then the view is empty; a device that holds no readable PDF (or a view without an engine) shows a short
-    // message. The caller reads
-    // nothing from the device while the view may use it. The document and the device are shared with the job
-    // on the worker: closing or replacing the book never waits for a job under way, whose result is dropped,
-    // and whichever lets go last (the view, or the job when it ends) frees the document, then the device.
+    // message. The caller reads nothing from the device while the view may use it. The document and the device
+    // are shared with the job on the worker: closing or replacing the book never waits for a job under way, whose
+    // result is dropped, and whichever lets go last (the view's queue, or the job when it ends) frees the
+    // document, then the device.
     void openDocument(std::shared_ptr<QIODevice> device, int startPage = 0, qreal startOffset = 0,
                       qreal startZoom = 1);
     ReaderDocument* document() const { return m_jobs->document(); }
