@@ -160,8 +160,9 @@ QCoro::Task<int> runAll(Options options, const QElapsedTimer* sinceMain)
 {
     // What the program does before a reader can ask for a book, or nothing of it for the cold figure.
     std::unique_ptr<QWidget> window;
+    std::shared_ptr<ReaderEngine> engine;
     if (options.appStart) {
-        startReaderEngine();
+        engine = startReaderEngine();
         window = std::make_unique<QWidget>();
         window->resize(1280, 800);
         window->show();
@@ -173,6 +174,8 @@ QCoro::Task<int> runAll(Options options, const QElapsedTimer* sinceMain)
             report(QStringLiteral("engine ready ms"), double(sinceMain->nsecsElapsed()) / 1e6);
         }
     }
+    if (!engine)
+        engine = std::make_shared<PopplerEngine>();
     report(QStringLiteral("start-up ms"), double(sinceMain->nsecsElapsed()) / 1e6);
     bench::UiStallMeter meter;
     std::vector<double> firstPages;
@@ -200,7 +203,7 @@ QCoro::Task<int> runAll(Options options, const QElapsedTimer* sinceMain)
         if (run == 1)
             report(QStringLiteral("PDF MiB"), double(pdf->size()) / (1024.0 * 1024.0));
 
-        PdfReaderView view;
+        PdfReaderView view(engine);
         view.resize(1280, 800);
         const int startPage = options.startPage - 1;
         bool shown = false;

@@ -14,6 +14,8 @@
 #include "core/services/book_sync.h"
 #include "core/services/reader_wipe.h"
 
+#include <memory>
+
 namespace lorevane {
 
 class SecureStore;
@@ -25,6 +27,7 @@ class HostResolver;
 class WebViewPlatform;
 class BookRuns;
 class Navigator;
+class ReaderEngine;
 
 using TokenCheck = std::function<QCoro::Task<>(QString token)>;
 
@@ -40,6 +43,9 @@ struct LOREVANE_APP_EXPORT AppContext {
     WebViewPlatform* webView = nullptr;
     // The system's speech, shared by every viewer; null where there is none (read aloud is then disabled).
     SpeechEngine* speech = nullptr;
+    // The PDF engine every viewer opens books with, made and warmed up by the host; null where there is none
+    // (a book then shows the message of an unreadable one).
+    std::shared_ptr<ReaderEngine> readerEngine = {};
     // A new synchronisation manager (each with its own API client), and one stored book opened for reading.
     BookSyncFactory makeBookSync = {};
     BookOpener openBook = {};

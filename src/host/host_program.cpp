@@ -132,9 +132,8 @@ int runHostProgram(int argc, char* argv[], Config config)
         qCDebug(lcHost).noquote() << pinned::host::log::kListening;
 
     // This process shows the window: the reader's engine starts on its own thread while the window and the web
-    // engine do, and is ready by the time a book is asked for.
-    startReaderEngine();
-    MainWindow window(link, std::move(config));
+    // engine do, and is ready by the time a book is asked for. The window's viewers all open books with it.
+    MainWindow window(link, std::move(config), std::nullopt, startReaderEngine());
     auto bringForward = [&window] {
         window.show();
         window.bringToFront();

@@ -20,14 +20,16 @@
 namespace lorevane {
 
 MainWindow::MainWindow(std::optional<QString> initialLink, Config config,
-                       std::optional<SharedComputerPolicy> sharedComputer)
+                       std::optional<SharedComputerPolicy> sharedComputer,
+                       std::shared_ptr<ReaderEngine> readerEngine)
     : m_sharedComputer(sharedComputer.value_or(SharedComputerPolicy::fromSystem()))
 {
     setWindowTitle(pinned::host::kWindowTitle);
     setWindowIcon(QIcon(QStringLiteral(":/icons/lorevane.svg")));
     resize(1280, 800);
     m_deepLinks = new DeepLinkProvider(std::move(initialLink), this);
-    runApp(*this, m_platform.services(), *m_deepLinks, m_resolver, std::move(config), m_sharedComputer);
+    runApp(*this, m_platform.services(), *m_deepLinks, m_resolver, std::move(config), m_sharedComputer,
+           std::move(readerEngine));
     if (m_sharedComputer.enabled)
         qCDebug(lcHost).noquote() << pinned::host::log::kCloseSignsOut;
 }

@@ -12,21 +12,25 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 namespace lorevane {
 
 class DeepLinkProvider;
+class ReaderEngine;
 
 // The host's main window: its own frame (1280×800, "Lorevane"), the platform services made before the
 // application library runs, the host's deep links, then the application as its content.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // sharedComputer: by default what IT staff set for the machine.
+    // sharedComputer: by default what IT staff set for the machine. readerEngine: what the viewer opens books
+    // with (none: a book shows the message of an unreadable one).
     explicit MainWindow(std::optional<QString> initialLink = std::nullopt,
                         Config config = Config::fromBuild(),
-                        std::optional<SharedComputerPolicy> sharedComputer = std::nullopt);
+                        std::optional<SharedComputerPolicy> sharedComputer = std::nullopt,
+                        std::shared_ptr<ReaderEngine> readerEngine = {});
     ~MainWindow() override;
 
     PlatformServices platformServices() const { return m_platform.services(); }

@@ -33,6 +33,7 @@
 #include "support/library_sim.h"
 #include "support/log_capture.h"
 #include "support/task_helpers.h"
+#include "support/test_reader_engine.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -194,7 +195,7 @@ protected:
 
     void openWindow(Config config)
     {
-        window = new MainWindow(std::nullopt, std::move(config));
+        window = new MainWindow(std::nullopt, std::move(config), std::nullopt, test::readerEngine());
         window->move(0, 0);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));

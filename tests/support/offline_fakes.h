@@ -16,6 +16,7 @@
 #include "support/fake_book_sync.h"
 #include "support/fake_host_resolver.h"
 #include "support/memory_secure_store.h"
+#include "support/test_reader_engine.h"
 
 #include <QBuffer>
 #include <QDesktopServices>
@@ -121,6 +122,7 @@ struct OfflineServices {
         context.resolver = &resolver;
         context.makeBookSync = shelf.factory();
         context.navigator = &navigator;
+        context.readerEngine = readerEngine();
         context.openBook = [this](QString code) -> QCoro::Task<std::unique_ptr<QIODevice>> {
             ++decryptions;
             const std::optional<QByteArray> pdf =

@@ -8,12 +8,14 @@
 #include "app/reader/pdf_outline.h"
 #include "app/reader/pdf_outline_panel.h"
 #include "app/reader/pdf_reader_view.h"
+#include "app/reader/reader_jobs.h"
 #include "app/ui/notice.h"
 
 #include "support/pdf_samples.h"
 #include "support/scripted_reader_document.h"
 #include "support/shown_text.h"
 #include "support/task_helpers.h"
+#include "support/test_reader_engine.h"
 
 #include <QBuffer>
 #include <QHelpEvent>
@@ -117,7 +119,7 @@ TEST(PdfReaderView, RealSizesArriveWithoutMovingThePageUnderTheCentreAndEndInThe
         ASSERT_EQ(book.document->pageCount(), 40);
         ASSERT_EQ(book.document->pageSize(1), test::mixedPageSize(1)) << "the fixture's sizes are real";
 
-        PdfReaderView view;
+        PdfReaderView view(test::readerEngine());
         // Scroll bars that come and go resize the viewport, which keeps its top instead: not what this is about.
         view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -164,7 +166,7 @@ TEST(PdfReaderView, ARenderThatEndsAfterAZoomIsNeverPainted)
 {
     LoadedPdf book(test::makeSamplePdf(3, 5));
     HeldRenderer renderer;
-    PdfReaderView view;
+    PdfReaderView view(test::readerEngine());
     view.resize(600, 400);
     view.show();
     view.setPageRenderer(renderer.function());
@@ -192,7 +194,7 @@ TEST(PdfReaderView, AFastScrollThroughALongBookRendersOnlyWhereItEndsVisiblePage
 {
     LoadedPdf book(test::makeSamplePdf(300, 1));
     HeldRenderer renderer;
-    PdfReaderView view;
+    PdfReaderView view(test::readerEngine());
     view.resize(600, 400);
     view.setSmoothScrolling(false);
     view.show();
@@ -227,9 +229,9 @@ struct ScriptedBook {
     explicit ScriptedBook(std::unique_ptr<test::ScriptedReaderDocument> scripted, QSize size = {600, 800})
         : document(scripted.get())
         , gate(scripted->gate)
-        , view(std::make_unique<PdfReaderView>())
+        , view(std::make_unique<PdfReaderView>(
+              std::make_shared<test::ScriptedReaderEngine>(std::move(scripted))))
     {
-        view->setEngine(std::make_shared<test::ScriptedReaderEngine>(std::move(scripted)));
         view->setSmoothScrolling(false);
         view->resize(size);
         view->show();
@@ -276,8 +278,8 @@ TEST(PdfReaderView, ClosingOrReplacingTheBookNeverWaitsForARenderUnderWayWhichFr
             safety.join();
         });
 
-        auto view = std::make_unique<PdfReaderView>();
-        view->setEngine(std::make_shared<test::ScriptedReaderEngine>(std::move(scripted)));
+        auto view = std::make_unique<PdfReaderView>(
+            std::make_shared<test::ScriptedReaderEngine>(std::move(scripted)));
         view->resize(600, 800);
         view->show();
         {
@@ -359,6 +361,62 @@ TEST(PdfReaderView, HugePagesAreDrawnWithinTheImageBoundAndALongBookOfThemScroll
     EXPECT_EQ(bar->value(), bar->maximum());
 }
 
+// The queue on its own: whenever its worker is free it asks the picker for work on what is in view, runs a queued
+// task only when there is none, and asks for background work last; a render for a document it no longer works
+// for never comes back.
+TEST(ReaderJobs, AsksForWorkInViewThenRunsQueuedTasksThenAsksForBackgroundWork)
+{
+    using Job = ReaderJobs::PageJob;
+    test::ScriptedReaderDocument document(3);
+    test::ScriptedReaderDocument next(3);
+    ReaderJobs jobs(nullptr);
+    QList<Job> inView = {Job::render(0, {10, 20})};
+    QList<Job> background = {Job::measure({1, 2}, false)};
+    QStringList log;
+    jobs.setJobPicker([&](ReaderJobs::Urgency urgency) {
+        const bool now = urgency == ReaderJobs::Urgency::InView;
+        log << (now ? QStringLiteral("in view?") : QStringLiteral("background?"));
+        QList<Job>& from = now ? inView : background;
+        return from.isEmpty() ? Job() : from.takeFirst();
+    });
+    QObject::connect(&jobs, &ReaderJobs::pageRendered, [&](int page, QSize size, const QImage& image) {
+        log << QStringLiteral("drawn %1 %2x%3 %4")
+                   .arg(page)
+                   .arg(size.width())
+                   .arg(size.height())
+                   .arg(image.width());
+    });
+    QObject::connect(&jobs, &ReaderJobs::sizesRead, [&](const QList<std::pair<int, QSizeF>>& sizes) {
+        QString line = QStringLiteral("sizes");
+        for (const auto& [page, size] : sizes)
+            line += QStringLiteral(" %1").arg(page);
+        log << line;
+    });
+    QObject owner;
+    jobs.setDocument(&document);
+    jobs.queueTask(&owner, [&](ReaderDocument* on) -> std::function<void()> {
+        const bool right = on == &document;
+        return [&log, right] { log << QStringLiteral("task %1").arg(right); };
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return log.size() == 9; }))
+        << log.join(QLatin1String(", ")).toStdString();
+    EXPECT_EQ(log, (QStringList{"in view?", "drawn 0 10x20 10", "in view?", "task 1", "in view?",
+                                "background?", "sizes 1 2", "in view?", "background?"}));
+
+    // A render held by the engine when the document changes is stopped and waited for (the caller owns the
+    // document), and what it drew is dropped.
+    document.gate->hold();
+    log.clear();
+    inView = {Job::render(1, {10, 20})};
+    jobs.startNext();
+    ASSERT_TRUE(test::waitUntil([&] { return document.rendersStarted() == 2; }));
+    jobs.setDocument(&next);
+    EXPECT_EQ(jobs.document(), &next);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log, QStringList{"in view?"})
+        << "nothing came back of the render, and nothing new was asked for";
+}
+
 // What a book writes (an outline entry, a link's address) is shown as written: never as markup, which would draw
 // tags and could load images.
 TEST(PdfReaderView, TextsFromTheBookAreShownAsWrittenNeverAsMarkup)
@@ -372,8 +430,7 @@ TEST(PdfReaderView, TextsFromTheBookAreShownAsWrittenNeverAsMarkup)
     scripted->pageLinks = {{{100, 100, 200, 40}, -1, {}, url}};
     scripted->bookOutline.entries = {{hostile, 1, 0, -1, 0, {}}, {hostile, -1, -1, -1, 1, {}}};
     scripted->bookOutline.topLevel = {0, 1};
-    PdfReaderView view;
-    view.setEngine(std::make_shared<test::ScriptedReaderEngine>(std::move(scripted)));
+    PdfReaderView view(std::make_shared<test::ScriptedReaderEngine>(std::move(scripted)));
     view.resize(600, 800);
     PdfOutlinePanel outline(&view);
     view.show();
@@ -410,7 +467,7 @@ TEST(PdfReaderView, OpensWhereTheReaderLeftItFollowsTheCentrePageAndReadsAtNight
 {
     LoadedPdf book(test::makeSamplePdf(30, 5));
     ASSERT_EQ(book.document->pageCount(), 30);
-    PdfReaderView view;
+    PdfReaderView view(test::readerEngine());
     view.setSmoothScrolling(false);
     view.resize(640, 480);
     HeldRenderer renderer;
@@ -476,7 +533,7 @@ TEST(PdfReaderView, AnOpenedBookShowsItsStartPageAtTheLayoutsSizeFromTheFirstSig
         auto buffer = std::make_shared<QBuffer>();
         buffer->setData(c.pdf);
         buffer->open(QIODevice::ReadOnly);
-        PdfReaderView view;
+        PdfReaderView view(test::readerEngine());
         view.resize(640, 480);
         view.show();
         int firstSignal = -1;
@@ -499,7 +556,7 @@ TEST(PdfReaderView, AnOpenedBookShowsItsStartPageAtTheLayoutsSizeFromTheFirstSig
     auto buffer = std::make_shared<QBuffer>();
     buffer->setData(test::makeSamplePdf(3, 2));
     buffer->open(QIODevice::ReadOnly);
-    PdfReaderView view;
+    PdfReaderView view(test::readerEngine());
     view.resize(640, 480);
     HeldRenderer renderer;
     renderer.open(Qt::green);
@@ -518,7 +575,7 @@ TEST(PdfReaderView, AnOpenedBookShowsItsStartPageAtTheLayoutsSizeFromTheFirstSig
 TEST(PdfReaderView, EngineTasksRunOnTheWorkerAfterTheVisiblePageAndAreDroppedWhenCancelledOrStale)
 {
     LoadedPdf book(test::makeSamplePdf(4, 2));
-    PdfReaderView view;
+    PdfReaderView view(test::readerEngine());
     view.resize(640, 480);
     HeldRenderer renderer;
     view.setPageRenderer(renderer.function());

@@ -258,17 +258,27 @@ TEST_F(ViewerTest, PageKeysScrollSmoothlyToTheirTargets)
     ASSERT_TRUE(test::waitUntil([&] { return bar->value() == 0; }));
 }
 
-TEST_F(ViewerTest, ADamagedDocumentShowsTheReadersOwnMessage)
+// A book the engine cannot read, and a sound one where the host gave the viewer no engine, show the same message.
+TEST_F(ViewerTest, ADamagedDocumentOrAMissingEngineShowsTheReadersOwnMessage)
 {
     services.pdfs.insert(QStringLiteral("BROKEN"), QByteArray("%PDF-1.7\nthis is not a pdf body"));
-    PdfViewerScreen* viewer = open(QStringLiteral("BROKEN"));
-    ASSERT_TRUE(test::waitUntil([&] { return viewer->body() == Body::Viewer; }));
-    EXPECT_TRUE(test::waitUntil([&] { return viewer->reader()->hasDocumentError(); }))
-        << "loaded on a worker";
-    auto* message = viewer->reader()->findChild<QLabel*>(QStringLiteral("pdfErrorText"));
-    ASSERT_NE(message, nullptr);
-    EXPECT_TRUE(message->isVisible());
-    EXPECT_FALSE(message->text().isEmpty());
+    QStringList shown;
+    for (const bool withEngine : {true, false}) {
+        SCOPED_TRACE(withEngine ? "a damaged book" : "no engine");
+        if (!withEngine)
+            services.context.readerEngine = nullptr;
+        PdfViewerScreen* viewer = open(withEngine ? QStringLiteral("BROKEN") : QStringLiteral("BOOK"));
+        ASSERT_TRUE(test::waitUntil([&] { return viewer->body() == Body::Viewer; }));
+        EXPECT_TRUE(test::waitUntil([&] { return viewer->reader()->hasDocumentError(); }))
+            << "loaded on a worker";
+        EXPECT_EQ(viewer->reader()->document(), nullptr);
+        auto* message = viewer->reader()->findChild<QLabel*>(QStringLiteral("pdfErrorText"));
+        ASSERT_NE(message, nullptr);
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_FALSE(message->text().isEmpty());
+        shown << message->text();
+    }
+    EXPECT_EQ(shown.constFirst(), shown.constLast());
 }
 
 TEST_F(ViewerTest, CaptureIsBlockedWhileOpenAndUnblockedOnClose)

@@ -4,7 +4,6 @@
 #include "app/reader/pdf_reader_view.h"
 
 #include "app/pinned_strings.h"
-#include "app/reader/engine/poppler_engine.h"
 #include "app/reader/pdf_reader_accessible.h"
 #include "app/ui/plain_text.h"
 
@@ -12,7 +11,6 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,7 +23,6 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWheelEvent>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -41,11 +38,8 @@ namespace {
 constexpr qreal kZoomStep = 1.25;
 constexpr int kLineStep = 20; // view pixels per arrow key press or wheel line
 constexpr int kScrollAnimationMs = 160;
-constexpr int kPrefetchPages = 1; // rendered beyond each end of the viewport
-constexpr int kKeptPages = 3;     // images kept beyond each end before they are dropped
-// Engine time of one background job reading page sizes: a visible page's render waits at most this long
-// behind it. At least one page is read per job.
-constexpr qint64 kMeasureSliceNs = 4'000'000;
+constexpr int kPrefetchPages = 1;  // rendered beyond each end of the viewport
+constexpr int kKeptPages = 3;      // images kept beyond each end before they are dropped
 constexpr int kMeasureBatch = 256; // pages offered to one background job
 // The first page's size is every page's estimate; a page the engine cannot size takes A4 in its place.
 constexpr QSizeF kFallbackPageSize(595, 842);
@@ -64,12 +58,11 @@ int roundedScrollValue(qreal strip) { return scrollValue(std::floor(strip + 0.5)
 
 } // namespace
 
-PdfReaderView::PdfReaderView(QWidget* parent)
+PdfReaderView::PdfReaderView(std::shared_ptr<ReaderEngine> engine, QWidget* parent)
     // The factory goes in before anything is built: with a screen reader on, Qt keeps the first interface it
     // makes for the view, and one made before would be the scroll area's, which has no text.
     : QAbstractScrollArea((installReaderViewAccessibility(), parent))
-    , m_pdfEngine(std::make_shared<PopplerEngine>())
-    , m_engine(new QFutureWatcher<EngineResult>(this))
+    , m_jobs(new ReaderJobs(std::move(engine), this))
     , m_errorLabel(new QLabel(tr(texts::kDamagedPdf), viewport()))
     , m_autoScroll(new QTimer(this))
     , m_linkTasks(new QObject(this))
@@ -92,7 +85,17 @@ PdfReaderView::PdfReaderView(QWidget* parent)
     auto* layout = new QVBoxLayout(viewport());
     layout->addWidget(m_errorLabel);
 
-    connect(m_engine, &QFutureWatcher<EngineResult>::finished, this, &PdfReaderView::engineJobFinished);
+    m_jobs->setJobPicker([this](ReaderJobs::Urgency urgency) { return nextJob(urgency); });
+    connect(m_jobs, &ReaderJobs::opened, this, [this](const ReaderJobs::Opened& opened) {
+        m_openFailed = false;
+        documentStatusChanged(opened);
+    });
+    connect(m_jobs, &ReaderJobs::openFailed, this, [this] {
+        m_openFailed = true;
+        documentStatusChanged();
+    });
+    connect(m_jobs, &ReaderJobs::pageRendered, this, &PdfReaderView::renderFinished);
+    connect(m_jobs, &ReaderJobs::sizesRead, this, &PdfReaderView::applyPageSizes);
 
     m_autoScroll->setInterval(16);
     connect(m_autoScroll, &QTimer::timeout, this, &PdfReaderView::autoScrollTick);
@@ -105,49 +108,8 @@ PdfReaderView::PdfReaderView(QWidget* parent)
     connect(verticalScrollBar(), &QScrollBar::sliderPressed, m_scrollAnimation, &QVariantAnimation::stop);
 }
 
-PdfReaderView::~PdfReaderView()
-{
-    // A document the view made is shared with the job under way, which frees it when it ends: only one the
-    // caller owns is waited for. The watcher goes with the view without waiting.
-    stopRender();
-    if (m_engine->isRunning() && m_document && !m_ownsDocument)
-        m_engine->waitForFinished();
-}
-
-void PdfReaderView::letGoOfEngine()
-{
-    // A page being drawn is no longer wanted. A job on a document the view made holds it (and its device) itself:
-    // it goes on alone and its result is dropped; one on a document the caller owns must be done before the
-    // caller may free it.
-    stopRender();
-    if (m_engine->isRunning()) {
-        if (m_document && !m_ownsDocument)
-            m_engine->waitForFinished();
-        else
-            restartEngineWatcher();
-    }
-    m_job.reset();
-}
-
-void PdfReaderView::restartEngineWatcher()
-{
-    // A watcher goes without waiting for its future; a new one takes the next job at once.
-    delete m_engine;
-    m_engine = new QFutureWatcher<EngineResult>(this);
-    connect(m_engine, &QFutureWatcher<EngineResult>::finished, this, &PdfReaderView::engineJobFinished);
-}
-
-void PdfReaderView::stopRender()
-{
-    if (m_renderStop)
-        m_renderStop->store(true);
-}
-
-void PdfReaderView::setEngine(std::shared_ptr<ReaderEngine> engine)
-{
-    if (engine)
-        m_pdfEngine = std::move(engine);
-}
+// The queue goes with the view: it waits only for a job on a document the caller owns.
+PdfReaderView::~PdfReaderView() = default;
 
 void PdfReaderView::openDocument(std::shared_ptr<QIODevice> device, int startPage, qreal startOffset,
                                  qreal startZoom)
@@ -155,88 +117,35 @@ void PdfReaderView::openDocument(std::shared_ptr<QIODevice> device, int startPag
     setDocument(nullptr);
     if (!device)
         return;
+    m_startPage = startPage;
     m_startOffset = startOffset;
     m_startZoom = startZoom;
-    // The scale the first layout will have, so that the job can draw the start page at its size.
+    // The scale the first layout will have, so that the load can draw the start page at its size.
     const qreal scale = std::clamp(startZoom, kMinZoom, kMaxZoom) * (logicalDpiX() / 72.0);
-    const qreal pixelRatio = viewport()->devicePixelRatioF();
-    m_renderStop = std::make_shared<std::atomic_bool>(false);
-    startJob({EngineJob::Kind::Load, startPage, {}, m_generation, 0, {}, 0}, [engine = m_pdfEngine,
-                                                                              device = std::move(device),
-                                                                              startPage, scale, pixelRatio,
-                                                                              stop = m_renderStop,
-                                                                              drawHere = !m_renderer] {
-        EngineResult result;
-        result.opened = std::make_shared<OpenedDocument>();
-        std::unique_ptr<ReaderDocument> read = engine->open(device.get());
-        if (!read)
-            return result;
-        // The document holds the device it reads, so that whoever lets go of it last frees both, in
-        // that order.
-        struct Book {
-            std::shared_ptr<QIODevice> device;
-            std::unique_ptr<ReaderDocument> document;
-        };
-        auto book = std::make_shared<Book>(Book{device, std::move(read)});
-        std::shared_ptr<ReaderDocument> document(book, book->document.get());
-        // The sizes the first layout needs, read here rather than on the UI thread or in a job of
-        // their own: the first page's (every page's estimate) and those of the page it opens at and
-        // the next.
-        const int count = document->pageCount();
-        const int start = std::clamp(startPage, 0, std::max(0, count - 1));
-        for (int page : {0, start, start + 1})
-            if (page < count && (result.sizes.isEmpty() || page > result.sizes.last().first))
-                result.sizes.append({page, document->pageSize(page)});
-        // And the start page itself, the one thing the reader waits for, without a trip through the
-        // UI thread for a job of its own (computed as the layout computes it; a size that turns out
-        // different is dropped and drawn again).
-        const auto known = std::find_if(result.sizes.cbegin(), result.sizes.cend(),
-                                        [start](const auto& entry) { return entry.first == start; });
-        if (drawHere && known != result.sizes.cend() && known->second.isValid() && !known->second.isEmpty()) {
-            const QSizeF pixels = (known->second * scale) * pixelRatio;
-            result.drawnPage = start;
-            result.size = {std::max(1, qRound(pixels.width())), std::max(1, qRound(pixels.height()))};
-            result.image = document->render({start, result.size, {}, true}, stop.get());
-            if (!result.image.isNull())
-                result.image.convertTo(QImage::Format_ARGB32_Premultiplied);
-        }
-        result.opened->document = std::move(document);
-        return result;
-    });
+    if (!m_jobs->open(std::move(device), {startPage, scale, viewport()->devicePixelRatioF()})) {
+        m_openFailed = true;
+        documentStatusChanged();
+    }
 }
 
 void PdfReaderView::setDocument(ReaderDocument* document, int startPage, qreal startOffset, qreal startZoom)
 {
-    showHeldDocument(std::shared_ptr<ReaderDocument>(document, [](ReaderDocument*) {}), false, startPage,
-                     startOffset, startZoom);
-}
-
-void PdfReaderView::showHeldDocument(std::shared_ptr<ReaderDocument> document, bool owned, int startPage,
-                                     qreal startOffset, qreal startZoom)
-{
-    letGoOfEngine();
-    m_selector.setDocument(document.get());
-    m_document = document.get();
-    // The one openDocument made goes when another document replaces it, unless a job still holds it.
-    m_held = m_document ? std::move(document) : nullptr;
-    m_ownsDocument = owned && m_document;
+    m_jobs->setDocument(document);
     m_openFailed = false;
     m_startPage = startPage;
-    if (m_document) {
+    if (document) {
         m_startOffset = startOffset;
         m_startZoom = startZoom;
     }
     documentStatusChanged();
 }
 
-void PdfReaderView::documentStatusChanged()
+void PdfReaderView::documentStatusChanged(const ReaderJobs::Opened& loaded)
 {
-    letGoOfEngine();
-    ++m_generation;
+    ReaderDocument* document = m_jobs->document();
+    m_selector.setDocument(document);
     m_pages.clear();
     m_unrenderable.clear();
-    m_tasks.clear();
-    m_cancelledBefore.clear();
     m_links.clear();
     m_readingLinks = false;
     m_pressedLink.reset();
@@ -250,12 +159,12 @@ void PdfReaderView::documentStatusChanged()
     m_measureFrom = 0;
     m_errorLabel->setVisible(hasDocumentError());
 
-    const int pageCount = m_document ? m_document->pageCount() : 0;
+    const int pageCount = document ? document->pageCount() : 0;
     // At most the first page is asked for here (none after a load on the worker, which read it and the start
-    // page's); the others follow on the worker (startEngineJob).
-    QList<std::pair<int, QSizeF>> known = std::exchange(m_loadedSizes, {});
+    // page's); the others follow on the worker (nextJob).
+    QList<std::pair<int, QSizeF>> known = loaded.sizes;
     if (pageCount > 0 && (known.isEmpty() || known.first().first != 0))
-        known = {{0, m_document->pageSize(0)}};
+        known = {{0, document->pageSize(0)}};
     const QSizeF first = pageCount > 0 ? known.first().second : QSizeF();
     const bool firstKnown = first.isValid() && !first.isEmpty();
     m_layout.setEstimatedPages(pageCount, firstKnown ? first : kFallbackPageSize);
@@ -276,12 +185,12 @@ void PdfReaderView::documentStatusChanged()
     m_startZoom = 1;
     updateCentrePage();
     // The start page the load drew, in place before the visible pages are asked for.
-    LoadedPage loaded = std::exchange(m_loadedPage, {});
     const bool drawn =
-        !loaded.image.isNull() && loaded.page == start && loaded.size == wantedImageSize(start);
+        !loaded.image.isNull() && loaded.drawnPage == start && loaded.drawnSize == wantedImageSize(start);
     if (drawn) {
-        loaded.image.setDevicePixelRatio(viewport()->devicePixelRatioF());
-        m_pages.insert(start, std::move(loaded.image));
+        QImage image = loaded.image;
+        image.setDevicePixelRatio(viewport()->devicePixelRatioF());
+        m_pages.insert(start, std::move(image));
     }
     requestVisiblePages();
     viewport()->update();
@@ -416,7 +325,7 @@ std::optional<QList<PdfLink>> PdfReaderView::pageLinks(int page) const
 
 void PdfReaderView::readVisibleLinks()
 {
-    if (m_readingLinks || !m_document || m_layout.pageCount() == 0)
+    if (m_readingLinks || !document() || m_layout.pageCount() == 0)
         return;
     // Only the pages visible now, one batch at a time: a fast scroll through a long book reads none of the
     // pages it went by.
@@ -499,7 +408,7 @@ void PdfReaderView::setZoom(qreal zoom, std::optional<QPointF> anchor)
     m_scrollAnimation->stop();
     m_zoom = zoom;
     // A page being drawn at the old zoom would be dropped when it arrives.
-    stopRender();
+    m_jobs->stopRender();
     relayout();
     const QPointF strip = m_layout.toStripPoint(fixed.page, fixed.point);
     horizontalScrollBar()->setValue(roundedScrollValue(strip.x() - at.x()));
@@ -551,7 +460,7 @@ QList<int> PdfReaderView::pagesWanted() const
 
 void PdfReaderView::requestVisiblePages()
 {
-    if (!m_document || m_layout.pageCount() == 0)
+    if (!document() || m_layout.pageCount() == 0)
         return;
     const qreal top = scrollOffset().y();
     const auto [first, last] = m_layout.pagesBetween(top, top + viewport()->height());
@@ -563,154 +472,48 @@ void PdfReaderView::requestVisiblePages()
             ++it;
     }
     // A page scrolled away while it is drawn is stopped, so the pages now in view come next.
-    if (m_job && m_job->kind == EngineJob::Kind::Render && !pagesWanted().contains(m_job->page))
-        stopRender();
+    if (const int drawing = m_jobs->pageBeingDrawn(); drawing >= 0 && !pagesWanted().contains(drawing))
+        m_jobs->stopRender();
     readVisibleLinks();
-    startEngineJob();
+    m_jobs->startNext();
 }
 
-void PdfReaderView::startEngineJob()
+ReaderJobs::PageJob PdfReaderView::nextJob(ReaderJobs::Urgency urgency)
 {
-    if (m_job || !m_document || m_layout.pageCount() == 0)
-        return;
-    // Picked now from what the reader sees, never queued: pages scrolled past are not worked on.
-    const QList<int> wanted = pagesWanted();
-    for (qsizetype i = 0; i < wanted.size(); ++i) {
-        const int page = wanted[i];
-        if (!m_layout.isPageSizeKnown(page)) {
-            // A page is drawn only once its real size is laid out, so no image is ever stretched.
-            QList<int> unknown;
-            for (qsizetype j = i; j < wanted.size(); ++j)
-                if (!m_layout.isPageSizeKnown(wanted[j]))
-                    unknown << wanted[j];
-            startMeasure(unknown, false);
-            return;
+    if (m_layout.pageCount() == 0)
+        return {};
+    if (urgency == ReaderJobs::Urgency::InView) {
+        // Picked now from what the reader sees, never queued: pages scrolled past are not worked on.
+        const QList<int> wanted = pagesWanted();
+        for (qsizetype i = 0; i < wanted.size(); ++i) {
+            const int page = wanted[i];
+            if (!m_layout.isPageSizeKnown(page)) {
+                // A page is drawn only once its real size is laid out, so no image is ever stretched.
+                QList<int> unknown;
+                for (qsizetype j = i; j < wanted.size(); ++j)
+                    if (!m_layout.isPageSizeKnown(wanted[j]))
+                        unknown << wanted[j];
+                return ReaderJobs::PageJob::measure(std::move(unknown), false);
+            }
+            if (m_unrenderable.contains(page) || m_pages.value(page).size() == wantedImageSize(page))
+                continue;
+            return ReaderJobs::PageJob::render(page, wantedImageSize(page));
         }
-        if (m_unrenderable.contains(page) || m_pages.value(page).size() == wantedImageSize(page))
-            continue;
-        startRender(page);
-        return;
-    }
-    while (!m_tasks.isEmpty()) {
-        EngineTask task = m_tasks.takeFirst();
-        if (!task.owner)
-            continue;
-        std::shared_ptr<ReaderDocument> document = m_held;
-        EngineJob job{EngineJob::Kind::Task, -1, {}, m_generation, 0, task.owner, task.cancelMark};
-        startJob(std::move(job), [document, work = std::move(task.work)] {
-            EngineResult result;
-            result.then = work(document.get());
-            return result;
-        });
-        return;
+        return {};
     }
     const int next = m_layout.nextUnknownPage(m_measureFrom);
     if (next < 0)
-        return;
+        return {};
     QList<int> batch;
     for (int page = next; page < m_layout.pageCount() && batch.size() < kMeasureBatch; ++page)
         if (!m_layout.isPageSizeKnown(page))
             batch << page;
     m_measureFrom = next;
-    startMeasure(batch, true);
+    return ReaderJobs::PageJob::measure(std::move(batch), true);
 }
 
-void PdfReaderView::queueEngineTask(QObject* owner, EngineWork work)
+void PdfReaderView::renderFinished(int page, QSize size, QImage image)
 {
-    if (!owner || !work)
-        return;
-    m_tasks.append({owner, std::move(work), ++m_cancelMark});
-    startEngineJob();
-}
-
-void PdfReaderView::cancelEngineTasks(QObject* owner)
-{
-    m_tasks.removeIf([owner](const EngineTask& task) { return task.owner == owner; });
-    m_cancelledBefore.insert(owner, ++m_cancelMark);
-}
-
-void PdfReaderView::startJob(EngineJob job, std::function<EngineResult()> work)
-{
-    job.serial = ++m_jobSerial;
-    m_job = job;
-    markReaderEngineWanted();
-    m_engine->setFuture(QtConcurrent::run(&readerEngineThread(), std::move(work)));
-}
-
-void PdfReaderView::startRender(int page)
-{
-    const QSize size = wantedImageSize(page);
-    std::shared_ptr<ReaderDocument> document = m_held;
-    m_renderStop = std::make_shared<std::atomic_bool>(false);
-    startJob({EngineJob::Kind::Render, page, size, m_generation, 0, {}, 0},
-             [renderer = m_renderer, document, page, size, stop = m_renderStop] {
-                 EngineResult result;
-                 result.image = renderer ? renderer(document.get(), page, size)
-                                         : document->render({page, size, {}, true}, stop.get());
-                 result.cancelled = stop->load();
-                 // The format painting uses: converted here rather than on the UI thread at every paint.
-                 if (!result.image.isNull())
-                     result.image.convertTo(QImage::Format_ARGB32_Premultiplied);
-                 return result;
-             });
-}
-
-void PdfReaderView::startMeasure(QList<int> pages, bool sliced)
-{
-    std::shared_ptr<ReaderDocument> document = m_held;
-    startJob({EngineJob::Kind::Measure, -1, {}, m_generation, 0, {}, 0},
-             [document, pages = std::move(pages), sliced] {
-                 EngineResult result;
-                 QElapsedTimer clock;
-                 clock.start();
-                 for (int page : pages) {
-                     result.sizes.append({page, document->pageSize(page)});
-                     if (sliced && clock.nsecsElapsed() >= kMeasureSliceNs)
-                         break;
-                 }
-                 return result;
-             });
-}
-
-void PdfReaderView::engineJobFinished()
-{
-    if (!m_job || m_engine->future().resultCount() == 0)
-        return;
-    const EngineJob job = *m_job;
-    EngineResult result = m_engine->result();
-    if (job.generation == m_generation && job.kind == EngineJob::Kind::Load) {
-        m_job.reset();
-        m_loadedSizes = std::move(result.sizes);
-        m_loadedPage = {result.drawnPage, result.size, std::move(result.image)};
-        std::shared_ptr<ReaderDocument> opened = std::move(result.opened->document);
-        if (!opened) {
-            m_openFailed = true;
-            documentStatusChanged();
-            return;
-        }
-        showHeldDocument(std::move(opened), true, job.page, m_startOffset, m_startZoom);
-        return;
-    }
-    // The job counts as running until its result is in place, so nothing it causes starts another one early.
-    if (job.generation == m_generation) {
-        if (job.kind == EngineJob::Kind::Render)
-            renderFinished(job.page, job.size, std::move(result.image), result.cancelled);
-        else if (job.kind == EngineJob::Kind::Measure)
-            applyPageSizes(result.sizes);
-        else if (job.owner && m_cancelledBefore.value(job.owner.data()) < job.cancelMark && result.then)
-            result.then();
-    }
-    // A slot of pageRendered may have opened another document, whose job is under way now.
-    if (m_job && m_job->serial == job.serial)
-        m_job.reset();
-    startEngineJob();
-}
-
-void PdfReaderView::renderFinished(int page, QSize size, QImage image, bool cancelled)
-{
-    // Stopped because it was no longer wanted: the page is asked for again when it is.
-    if (cancelled)
-        return;
     if (image.isNull()) {
         m_unrenderable.insert(page);
         return;

@@ -8,15 +8,13 @@
 #include "app/reader/pdf_search.h"
 #include "app/reader/pdf_text_selector.h"
 #include "app/reader/reader_engine.h"
+#include "app/reader/reader_jobs.h"
 
 #include <QAbstractScrollArea>
-#include <QFutureWatcher>
 #include <QHash>
 #include <QImage>
-#include <QPointer>
 #include <QSet>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,21 +36,23 @@ class PdfReaderPageText;
 //
 // The document is shown as soon as it is loaded: every page is laid out at the first page's size, and the real
 // sizes are read on a worker thread a slice at a time, the layout corrected around the page under the
-// viewport's centre so that what the reader looks at does not move. All engine work (sizes and renders) goes
-// through one worker job at a time, chosen when the previous one ends: the visible pages' sizes and images
-// first, then their neighbours', then the remaining sizes. A scroll through a long book therefore never queues
-// renders for pages that went by, and a render that no longer fits its page when it ends is dropped.
+// viewport's centre so that what the reader looks at does not move. The engine work runs in the view's
+// ReaderJobs, one worker job at a time; the view picks each job when the previous one ends: the visible pages'
+// sizes and images first, then their neighbours', then (after other queued tasks) the remaining sizes. A scroll
+// through a long book therefore never queues renders for pages that went by, and a render that no longer fits
+// its page when it ends is dropped.
 class LOREVANE_APP_EXPORT PdfReaderView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     static constexpr qreal kMinZoom = 1;
     static constexpr qreal kMaxZoom = 3;
 
-    explicit PdfReaderView(QWidget* parent = nullptr);
+    // engine: what openDocument reads books with; without one a book shows the message of an unreadable one.
+    explicit PdfReaderView(std::shared_ptr<ReaderEngine> engine, QWidget* parent = nullptr);
     ~PdfReaderView() override;
 
     // Draws one page at the given size in pixels; runs on a worker thread, never two at once for one view.
-    using PageRenderer = std::function<QImage(ReaderDocument* document, int page, QSize size)>;
+    using PageRenderer = ReaderJobs::PageRenderer;
 
     // The caller keeps the document alive while the view shows it (the view waits for its worker before it lets
     // go of such a document). Opens at startPage's top (clamped to the
@@ -61,15 +61,14 @@ public:
     void setDocument(ReaderDocument* document, int startPage = 0, qreal startOffset = 0, qreal startZoom = 1);
     // Opens the book on device with the view's engine on a worker thread (a long book takes the engine a while
     // to read), then shows it as setDocument does; the view keeps that document until another replaces it. Until
-    // then the view is empty; a device that holds no readable PDF shows a short message. The caller reads
-    // nothing from the device while the view may use it. The document and the device are shared with the job
-    // on the worker: closing or replacing the book never waits for a job under way, whose result is dropped,
-    // and whichever lets go last (the view, or the job when it ends) frees the document, then the device.
+    // then the view is empty; a device that holds no readable PDF (or a view without an engine) shows a short
+    // message. The caller reads nothing from the device while the view may use it. The document and the device
+    // are shared with the job on the worker: closing or replacing the book never waits for a job under way, whose
+    // result is dropped, and whichever lets go last (the view's queue, or the job when it ends) frees the
+    // document, then the device.
     void openDocument(std::shared_ptr<QIODevice> device, int startPage = 0, qreal startOffset = 0,
                       qreal startZoom = 1);
-    // The engine openDocument uses; Poppler unless set.
-    void setEngine(std::shared_ptr<ReaderEngine> engine);
-    ReaderDocument* document() const { return m_document; }
+    ReaderDocument* document() const { return m_jobs->document(); }
     bool hasDocumentError() const { return m_openFailed; }
 
     qreal zoom() const { return m_zoom; }
@@ -124,16 +123,16 @@ public:
     void setSmoothScrolling(bool on) { m_smoothScrolling = on; }
     // Replaces the engine's page rendering (with annotations, stopped when it is no longer wanted); the next
     // render uses it.
-    void setPageRenderer(PageRenderer renderer) { m_renderer = std::move(renderer); }
+    void setPageRenderer(PageRenderer renderer) { m_jobs->setPageRenderer(std::move(renderer)); }
 
     // Other work that needs the engine (searching, reading the outline or a page's links): `work` runs on the
     // worker with the document, between the view's own jobs (after the visible pages, before the background
     // reading of sizes), in the order queued. What it returns runs on this thread afterwards, unless `owner` is
     // gone, its tasks were cancelled or the document changed meanwhile; then nothing of it runs.
-    using EngineWork = std::function<std::function<void()>(ReaderDocument* document)>;
-    void queueEngineTask(QObject* owner, EngineWork work);
+    using EngineWork = ReaderJobs::Work;
+    void queueEngineTask(QObject* owner, EngineWork work) { m_jobs->queueTask(owner, std::move(work)); }
     // Drops the owner's queued tasks, and the result of its task under way.
-    void cancelEngineTasks(QObject* owner);
+    void cancelEngineTasks(QObject* owner) { m_jobs->cancelTasks(owner); }
 
 Q_SIGNALS:
     void zoomChanged(qreal zoom);
@@ -159,54 +158,17 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    // The document a load made, taken out by the UI thread: the job's result, which the future keeps a copy of,
-    // then holds nothing.
-    struct OpenedDocument {
-        std::shared_ptr<ReaderDocument> document;
-    };
-    // What one worker job brings back: a page's image, a document, or the real sizes of some pages.
-    struct EngineResult {
-        QImage image;
-        bool cancelled = false; // the render was stopped
-        QList<std::pair<int, QSizeF>> sizes;
-        std::function<void()> then; // an engine task's own result
-        std::shared_ptr<OpenedDocument> opened;
-        int drawnPage = -1; // the page a load drew, at size
-        QSize size;
-    };
-    struct EngineTask {
-        QPointer<QObject> owner;
-        EngineWork work;
-        quint64 cancelMark = 0;
-    };
-    struct EngineJob {
-        enum class Kind { Load, Measure, Render, Task } kind;
-        int page = -1; // the page rendered, or the page to open at after a load
-        QSize size;
-        quint64 generation = 0;
-        quint64 serial = 0;
-        QPointer<QObject> owner; // of a task
-        quint64 cancelMark = 0;
-    };
-
-    void showHeldDocument(std::shared_ptr<ReaderDocument> document, bool owned, int startPage,
-                          qreal startOffset, qreal startZoom);
-    void documentStatusChanged();
-    void stopRender();
+    // Lays out and shows the queue's document (or its absence), with what a load read of it.
+    void documentStatusChanged(const ReaderJobs::Opened& loaded = {});
     void relayout(std::optional<PdfPagePoint> keepAtTop = std::nullopt);
     void updateScrollBars();
     QSize wantedImageSize(int page) const;
     QList<int> pagesWanted() const;
     void requestVisiblePages();
-    void startEngineJob();
-    void startRender(int page);
-    void startMeasure(QList<int> pages, bool sliced);
-    void startJob(EngineJob job, std::function<EngineResult()> work);
-    void engineJobFinished();
-    void renderFinished(int page, QSize size, QImage image, bool cancelled);
+    // The engine job the queue runs next, when its worker is free.
+    ReaderJobs::PageJob nextJob(ReaderJobs::Urgency urgency);
+    void renderFinished(int page, QSize size, QImage image);
     void applyPageSizes(const QList<std::pair<int, QSizeF>>& sizes);
-    void letGoOfEngine();
-    void restartEngineWatcher();
     void scrollBy(QPointF delta);
     void smoothScrollTo(int value);
     void smoothScrollBy(int delta);
@@ -219,13 +181,9 @@ private:
     std::optional<PdfLink> linkAt(QPointF viewportPosition) const;
     void updateLinkCursor(QPointF viewportPosition);
 
-    ReaderDocument* m_document = nullptr;
-    // m_document as the worker's jobs hold it: what openDocument made (owning it and its device), or one the
-    // caller owns (not owning it: the view then waits for its jobs before letting go of it).
-    std::shared_ptr<ReaderDocument> m_held;
-    bool m_ownsDocument = false;
+    // The engine work for the document shown, which it holds; the view picks the pages it works on.
+    ReaderJobs* m_jobs;
     bool m_openFailed = false;
-    std::shared_ptr<ReaderEngine> m_pdfEngine;
     int m_startPage = 0;
     qreal m_startOffset = 0;
     qreal m_startZoom = 1;
@@ -233,22 +191,7 @@ private:
     bool m_nightMode = false;
     const QList<PdfSearchMatch>* m_found = nullptr;
     int m_currentFound = -1;
-    // Bumped when the document changes: a job of an earlier one is dropped when it ends.
-    quint64 m_generation = 0;
-    QFutureWatcher<EngineResult>* m_engine;
-    std::optional<EngineJob> m_job; // in flight until its result has been handled on this thread
-    quint64 m_jobSerial = 0;
-    QList<std::pair<int, QSizeF>> m_loadedSizes; // read by the Load job, for the first layout
-    // The start page as the Load job drew it, at the size the first layout was expected to give it.
-    struct LoadedPage {
-        int page = -1;
-        QSize size;
-        QImage image;
-    };
-    LoadedPage m_loadedPage;
-    PageRenderer m_renderer;
-    std::shared_ptr<std::atomic_bool> m_renderStop; // of the render under way
-    int m_measureFrom = 0;                          // where the background reading of sizes goes on
+    int m_measureFrom = 0; // where the background reading of sizes goes on
     // The page point kept under the viewport's centre while sizes arrive, and the scroll position that showed it
     // there: reused while the reader has not scrolled, so rounding to whole pixels never adds up.
     std::optional<std::pair<PdfPagePoint, QPoint>> m_sizeAnchor;
@@ -257,10 +200,6 @@ private:
     PdfTextSelector m_selector;
     QHash<int, QImage> m_pages;
     QSet<int> m_unrenderable; // pages the engine gave no image for: not asked again
-    QList<EngineTask> m_tasks;
-    // Bumped by cancelEngineTasks: a task queued or started before it is dropped.
-    quint64 m_cancelMark = 0;
-    QHash<QObject*, quint64> m_cancelledBefore;
     qreal m_zoom = 1;
     qreal m_pixelsPerPoint = 1;
 

@@ -108,7 +108,7 @@ PdfViewerScreen::PdfViewerScreen(const AppContext& context, BorrowItem book, QWi
     m_readerArea = new QSplitter(Qt::Horizontal, m_body);
     m_readerArea->setObjectName(objects::kReaderArea);
     m_readerArea->setChildrenCollapsible(false);
-    m_reader = new PdfReaderView(m_readerArea);
+    m_reader = new PdfReaderView(m_context.readerEngine, m_readerArea);
     m_reader->setAccessibleName(m_book.title);
     m_reader->setAccessibleDescription(m_book.title);
     m_readAloudText = new PdfReadAloudText(m_reader, this);

@@ -64,10 +64,12 @@ void wireBookStore(AppContext& context)
 } // namespace
 
 LorevaneApp* runApp(QMainWindow& window, const PlatformServices& services, DeepLinkSource& deepLinks,
-                    HostResolver& resolver, Config config, SharedComputerPolicy sharedComputer)
+                    HostResolver& resolver, Config config, SharedComputerPolicy sharedComputer,
+                    std::shared_ptr<ReaderEngine> readerEngine)
 {
     AppContext context{std::move(config)};
     context.sharedComputer = sharedComputer;
+    context.readerEngine = std::move(readerEngine);
     selectPlatformImplementations(services, context);
     wireBookStore(context);
     context.resolver = &resolver;

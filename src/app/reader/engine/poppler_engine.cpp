@@ -240,9 +240,11 @@ void PopplerEngine::warmUp()
     });
 }
 
-void startReaderEngine()
+std::shared_ptr<ReaderEngine> startReaderEngine()
 {
-    readerEngineThread().start([] { PopplerEngine().warmUp(); });
+    auto engine = std::make_shared<PopplerEngine>();
+    readerEngineThread().start([engine] { engine->warmUp(); });
+    return engine;
 }
 
 } // namespace lorevane

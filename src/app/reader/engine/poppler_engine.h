@@ -6,6 +6,8 @@
 #include "app/app_export.h"
 #include "app/reader/reader_engine.h"
 
+#include <memory>
+
 namespace lorevane {
 
 // Poppler (poppler-qt6, Splash renderer): pages, text with character boxes, links and the outline, all through
@@ -20,8 +22,8 @@ public:
     void warmUp() override;
 };
 
-// Has the reader's engine thread warm Poppler up while the program starts; returns at once. Call once, after
-// the application object exists.
-LOREVANE_APP_EXPORT void startReaderEngine();
+// Makes the program's engine, the one every viewer opens books with, and has the reader's engine thread warm it
+// up while the program starts; returns at once. Call once, after the application object exists.
+LOREVANE_APP_EXPORT std::shared_ptr<ReaderEngine> startReaderEngine();
 
 } // namespace lorevane
