@@ -55,8 +55,9 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 # A virtual display of our own. Xvfb picks a free display number itself and writes it once it listens: two runs
 # choosing a number by looking first could share one display, and the first to finish would take it from the
-# other's tests (Qt ends a program whose X connection breaks).
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# other's tests (Qt ends a program whose X connection breaks). -noreset: by default the server resets when its
+# last client leaves, and a test's client connecting during that reset is refused.
+Xvfb -displayfd 3 -noreset -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 display=$(head -n 1 "$work/display")

@@ -245,6 +245,7 @@ protected:
                        &resolver,
                        webPlatform(),
                        nullptr,
+                       {},
                        sync->factory(),
                        {}};
     // The shell's own navigator: the offline bookshelf is made as the application makes it.
@@ -1017,8 +1018,8 @@ struct SimScreen {
     test::FakeHostResolver resolver;
     RecordingCaptureGuard guard;
     std::shared_ptr<test::FakeLibrary> sync = std::make_shared<test::FakeLibrary>();
-    AppContext context{sim.config(), &store,        nullptr, nullptr,         &guard,
-                       &resolver,    webPlatform(), nullptr, sync->factory(), {}};
+    AppContext context{sim.config(),  &store,  nullptr, nullptr,         &guard, &resolver,
+                       webPlatform(), nullptr, {},      sync->factory(), {}};
     QStringList ended; // before the window, which outlives any signal of the view inside it
     QWidget window;
     QPointer<LibraryBrowser> browser;

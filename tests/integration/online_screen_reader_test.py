@@ -128,7 +128,13 @@ def check_web_view(screen):
     """The web page is a document with content, and Tab goes into it and, past its last control, round again."""
     document = wait_for(lambda: screen.find("document web", showing=True), 30, pump=screen.pump)
     require(document, "no web page is shown on the online screen; the client's tree:\n" + screen.dump())
-    if not wait_for(lambda: document.childCount > 0, 30, pump=screen.pump):
+
+    # Found again each time: the engine replaces the document object as a page loads.
+    def page_has_content():
+        shown = screen.find("document web", showing=True)
+        return shown is not None and shown.childCount > 0
+
+    if not wait_for(page_has_content, 30, pump=screen.pump):
         fail("the web page is an empty document to a screen reader; the client's tree:\n" + screen.dump())
     if screen.find("filler", WEB_VIEW) is None:
         fail(f"the web view is not named {WEB_VIEW!r}; the client's tree:\n" + screen.dump())
@@ -178,9 +184,10 @@ def run(args, processes, work):
     # The library is down: the page cannot load.
     check_dialog(screen, LOAD_ERROR)
     control(base, secret, "/__sim/outage?on=0")
-    screen.press("space")
+    # Enter presses the focused button, as Space does.
+    screen.press("Return")
     require(wait_for(lambda: dialog_shown(screen, LOAD_ERROR[0]) is None, 10, pump=screen.pump),
-            "Space on 'Coba Lagi' did not close the load-error dialog")
+            "Enter on 'Coba Lagi' did not close the load-error dialog")
 
     # Back on the web application's home asks whether to leave; Escape stays.
     focus_window(screen, client.pid)

@@ -62,7 +62,8 @@ public:
         for (int i = 0; i < options.buttons.size(); ++i) {
             auto* b = new QPushButton(options.buttons[i], this);
             b->setFlat(true);
-            b->setAutoDefault(false);
+            // Enter presses the button that has the focus, as Space does: the keyboard's whole way through.
+            b->setAutoDefault(true);
             connect(b, &QPushButton::clicked, this, [this, i] { done(QDialog::Accepted + 1 + i); });
             row->addWidget(b);
             if (i == options.focusedButton)
