@@ -21,11 +21,4 @@ void tuneAllocatorForBooks()
 #endif
 }
 
-void releaseFreedMemory()
-{
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
-
 } // namespace lorevane

@@ -20,9 +20,4 @@ namespace lorevane {
 // Elsewhere this does nothing.
 void tuneAllocatorForBooks();
 
-// Gives the free memory the allocator keeps back to the system (glibc: every arena's whole free pages). For when
-// a book closes: what it freed would otherwise stay with the process until the next book, about 18 MiB after a
-// 2,415-page manual, and the next book pays only the first-touch cost of what it really uses.
-void releaseFreedMemory();
-
 } // namespace lorevane

@@ -3,8 +3,6 @@
 
 #include "app/reader/reader_engine.h"
 
-#include "core/allocator_tuning.h"
-
 #include <QThreadPool>
 
 #include <algorithm>
@@ -158,9 +156,7 @@ QList<QList<QRectF>> PageText::find(const QString& query) const
     return found;
 }
 
-// Runs after the engine's own document has gone: a closed book's memory goes back to the system rather than
-// staying with the process until the next one.
-ReaderDocument::~ReaderDocument() { releaseFreedMemory(); }
+ReaderDocument::~ReaderDocument() = default;
 
 namespace {
 
