@@ -14,3 +14,12 @@ require_built() {
 
 # The median of the numbers on standard input, one a line (the mean of the middle two for an even count).
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# default_books: sets `books` to the three longest manuals of Debian's r-doc-pdf package (refman 2,415 pages,
+# R-exts, R-intro) and LilyPond's notation reference when lilypond-doc-pdf is installed; stops without r-doc-pdf.
+default_books() {
+  local manuals=/usr/share/doc/r-doc-pdf/manual music=/usr/share/doc/lilypond/html/Documentation/notation.pdf
+  [ -r "$manuals/refman.pdf" ] || { echo "$manuals is missing (apt-get install r-doc-pdf), or name the books to use" >&2; exit 2; }
+  books=("$manuals/refman.pdf" "$manuals/R-exts.pdf" "$manuals/R-intro.pdf")
+  if [ -r "$music" ]; then books+=("$music"); fi
+}

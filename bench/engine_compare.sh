@@ -44,11 +44,7 @@ else
 fi
 
 if [ ${#books[@]} -eq 0 ]; then
-  manuals=/usr/share/doc/r-doc-pdf/manual
-  [ -r "$manuals/refman.pdf" ] || { echo "$manuals is missing (apt-get install r-doc-pdf), or name the books to use" >&2; exit 2; }
-  books=("$manuals/refman.pdf" "$manuals/R-exts.pdf" "$manuals/R-intro.pdf")
-  music=/usr/share/doc/lilypond/html/Documentation/notation.pdf
-  [ -r "$music" ] && books+=("$music")
+  default_books
 fi
 
 # mutool's view of a book's links, in the bench's dump format: "link<TAB>page<TAB>target page or address".

@@ -53,11 +53,7 @@ sim_book() { # SIZE: the simulator's bench book of that size, into $work/sim-SIZ
 }
 
 if [ ${#books[@]} -eq 0 ]; then
-  manuals=/usr/share/doc/r-doc-pdf/manual
-  [ -r "$manuals/refman.pdf" ] || { echo "$manuals is missing (apt-get install r-doc-pdf), or name the books to use" >&2; exit 2; }
-  books=("$manuals/refman.pdf" "$manuals/R-exts.pdf" "$manuals/R-intro.pdf")
-  music=/usr/share/doc/lilypond/html/Documentation/notation.pdf
-  [ -r "$music" ] && books+=("$music")
+  default_books
   if [ "${SIM_BOOKS:-0}" = 1 ]; then
     sim_book 16M; sim_book 100M
     books+=("$work/sim-16M.pdf" "$work/sim-100M.pdf")
