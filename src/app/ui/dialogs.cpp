@@ -57,6 +57,10 @@ public:
         layout->addWidget(title);
         layout->addWidget(text);
 
+        // Flat buttons show no focus of their own: the one Enter or Space would press is marked, for readers on
+        // the keyboard.
+        setStyleSheet(QStringLiteral("QPushButton:focus { background: rgba(103, 58, 183, 0.14); "
+                                     "border: 1px solid #673AB7; border-radius: 4px; padding: 4px 12px; }"));
         auto* row = new QHBoxLayout;
         row->addStretch();
         for (int i = 0; i < options.buttons.size(); ++i) {
