@@ -17,6 +17,8 @@ namespace lorevane {
 // Every thread shares one heap: the engine's two threads each kept a heap of their own, and each settled at a
 // book's worth of memory that the other could not reuse (40 openings of a 2,415-page manual: +14 MiB, against
 // +1.6 with one heap).
+// The heap's next 32 MiB are asked to be backed by huge pages, which kernels set to "madvise" give only where
+// asked: a fresh process's first book is mostly fresh memory, and a 2 MiB page faults in at once.
 // Elsewhere this does nothing.
 void tuneAllocatorForBooks();
 
