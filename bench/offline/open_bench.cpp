@@ -23,8 +23,8 @@
 // --index PATH opens the book with its index kept at PATH, as the viewer does (taken when it is this file's, else
 // made by the pass and kept there); "run N kept index" says whether it was taken.
 // --app-start starts the way the program does before a book can be asked for: the reader's engine warmed up on
-// its thread (startReaderEngine), a 1280×800 window shown and painted; without it the engine starts cold when
-// the first book is asked for. Either way "start-up ms" (from main to the first book asked for) and, per run,
+// its thread (startReaderEngine), a 1280×800 window shown and painted, in which the view then opens the book;
+// without it the engine starts cold when the first book is asked for, and the view is a window of its own. Either way "start-up ms" (from main to the first book asked for) and, per run,
 // "run N asked at epoch ms" and "run N first page at epoch ms" (wall clock, so that a script can count from the
 // process's own start) are printed. --engine-ready (with --app-start) asks for the book only once the warm-up
 // has ended, as it has when the program's own start (its web engine, the home page) takes longer than the
@@ -203,7 +203,8 @@ QCoro::Task<int> runAll(Options options, const QElapsedTimer* sinceMain)
         if (run == 1)
             report(QStringLiteral("PDF MiB"), double(pdf->size()) / (1024.0 * 1024.0));
 
-        PdfReaderView view(engine);
+        // Inside the program's window, as the viewer is, where it has one; else a window of its own.
+        PdfReaderView view(engine, window.get());
         view.resize(1280, 800);
         const int startPage = options.startPage - 1;
         bool shown = false;

@@ -34,7 +34,8 @@ std::vector<Mapping> mappings()
     for (const QByteArray& line : smaps.readAll().split('\n')) {
         const int dash = line.indexOf('-');
         const int space = line.indexOf(' ');
-        if (dash > 0 && space > dash && line.at(space - 1) != ':') { // "from-to perms ...", not "Field: value"
+        // "from-to perms ..." opens a mapping; "Field: value" lines describe it.
+        if (dash > 0 && space > dash && line.at(space - 1) != ':') {
             Mapping m;
             m.from = line.left(dash).toULongLong(nullptr, 16);
             m.to = line.mid(dash + 1, space - dash - 1).toULongLong(nullptr, 16);

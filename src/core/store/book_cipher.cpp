@@ -58,6 +58,14 @@ BookKeystream::BookKeystream(const BookKeys& keys, qint64 plaintextOffset)
 
 BookKeystream::~BookKeystream() = default;
 
+void warmUpBookCipher()
+{
+    char block[kBlock] = {};
+    BookKeystream(
+        BookKeys::fromBytes(QByteArray(BookKeys::kKeySize, '\0'), QByteArray(BookKeys::kIvSize, '\0')), 0)
+        .apply(block, kBlock);
+}
+
 void BookKeystream::apply(char* data, qsizetype size)
 {
     auto* p = reinterpret_cast<unsigned char*>(data);

@@ -37,6 +37,11 @@ private:
     std::unique_ptr<Context> m_context;
 };
 
+// Makes one keystream with a throwaway key, so that the first book opened does not pay for the cipher's start:
+// OpenSSL reads its configuration and loads its providers when the first cipher is made (about 4 ms). Any
+// thread; throws Exception as BookKeystream does.
+void warmUpBookCipher();
+
 // P's length for these book bytes: one byte each, two for each byte of 0x80 or more.
 qint64 plaintextSize(QByteArrayView bookBytes);
 

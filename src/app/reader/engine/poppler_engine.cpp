@@ -3,6 +3,9 @@
 
 #include "app/reader/engine/poppler_engine.h"
 
+#include "core/errors.h"
+#include "core/store/book_cipher.h"
+
 #include <QFile>
 #include <QIODevice>
 #include <QThreadPool>
@@ -243,7 +246,15 @@ void PopplerEngine::warmUp()
 std::shared_ptr<ReaderEngine> startReaderEngine()
 {
     auto engine = std::make_shared<PopplerEngine>();
-    readerEngineThread().start([engine] { engine->warmUp(); });
+    readerEngineThread().start([engine] {
+        // A book reaches the engine through its cipher, which is the first thing opening one needs.
+        try {
+            store::warmUpBookCipher();
+        } catch (const Exception&) {
+            // Opening the book then meets the same fault and says so.
+        }
+        engine->warmUp();
+    });
     return engine;
 }
 

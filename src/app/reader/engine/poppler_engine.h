@@ -23,7 +23,8 @@ public:
 };
 
 // Makes the program's engine, the one every viewer opens books with, and has the reader's engine thread warm it
-// up while the program starts; returns at once. Call once, after the application object exists.
+// up while the program starts, the books' cipher first; returns at once. Call once, after the application object
+// exists.
 LOREVANE_APP_EXPORT std::shared_ptr<ReaderEngine> startReaderEngine();
 
 } // namespace lorevane
