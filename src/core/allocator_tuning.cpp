@@ -29,9 +29,9 @@ void reserveHugePageHeap(size_t bytes)
     void* volatile grow = std::malloc(bytes / 2);
     const auto grown = reinterpret_cast<uintptr_t>(grow);
     std::free(grow);
-    // The free space at the heap's end, where the next blocks come from. Only where the block just freed lies in
-    // it is that the heap below the program's break (not a sanitizer's allocator, nor a heap glibc had to map
-    // elsewhere).
+    // The free space at the heap's end, where the next blocks come from. It is the heap below the program's break
+    // only if the block just freed lies in it: not so with a sanitizer's allocator, or a heap glibc had to map
+    // elsewhere.
     const size_t top = mallinfo2().keepcost;
     const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
     if (top < kHugePage || end == uintptr_t(-1) || end < top || grown < end - top || grown >= end)

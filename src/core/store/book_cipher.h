@@ -39,7 +39,7 @@ private:
 
 // Makes one keystream with a throwaway key, so that the first book opened does not pay for the cipher's start:
 // OpenSSL reads its configuration and loads its providers when the first cipher is made (about 4 ms). Any
-// thread; throws Exception as BookKeystream does.
+// thread; throws Exception where BookKeystream would.
 void warmUpBookCipher();
 
 // P's length for these book bytes: one byte each, two for each byte of 0x80 or more.

@@ -250,7 +250,7 @@ std::shared_ptr<ReaderEngine> startReaderEngine()
         // A book reaches the engine through its cipher, which is the first thing opening one needs.
         try {
             store::warmUpBookCipher();
-        } catch (const Exception&) {
+        } catch (const Error&) {
             // Opening the book then meets the same fault and says so.
         }
         engine->warmUp();
