@@ -1,5 +1,6 @@
 # SPDX-FileCopyrightText: 2026 Lorevane developers
 # SPDX-License-Identifier: GPL-3.0-or-later
+# shellcheck shell=bash
 
 # Shared by the compare scripts (sourced, not run): the checks they start with and the median they print.
 
