@@ -95,22 +95,21 @@ for book in "${books[@]}"; do
   sort "$work/$name.mutool-links" >"$work/$name.mutool-links.sorted"
 
   engine=poppler # the engine kept; lines are named after it, as when two were compared
-  e=("${args[@]}")
   : >"$work/process.ms"
   for _ in $(seq "$runs"); do
-    start=$(date +%s%N); "$bench" "${e[@]}" --task first-page --runs 1 >/dev/null; ms_of "$start" >>"$work/process.ms"
+    start=$(date +%s%N); "$bench" "${args[@]}" --task first-page --runs 1 >/dev/null; ms_of "$start" >>"$work/process.ms"
   done
   echo "$engine page 1 process ms: $(median <"$work/process.ms")"
-  "$bench" "${e[@]}" --task first-page --runs "$runs" >"$work/$name.$engine.first"
+  "$bench" "${args[@]}" --task first-page --runs "$runs" >"$work/$name.$engine.first"
   echo "$engine first page ms: $(value 'first page ms' "$work/$name.$engine.first")"
-  "$bench" "${e[@]}" --task drag --pages "$drag_pages" >"$work/$name.$engine.drag"
+  "$bench" "${args[@]}" --task drag --pages "$drag_pages" >"$work/$name.$engine.drag"
   for figure in "drag pages" "pages not drawn" "drag mean ms" "drag median ms" "drag p95 ms" "drag max ms"; do
     echo "$engine $figure: $(value "$figure" "$work/$name.$engine.drag")"
   done
   echo "$engine drag peak RSS MiB: $(value 'peak RSS MiB' "$work/$name.$engine.drag")"
-  "$bench" "${e[@]}" --task search --word "$query" --budget-s "$budget" >"$work/$name.$engine.search"
+  "$bench" "${args[@]}" --task search --word "$query" --budget-s "$budget" >"$work/$name.$engine.search"
   sed -n 's/^/'"$engine"' /p' "$work/$name.$engine.search" | grep -v 'engine:\|peak RSS'
-  "$bench" "${e[@]}" --task counts --dump "$work/$name.$engine.dump" >"$work/$name.$engine.counts"
+  "$bench" "${args[@]}" --task counts --dump "$work/$name.$engine.dump" >"$work/$name.$engine.counts"
   sed -n 's/^/'"$engine"' /p' "$work/$name.$engine.counts" | grep -v 'engine:\|peak RSS'
   awk -F'\t' '$1 == "outline" { print $3 }' "$work/$name.$engine.dump" >"$work/$name.$engine.outline-pages"
   echo "$engine outline pages differing from mutool's (lines of diff): $(diff "$work/$name.mutool-outline-pages" "$work/$name.$engine.outline-pages" | grep -c '^[<>]' || true)"
@@ -119,7 +118,7 @@ for book in "${books[@]}"; do
   echo "$engine links only the engine has: $(comm -13 "$work/$name.mutool-links.sorted" "$work/$name.$engine.links.sorted" | wc -l)"
   if [ "$first" = 1 ]; then
     for start in cold warm; do
-      "$bench" "${e[@]}" --task reopen --times "$reopen" --start "$start" >"$work/$name.$engine.reopen"
+      "$bench" "${args[@]}" --task reopen --times "$reopen" --start "$start" >"$work/$name.$engine.reopen"
       sed -n 's/^/'"$engine $start"' /p' "$work/$name.$engine.reopen" | grep -v 'engine:'
     done
   fi

@@ -19,9 +19,9 @@
 //               ("searched pages", "search all ms (estimated)").
 //   reopen      the book opened --times times (default 40) on the engine's threads, each time page 1 drawn and
 //               the outline read, then closed: "RSS after opening 1 MiB", "peak RSS after opening 1 MiB",
-//               "RSS after opening N MiB", "peak RSS MiB", "opening mean ms". With --start warm the engine is first warmed up as the program
-//               does as it starts ("RSS after the warm-up MiB"); --start cold, the default, opens the first book
-//               in an engine that has done nothing yet.
+//               "RSS after opening N MiB", "peak RSS MiB", "opening mean ms". With --start warm the engine is
+//               first warmed up as the program does as it starts ("RSS after the warm-up MiB"); --start cold, the
+//               default, opens the first book in an engine that has done nothing yet.
 //   counts      the outline (the reader's limits) and every page's links: "outline entries", "outline ms",
 //               "links", "internal links", "external links", "links ms"; with --dump, one line per outline
 //               entry ("outline<TAB>depth<TAB>page<TAB>title") and per link ("link<TAB>page<TAB>target page" or

@@ -24,11 +24,12 @@
 // made by the pass and kept there); "run N kept index" says whether it was taken.
 // --app-start starts the way the program does before a book can be asked for: the reader's engine warmed up on
 // its thread (startReaderEngine), a 1280×800 window shown and painted, in which the view then opens the book;
-// without it the engine starts cold when the first book is asked for, and the view is a window of its own. Either way "start-up ms" (from main to the first book asked for) and, per run,
-// "run N asked at epoch ms" and "run N first page at epoch ms" (wall clock, so that a script can count from the
-// process's own start) are printed. --engine-ready (with --app-start) asks for the book only once the warm-up
-// has ended, as it has when the program's own start (its web engine, the home page) takes longer than the
-// warm-up; "engine ready ms" (from main) says when that was.
+// without it the engine starts cold when the first book is asked for, and the view is a window of its own. Either
+// way "start-up ms" (from main to the first book asked for) and, per run, "run N asked at epoch ms" and "run N
+// first page at epoch ms" (wall clock, so that a script can count from the process's own start) are printed.
+// --engine-ready (with --app-start) asks for the book only once the warm-up has ended, as it has when the
+// program's own start (its web engine, the home page) takes longer than the warm-up; "engine ready ms" (from
+// main) says when that was.
 #include "app/reader/engine/poppler_engine.h"
 #include "app/reader/pdf_reader_view.h"
 #include "app/reader/pdf_search.h"
