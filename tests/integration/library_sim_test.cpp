@@ -43,6 +43,7 @@ struct HttpResult {
     QUrl finalUrl;
     QByteArray location;
     QByteArray setCookie;
+    QByteArray cacheControl;
 };
 
 struct HttpRequest {
@@ -88,6 +89,7 @@ HttpResult http(QNetworkAccessManager& nam, const HttpRequest& r, int timeoutMs 
     result.finalUrl = reply->url();
     result.location = reply->rawHeader("Location");
     result.setCookie = reply->rawHeader("Set-Cookie");
+    result.cacheControl = reply->rawHeader("Cache-Control");
     return result;
 }
 
@@ -758,6 +760,86 @@ TEST_F(LibrarySimTest, WebPagesSignInBorrowListAndSignOut)
     EXPECT_EQ(logout.status, 200);
     EXPECT_TRUE(logout.setCookie.contains("Max-Age=0"));
     EXPECT_FALSE(get(web + "/", {{"Cookie", session}}).body.contains("Halo,")) << "the session is gone";
+}
+
+TEST_F(LibrarySimTest, ServiceWorkerSwitchDecidesWhetherTheWorkerAnswersNavigations)
+{
+    const QString web = sim().config().webAppBaseUrl();
+    auto worker = [&] {
+        const auto r = get(web + "/sw.js");
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.contentType, "text/javascript");
+        EXPECT_EQ(r.cacheControl, "no-cache") << "a flip must reach the browser's next update check";
+        return r.body;
+    };
+    // Every page of /webapp/public/, signed in or not, error pages included; the second host's reader is not
+    // in the worker's scope.
+    const QStringList pages = {web + "/login",
+                               web + "/catalog",
+                               web + "/bookshelf?downloaded_books=EB0001",
+                               web + "/reader/EB0001/0",
+                               web + "/?token=" + sim().tokenFor("12345"),
+                               web + "/logout",
+                               web + "/no-such-page"};
+    const QString otherHostReader = sim().config().altReaderBaseUrl() + "EB0001/0";
+    auto bodies = [&] {
+        QList<QByteArray> out;
+        for (const QString& page : pages)
+            out << get(page).body;
+        return out;
+    };
+    const QByteArray marker = "dataset.swControlled";
+
+    const QByteArray passThrough = worker();
+    EXPECT_EQ(passThrough, "self.addEventListener('fetch', () => {});\n");
+    const QList<QByteArray> before = bodies();
+    for (int i = 0; i < pages.size(); ++i)
+        EXPECT_FALSE(before[i].contains(marker)) << pages[i].toStdString();
+
+    // The control route keeps the switch behind the secret, refuses bad values and reports the state.
+    EXPECT_EQ(get(sim().baseUrl() + "/__sim/service-worker?navigations=1").status, 403);
+    EXPECT_EQ(sim().control("service-worker").object()["navigations"].toBool(true), false);
+    EXPECT_THROW(sim().control("service-worker?navigations=yes please"), std::runtime_error);
+    sim().setServiceWorkerNavigations(true);
+    EXPECT_EQ(sim().control("service-worker").object()["navigations"].toBool(false), true);
+
+    const QByteArray answering = worker();
+    for (const char* line :
+         {"self.addEventListener('install', e => self.skipWaiting());\n",
+          "self.addEventListener('activate', e => e.waitUntil(self.clients.claim()));\n",
+          "if (event.request.mode === 'navigate') event.respondWith(fetch(event.request));"})
+        EXPECT_TRUE(answering.contains(line)) << line;
+    const QList<QByteArray> during = bodies();
+    for (int i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(pages[i].toStdString());
+        EXPECT_TRUE(during[i].contains("register('/webapp/public/sw.js', { scope: '/webapp/public/' })"));
+        EXPECT_TRUE(during[i].contains("document.body.dataset.sw = '1'"));
+        EXPECT_TRUE(during[i].contains(marker));
+        // The page itself is unchanged: the registration is added just before the body ends.
+        const qsizetype end = before[i].lastIndexOf("</body>");
+        ASSERT_GT(end, 0);
+        EXPECT_TRUE(during[i].startsWith(before[i].left(end)));
+        EXPECT_TRUE(during[i].endsWith(before[i].mid(end)));
+    }
+    EXPECT_FALSE(get(otherHostReader).body.contains(marker));
+
+    sim().setServiceWorkerNavigations(false);
+    EXPECT_EQ(worker(), passThrough);
+    EXPECT_EQ(bodies(), before) << "off, the pages are as they were, byte for byte";
+
+    sim().setServiceWorkerNavigations(true);
+    sim().resetAll();
+    EXPECT_EQ(sim().control("service-worker").object()["navigations"].toBool(true), false);
+    EXPECT_EQ(worker(), passThrough);
+}
+
+TEST(LibrarySimServiceWorker, CommandLineStartsWithTheWorkerAnsweringNavigations)
+{
+    LibrarySim sim({"--sw-navigations"});
+    EXPECT_EQ(sim.control("service-worker").object()["navigations"].toBool(false), true);
+    QNetworkAccessManager nam;
+    nam.setProxy(QNetworkProxy::NoProxy);
+    EXPECT_TRUE(http(nam, sim.config().webAppBaseUrl() + "/sw.js").body.contains("event.respondWith("));
 }
 
 TEST_F(LibrarySimTest, SurvivesGarbageOnTheWire)

@@ -185,6 +185,17 @@ void LibrarySim::setOutage(bool on) const
     control(QStringLiteral("outage?on=") + (on ? QLatin1Char('1') : QLatin1Char('0')));
 }
 
+void LibrarySim::setServiceWorkerNavigations(bool on) const
+{
+    const bool now =
+        control(QStringLiteral("service-worker?navigations=") + (on ? QLatin1Char('1') : QLatin1Char('0')))
+            .object()
+            .value(QLatin1String("navigations"))
+            .toBool(!on);
+    if (now != on)
+        fail(QStringLiteral("library simulator: the service worker switch did not change"));
+}
+
 void LibrarySim::setLoans(const QString& readerCode, const QStringList& contentCodes) const
 {
     // Every character but the separators encoded: the simulator's server refuses a raw "?" inside a query.

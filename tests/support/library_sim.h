@@ -55,6 +55,9 @@ public:
     void reset() const;    // all faults off, outage off, stalled answers released
     void resetAll() const; // also loans, sessions, read tokens and the request log as at start
     void setOutage(bool on) const;
+    // Whether the web application's service worker answers its own navigations (off at start and after
+    // resetAll()); with it on, every page of /webapp/public/ registers the worker.
+    void setServiceWorkerNavigations(bool on) const;
     void setLoans(const QString& readerCode, const QStringList& contentCodes) const;
 
     // The request log, oldest first (control calls are not logged). Keys: seq, time, method, path, route,

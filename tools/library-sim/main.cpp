@@ -108,6 +108,9 @@ int main(int argc, char** argv)
                                       QStringLiteral("QUERY"));
     const QCommandLineOption outageOpt(QStringLiteral("outage"),
                                        QStringLiteral("Start in outage mode (all 503)."));
+    const QCommandLineOption swOpt(
+        QStringLiteral("sw-navigations"),
+        QStringLiteral("Start with the web application's service worker answering its own navigations."));
     const QCommandLineOption ttlOpt(QStringLiteral("read-token-ttl"),
                                     QStringLiteral("Lifetime of read tokens in seconds."),
                                     QStringLiteral("S"), QStringLiteral("600"));
@@ -119,7 +122,7 @@ int main(int argc, char** argv)
                        "random when not given."),
         QStringLiteral("S"));
     parser.addOptions(
-        {portOpt, parentOpt, booksOpt, bytesOpt, faultOpt, outageOpt, ttlOpt, verboseOpt, secretOpt});
+        {portOpt, parentOpt, booksOpt, bytesOpt, faultOpt, outageOpt, swOpt, ttlOpt, verboseOpt, secretOpt});
     parser.process(app);
 
     bool ok = false;
@@ -167,6 +170,7 @@ int main(int argc, char** argv)
             return fail(QStringLiteral("--fault %1: %2").arg(faultQuery, QString::fromStdString(error)));
     }
     state.setOutage(parser.isSet(outageOpt));
+    state.setServiceWorkerNavigations(parser.isSet(swOpt));
 
     sim::SimServer server(library, state, parser.isSet(verboseOpt), controlSecret);
     if (server.bind(port) < 0) {

@@ -144,6 +144,16 @@ void SimServer::controlRoutes()
         return controlJson(200, {{"outage", m_state.outage()}});
     });
 
+    on("/__sim/service-worker", [this](const Request& req) {
+        if (req.has_param("navigations")) {
+            const std::string v = req.get_param_value("navigations");
+            if (v != "1" && v != "0")
+                return controlError(400, "navigations must be 1 or 0");
+            m_state.setServiceWorkerNavigations(v == "1");
+        }
+        return controlJson(200, {{"navigations", m_state.serviceWorkerNavigations()}});
+    });
+
     on("/__sim/loans", [this](const Request& req) {
         const std::string reader = req.get_param_value("reader");
         if (!m_library.reader(reader))

@@ -243,9 +243,21 @@ Answer SimServer::signOut(const Request& req)
     return a;
 }
 
+Answer SimServer::withServiceWorker(const Request& req, Answer page) const
+{
+    // With the switch on every page of the web application registers the worker, the sign-in page included,
+    // so the sign-in post and its redirect are answered by the worker once it controls the page.
+    if (page.contentType == kHtml && req.path.rfind("/webapp/public/", 0) == 0 &&
+        m_state.serviceWorkerNavigations())
+        page.text = pages::withServiceWorker(std::move(page.text));
+    return page;
+}
+
 void SimServer::routes()
 {
     auto on = [this](const char* method, const std::string& pattern, const std::string& route, AnswerFn fn) {
+        if (route == "page")
+            fn = [this, fn](const Request& r) { return withServiceWorker(r, fn(r)); };
         auto handler = [this, route, fn](const Request& req, Response& res) { serve(route, req, res, fn); };
         if (std::string(method) == "GET")
             m_server.Get(pattern, handler);
@@ -275,10 +287,13 @@ void SimServer::routes()
     on("POST", "/webapp/public/login", "page", [self](const Request& r) { return self->signIn(r); });
     on("GET", "/webapp/public/autoSignin", "page", [self](const Request& r) { return self->autoSignIn(r); });
     on("GET", "/webapp/public/logout", "page", [self](const Request& r) { return self->signOut(r); });
-    on("GET", "/webapp/public/sw.js", "page", [](const Request&) {
+    on("GET", "/webapp/public/sw.js", "page", [self](const Request&) {
         Answer a;
         a.contentType = "text/javascript";
-        a.text = "self.addEventListener('fetch', () => {});\n";
+        // Revalidated at each of the browser's update checks, so a flip of the switch reaches a worker
+        // already installed.
+        a.headers.emplace("Cache-Control", "no-cache");
+        a.text = pages::serviceWorker(self->m_state.serviceWorkerNavigations());
         return a;
     });
     on("GET", "/webapp/public/catalog", "page", [self](const Request& r) {

@@ -279,6 +279,18 @@ bool SimState::outage() const
     return m_outage;
 }
 
+void SimState::setServiceWorkerNavigations(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_serviceWorkerNavigations = on;
+}
+
+bool SimState::serviceWorkerNavigations() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_serviceWorkerNavigations;
+}
+
 void SimState::resetFaults()
 {
     std::lock_guard lock(m_mutex);
@@ -294,6 +306,7 @@ void SimState::resetAll()
     resetFaults();
     std::lock_guard lock(m_mutex);
     initialLoans();
+    m_serviceWorkerNavigations = false;
     m_sessions.clear();
     m_grants.clear();
     m_issuedReadTokens.clear();

@@ -74,8 +74,12 @@ public:
     nlohmann::ordered_json faults() const;
     void setOutage(bool on);
     bool outage() const;
+    // Whether the web application's service worker answers its own navigations (off at start, unless the
+    // command line says otherwise, and after a full reset).
+    void setServiceWorkerNavigations(bool on);
+    bool serviceWorkerNavigations() const;
     void resetFaults(); // faults off, outage off, stalled answers released
-    void resetAll();    // also loans, sessions, read tokens and the request log as at start
+    void resetAll();    // also loans, sessions, read tokens, the request log and the service worker switch
 
     // Stalled answers wait until their route's fault is changed or cleared, or the server stops.
     std::uint64_t stallEpoch(const std::string& route) const;
@@ -101,6 +105,7 @@ private:
     std::map<std::string, Fault> m_faults;
     std::map<std::string, std::uint64_t> m_stallEpochs;
     bool m_outage = false;
+    bool m_serviceWorkerNavigations = false;
     bool m_stopping = false;
     std::deque<nlohmann::ordered_json> m_requests;
     std::uint64_t m_requestSeq = 0;

@@ -283,6 +283,38 @@ std::string loggedOut()
         "lagi!</p><p><a class=\"btn\" href=\"/webapp/public/\">Kembali ke beranda</a></p></div>");
 }
 
+std::string serviceWorker(bool answersNavigations)
+{
+    if (!answersNavigations)
+        return "self.addEventListener('fetch', () => {});\n";
+    // skipWaiting and claim: a page open when the switch is flipped comes under the new worker without a
+    // reload. fetch(event.request) keeps the navigation's manual redirects, so each hop comes back here.
+    return R"JS(self.addEventListener('install', e => self.skipWaiting());
+self.addEventListener('activate', e => e.waitUntil(self.clients.claim()));
+self.addEventListener('fetch', event => {
+  if (event.request.mode === 'navigate') event.respondWith(fetch(event.request));
+});
+)JS";
+}
+
+std::string withServiceWorker(std::string html)
+{
+    // controllerchange follows the worker's claim, which may come after ready resolves.
+    static const std::string script = R"JS(<script>
+if (navigator.serviceWorker) {
+  const sw = navigator.serviceWorker;
+  const mark = () => { document.body.dataset.swControlled = sw.controller ? '1' : '0'; };
+  mark();
+  sw.addEventListener('controllerchange', mark);
+  sw.register('/webapp/public/sw.js', { scope: '/webapp/public/' }).catch(() => {});
+  sw.ready.then(() => { mark(); document.body.dataset.sw = '1'; });
+}
+</script>)JS";
+    const auto end = html.rfind("</body>");
+    html.insert(end == std::string::npos ? html.size() : end, script);
+    return html;
+}
+
 std::string message(int status, const std::string& title, const std::string& text)
 {
     return layout(title, nullptr,

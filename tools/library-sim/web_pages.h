@@ -27,6 +27,12 @@ std::string bookshelf(const Reader* reader, const std::vector<std::string>& down
                       const SampleLibrary& library, const std::vector<const Book*>& loans);
 std::string readerPage(const Reader* reader, const Book& book);
 std::string loggedOut();
+// The service worker /webapp/public/sw.js. With answersNavigations it takes control of its pages at once and
+// answers every navigation in its scope itself, as single-page applications do; else it passes all through.
+std::string serviceWorker(bool answersNavigations);
+// A page of /webapp/public/ that also registers that worker and marks on document.body when it is ready
+// (data-sw="1") and whether it controls the page (data-sw-controlled="1" or "0").
+std::string withServiceWorker(std::string html);
 std::string message(int status, const std::string& title, const std::string& text);
 // loans: the current loans of each reader of library.readers(), in the same order.
 std::string control(const SampleLibrary& library, const nlohmann::ordered_json& faults,
