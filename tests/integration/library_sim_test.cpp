@@ -842,6 +842,62 @@ TEST(LibrarySimServiceWorker, CommandLineStartsWithTheWorkerAnsweringNavigations
     EXPECT_TRUE(http(nam, sim.config().webAppBaseUrl() + "/sw.js").body.contains("event.respondWith("));
 }
 
+TEST_F(LibrarySimTest, BounceRedirectsOnlyToTheListenersOwnNames)
+{
+    const QString port = QString::number(sim().port());
+    const QString web = sim().config().webAppBaseUrl();
+    auto bounce = [&](const QString& to) {
+        return web + "/bounce?to=" + QString::fromLatin1(QUrl::toPercentEncoding(to));
+    };
+    const struct {
+        const char* what;
+        QString to;
+        int status;
+    } cases[] = {
+        {"first name", "http://127.0.0.1:" + port + "/webapp/public/?a=1", 302},
+        {"second name", "http://localhost:" + port + "/web/public/reader/EB0001/0", 302},
+        {"another host", "http://evil.example:" + port + "/", 400},
+        {"another port", "http://127.0.0.1:1/", 400},
+        {"no port", "http://localhost/", 400},
+        {"https", "https://localhost:" + port + "/", 400},
+        {"a path only", "/webapp/public/", 400},
+        {"scheme-relative", "//localhost:" + port + "/", 400},
+        {"our name as the user part", "http://127.0.0.1:" + port + "@evil.example/", 400},
+        {"a user part", "http://user@localhost:" + port + "/", 400},
+        {"a line break", "http://localhost:" + port + "/\r\nSet-Cookie: a=b", 400},
+        {"nothing", "", 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = get(bounce(c.to));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.location, c.status == 302 ? c.to.toUtf8() : QByteArray());
+        EXPECT_TRUE(r.setCookie.isEmpty());
+    }
+    EXPECT_EQ(get(web + "/bounce").status, 400);
+
+    // Library, other origin, library with the sign-in token: the chain a test builds with it.
+    const QString home = web + "/?token=" + sim().tokenFor("12345");
+    sim().clearRequests();
+    const auto chain = get(bounce("http://localhost:" + port + "/webapp/public/bounce?to=" +
+                                  QString::fromLatin1(QUrl::toPercentEncoding(home))),
+                           {}, 5);
+    EXPECT_EQ(chain.status, 200);
+    EXPECT_EQ(chain.finalUrl.toString(), home);
+    EXPECT_TRUE(chain.body.contains("Halo, Budi Santoso!"));
+    const auto log = sim().requests();
+    ASSERT_EQ(log.size(), 3);
+    EXPECT_EQ(log[0]["host"].toString(), "127.0.0.1:" + port);
+    EXPECT_EQ(log[1]["host"].toString(), "localhost:" + port);
+    EXPECT_EQ(log[2]["host"].toString(), "127.0.0.1:" + port);
+    // The token rides inside the bounce addresses; the log shows it as a fingerprint there too.
+    const QString masked = web + "/?token=" + LibrarySim::fingerprint(sim().tokenFor("12345"));
+    EXPECT_EQ(QUrl::fromPercentEncoding(log[1]["path"].toString().toUtf8()),
+              "/webapp/public/bounce?to=" + masked);
+    EXPECT_FALSE(
+        QJsonDocument(sim().control("requests")).toJson().contains(sim().tokenFor("12345").toUtf8()));
+}
+
 TEST_F(LibrarySimTest, SurvivesGarbageOnTheWire)
 {
     const QByteArray inputs[] = {

@@ -243,6 +243,18 @@ Answer SimServer::signOut(const Request& req)
     return a;
 }
 
+Answer SimServer::bounce(const Request& req) const
+{
+    // A hop through the other origin and back, for tests; only to this listener's two names, so it is no
+    // open redirect. Parsed strictly: a raw line break or a user part in the address is refused.
+    const QUrl to(QString::fromStdString(req.get_param_value("to")), QUrl::StrictMode);
+    const QString host = to.host();
+    if (!to.isValid() || to.scheme() != QLatin1String("http") || !to.userInfo().isEmpty() ||
+        to.port() != m_port || (host != QLatin1String("127.0.0.1") && host != QLatin1String("localhost")))
+        return pageMessage(400);
+    return redirectAnswer(to.toString(QUrl::FullyEncoded).toStdString());
+}
+
 Answer SimServer::withServiceWorker(const Request& req, Answer page) const
 {
     // With the switch on every page of the web application registers the worker, the sign-in page included,
@@ -296,6 +308,7 @@ void SimServer::routes()
         a.text = pages::serviceWorker(self->m_state.serviceWorkerNavigations());
         return a;
     });
+    on("GET", "/webapp/public/bounce", "page", [self](const Request& r) { return self->bounce(r); });
     on("GET", "/webapp/public/catalog", "page", [self](const Request& r) {
         const Reader* reader = self->sessionReader(r);
         std::vector<const Book*> books;

@@ -8,6 +8,7 @@
 #include "sim_token.h"
 
 #include <QDateTime>
+#include <QUrl>
 
 #include <nlohmann/json.hpp>
 
@@ -81,6 +82,11 @@ std::string maskTarget(const std::string& target)
         std::string item = pair;
         if (eq != std::string::npos && (name == "token" || name == "auth_token" || name == "secret"))
             item = pair.substr(0, eq + 1) + token::fingerprint(decodeComponent(pair.substr(eq + 1)));
+        else if (eq != std::string::npos && name == "to") // a bounce's address may carry a sign-in token
+            item = pair.substr(0, eq + 1) +
+                   QUrl::toPercentEncoding(
+                       QString::fromStdString(maskTarget(decodeComponent(pair.substr(eq + 1)))))
+                       .toStdString();
         query += (query.empty() ? "" : "&") + item;
     }
     return path + "?" + query;

@@ -51,6 +51,7 @@ private:
     Answer signIn(const httplib::Request& req);
     Answer autoSignIn(const httplib::Request& req);
     Answer signOut(const httplib::Request& req);
+    Answer bounce(const httplib::Request& req) const;
     Answer withServiceWorker(const httplib::Request& req, Answer page) const;
     Answer errorAnswer(const std::string& route, int status) const;
     bool isOwnTarget(const std::string& url) const;
