@@ -28,6 +28,7 @@ class WebViewPlatform;
 class BookRuns;
 class Navigator;
 class ReaderEngine;
+class ReaderSession;
 
 using TokenCheck = std::function<QCoro::Task<>(QString token)>;
 
@@ -65,6 +66,9 @@ struct LOREVANE_APP_EXPORT AppContext {
     readerwipe::WebDataWipe clearWebData = {};
     // Shows another screen on a screen's behalf (the shell's): screens never make each other.
     Navigator* navigator = nullptr;
+    // Whose session this computer holds: every sign-in, sign-out and wipe goes through it (the root
+    // application's).
+    ReaderSession* readerSession = nullptr;
 
     template <typename T>
     static T& require(T* service, const char* name)
@@ -81,6 +85,7 @@ struct LOREVANE_APP_EXPORT AppContext {
     HostResolver& hostResolver() const { return require(resolver, pinned::app::error::kResolver); }
     BookRuns& runs() const { return require(bookRuns, pinned::app::error::kBookRuns); }
     Navigator& screens() const { return require(navigator, pinned::app::error::kNavigator); }
+    ReaderSession& session() const { return require(readerSession, pinned::app::error::kReaderSession); }
     // What a sign-out or a switch of readers wipes.
     readerwipe::Services wipeServices() const
     {

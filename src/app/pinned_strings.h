@@ -50,10 +50,15 @@ inline constexpr char kDownloadFailed[] = QT_TRANSLATE_NOOP("lorevane::LorevaneA
 inline constexpr char kLinkSignInRefused[] = QT_TRANSLATE_NOOP(
     "lorevane::LorevaneApp", "Tautan masuk tidak diterima oleh perpustakaan. Buku di perangkat ini "
                              "tidak diubah.");
+inline constexpr char kOtherReaderContext[] = "lorevane::LorevaneApp";
 inline constexpr char kOtherReaderTitle[] = QT_TRANSLATE_NOOP("lorevane::LorevaneApp", "Pembaca lain");
 inline constexpr char kOtherReaderText[] =
     QT_TRANSLATE_NOOP("lorevane::LorevaneApp",
                       "Masuk sebagai pembaca lain? Buku yang tersimpan di perangkat ini akan dihapus.");
+// %1: the incoming reader's user code.
+inline constexpr char kOtherReaderNamedText[] =
+    QT_TRANSLATE_NOOP("lorevane::LorevaneApp",
+                      "Masuk sebagai pembaca lain (%1)? Buku yang tersimpan di perangkat ini akan dihapus.");
 inline constexpr char kOtherReaderYes[] = QT_TRANSLATE_NOOP("lorevane::LorevaneApp", "Ya");
 inline constexpr char kOtherReaderCancel[] = QT_TRANSLATE_NOOP("lorevane::LorevaneApp", "Batal");
 
@@ -211,6 +216,10 @@ namespace log {
 // lorevane.browser
 inline constexpr QLatin1String kUnaskedSignInOrOut{
     "A sign-in or sign-out address that no library page asked for is left alone"};
+inline constexpr QLatin1String kWebSignInDeclined{
+    "Sign-in of another reader declined: the books on this computer stay"};
+// The line above, then why: "%1 (%2)".
+inline constexpr QLatin1String kRefusedSignInOrOut{"%1 (%2)"};
 inline constexpr QLatin1String kProbeFailed{"Connectivity probe failed: "};
 inline constexpr QLatin1String kWebViewUnavailable{"Web view unavailable: "};
 inline constexpr QLatin1String kHandleUrl{"handle url: "};
@@ -287,6 +296,7 @@ inline constexpr char kCaptureGuard[] = "screen-capture prevention";
 inline constexpr char kResolver[] = "name resolution";
 inline constexpr char kBookRuns[] = "the book runs";
 inline constexpr char kNavigator[] = "the navigator";
+inline constexpr char kReaderSession[] = "the reader's session";
 inline constexpr char kWebView[] = "the web view";
 inline constexpr char kHostWebView[] = "web view";
 inline constexpr char kHostDirectories[] = "application directories";

@@ -87,13 +87,53 @@ bool isSignOutAddress(const Config& config, const QUrl& url)
 
 bool isWebAppHomePath(const QUrl& url) { return encodedPath(url) == pinned::library::kWebAppHomePath; }
 
-bool isLibrarysOwnNavigation(const Config& config, const NavigationOrigin& origin)
+Refusal signInOrOutRefusal(const Config& config, const NavigationStep& step)
 {
-    if (origin.kind == NavigationKind::HistoryStep || origin.kind == NavigationKind::Reload)
-        return false;
-    if (!config.isLibraryWebOrigin(origin.initiator))
-        return false;
-    return origin.mainFrame || config.isLibraryWebOrigin(origin.topPage);
+    switch (step.kind) {
+    case NavigationKind::HistoryStep:
+        return Refusal::HistoryStep;
+    case NavigationKind::Reload:
+        return Refusal::Reload;
+    case NavigationKind::Typed:
+        return Refusal::Typed;
+    default:
+        break;
+    }
+    if (!step.mainFrame)
+        return Refusal::SubFrame;
+    if (!config.isLibraryWebOrigin(step.shownPage))
+        return Refusal::ForeignPage;
+    if (step.chainLeftLibrary)
+        return Refusal::LeftLibrary;
+    return Refusal::None;
+}
+
+bool isForeignInitiator(const Config& config, const QUrl& initiator)
+{
+    return !initiator.isEmpty() && !config.isLibraryWebOrigin(initiator);
+}
+
+QString describeRefusal(Refusal refusal)
+{
+    switch (refusal) {
+    case Refusal::None:
+        break;
+    case Refusal::HistoryStep:
+        return QStringLiteral("a step through history");
+    case Refusal::Reload:
+        return QStringLiteral("a reload");
+    case Refusal::Typed:
+        return QStringLiteral("an address the client loaded");
+    case Refusal::SubFrame:
+        return QStringLiteral("a frame inside the page");
+    case Refusal::ForeignPage:
+        return QStringLiteral("started on a page of another site");
+    case Refusal::LeftLibrary:
+        return QStringLiteral("redirected through another site");
+    case Refusal::ForeignInitiator:
+        return QStringLiteral("asked for by a document of another site");
+    }
+    return QString();
 }
 
 } // namespace lorevane::addressrules

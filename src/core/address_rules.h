@@ -60,17 +60,29 @@ bool isSignOutAddress(const Config& config, const QUrl& url);
 // How a navigation came about, as the web engine tells it.
 enum class NavigationKind { Link, Typed, Form, HistoryStep, Reload, Redirect, Other };
 
-struct NavigationOrigin {
-    NavigationKind kind = NavigationKind::Other;
+// A navigation as the page's policy sees it, before it starts (a redirect's hop too).
+struct NavigationStep {
+    NavigationKind kind =
+        NavigationKind::Other; // how its chain began: a redirect keeps the kind it came with
     bool mainFrame = true;
-    QUrl initiator; // the origin of the document that started it; empty when the client or the engine did
-    QUrl topPage;   // the address of the page in the main frame (the target itself for a main-frame load)
+    QUrl shownPage;                // the page the main frame shows while the navigation starts
+    bool chainLeftLibrary = false; // an earlier address of its redirect chain was on another origin
 };
 
-// Whether a navigation is the library's own doing, so that a sign-in or sign-out address in it may act: a library
-// page started it (its initiator is a library origin), inside a library window, and it is no replay of history,
-// reload or load made by the client itself (those have no initiator, or a history kind).
-bool isLibrarysOwnNavigation(const Config& config, const NavigationOrigin& origin);
+// Why a sign-in or sign-out address does not act; None when it does.
+enum class Refusal { None, HistoryStep, Reload, Typed, SubFrame, ForeignPage, LeftLibrary, ForeignInitiator };
+
+// Whether a sign-in or sign-out address in this navigation may act: only a navigation of the main frame that a
+// library page started, never a step through history, a reload or an address typed or loaded by the client, and
+// never at the end of a redirect chain that went through another origin.
+Refusal signInOrOutRefusal(const Config& config, const NavigationStep& step);
+
+// The document that started a navigation, as the engine reports it once the request leaves (it reports none for
+// navigations a service worker answers): a page of another origin refuses what the step above let through.
+bool isForeignInitiator(const Config& config, const QUrl& initiator);
+
+// A short English name of the refusal, for the log.
+QString describeRefusal(Refusal refusal);
 
 // The web application's home path "/webapp/public/" (trailing slash included), compared with the whole path.
 bool isWebAppHomePath(const QUrl& url);

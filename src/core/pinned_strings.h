@@ -244,6 +244,12 @@ inline constexpr QLatin1String kWebDataRemovalError{"Error clearing the web data
 inline constexpr QLatin1String kFinishingSignOut{"Finishing a sign-out that was cut short"};
 inline constexpr QLatin1String kReaderSwitch{
     "Another reader signs in; the previous reader's books and web data are wiped"};
+inline constexpr QLatin1String kSharedComputerStart{
+    "Shared computer: whatever the last session left of its reader is wiped before anything starts"};
+inline constexpr QLatin1String kExitSignsOut{
+    "Shared computer: the reader is signed out before the application ends"};
+inline constexpr QLatin1String kExitWipeCutShort{
+    "The sign-out did not finish before the application ended; the next start finishes it"};
 } // namespace log
 
 // Error texts: what they describe goes into the log lines above, and tests match them.

@@ -14,6 +14,7 @@
 #include "host/pinned_strings.h"
 #include "host/process_hardening.h"
 #include "host/single_instance.h"
+#include "host/termination_signals.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -64,7 +65,7 @@ HandOver handOverOrClaim(const QDBusConnection& bus, ApplicationBusService& busS
 
 } // namespace
 
-int runHostProgram(int argc, char* argv[], Config config)
+int runHostProgram(int argc, char* argv[], Config config, std::optional<SharedComputerPolicy> sharedComputer)
 {
     // Before any secret is in memory.
     const bool hardened = keepSecretsOutOfCoreDumps();
@@ -133,7 +134,10 @@ int runHostProgram(int argc, char* argv[], Config config)
 
     // This process shows the window: the reader's engine starts on its own thread while the window and the web
     // engine do, and is ready by the time a book is asked for. The window's viewers all open books with it.
-    MainWindow window(link, std::move(config), std::nullopt, startReaderEngine());
+    MainWindow window(link, std::move(config), sharedComputer, startReaderEngine());
+    // A stop request (the desktop session ending, Ctrl+C) ends the application as closing it does.
+    TerminationSignals stopRequests;
+    QObject::connect(&stopRequests, &TerminationSignals::received, &window, &MainWindow::endOnSignal);
     auto bringForward = [&window] {
         window.show();
         window.bringToFront();

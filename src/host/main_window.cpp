@@ -11,13 +11,24 @@
 #include "app/shell/lorevane_app.h"
 #include "core/async.h"
 #include "core/logging.h"
+#include "core/services/reader_session.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPointer>
+#include <QSessionManager>
+#include <QTimer>
 
 namespace lorevane {
+
+namespace {
+// Long enough for the keyring, the books and a web profile of any size; a wipe cut short is finished at the next
+// start.
+constexpr std::chrono::milliseconds kSignOutDeadline{8000};
+} // namespace
 
 MainWindow::MainWindow(std::optional<QString> initialLink, Config config,
                        std::optional<SharedComputerPolicy> sharedComputer,
@@ -32,6 +43,12 @@ MainWindow::MainWindow(std::optional<QString> initialLink, Config config,
            std::move(readerEngine));
     if (m_sharedComputer.enabled)
         qCDebug(lcHost).noquote() << pinned::host::log::kCloseSignsOut;
+    // Whatever ends the application, the desktop's session included, the shared computer forgets its reader.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::signOutBeforeEnd);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
+        qCDebug(lcHost).noquote() << pinned::host::log::kSessionEnds;
+        signOutBeforeEnd();
+    });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -49,14 +66,51 @@ void MainWindow::closeEvent(QCloseEvent* event)
 QCoro::Task<> MainWindow::signOutThenClose()
 {
     QPointer<MainWindow> self(this);
+    m_readerSignedOut = true;
     if (auto* app = qobject_cast<LorevaneApp*>(centralWidget()))
-        co_await app->signOutReader();
+        if (ReaderSession* session = app->session())
+            co_await session->signOutBeforeExit(kSignOutDeadline);
     if (!self)
         co_return;
-    m_readerSignedOut = true;
     close();
     // Hidden windows close without the last-window signal: the application ends here.
     QCoreApplication::quit();
+}
+
+void MainWindow::endOnSignal(int signalNumber)
+{
+    qCDebug(lcHost).noquote() << QString(pinned::host::log::kEndingOnSignal).arg(signalNumber);
+    hide();
+    // The sign-out runs from aboutToQuit, as for every other end.
+    QCoreApplication::quit();
+}
+
+void MainWindow::signOutBeforeEnd()
+{
+    if (!m_sharedComputer.enabled || m_readerSignedOut)
+        return;
+    auto* app = qobject_cast<LorevaneApp*>(centralWidget());
+    ReaderSession* session = app ? app->session() : nullptr;
+    if (!session)
+        return;
+    m_readerSignedOut = true;
+    hide();
+    // The main loop has ended or is about to: the wipe's steps run in a loop of their own, which the deadline
+    // ends in any case.
+    struct Wait {
+        QEventLoop loop;
+        bool done = false;
+    };
+    auto wait = std::make_shared<Wait>();
+    startDetached([](ReaderSession* s, std::shared_ptr<Wait> w) -> QCoro::Task<> {
+        co_await s->signOutBeforeExit(kSignOutDeadline);
+        w->done = true;
+        w->loop.quit();
+    }(session, wait));
+    if (!wait->done) {
+        QTimer::singleShot(kSignOutDeadline + std::chrono::seconds(1), &wait->loop, &QEventLoop::quit);
+        wait->loop.exec();
+    }
 }
 
 // The application (and the web views that use the registered profile) goes before the services it uses.

@@ -38,6 +38,13 @@ public:
     // Brings the window forward (another launch asked for it).
     void bringToFront();
 
+    // The process is asked to end (a termination signal): the application quits, and on a shared computer the
+    // reader is signed out first.
+    void endOnSignal(int signalNumber);
+    // Before the application ends, whatever ends it (the last window, a signal, the desktop's session): on a
+    // shared computer the reader is signed out, waiting a few seconds at most. Runs once.
+    void signOutBeforeEnd();
+
 protected:
     // On a shared computer the reader is signed out and wiped before the window really closes.
     void closeEvent(QCloseEvent* event) override;
@@ -46,6 +53,7 @@ private:
     QCoro::Task<> signOutThenClose();
 
     SharedComputerPolicy m_sharedComputer;
+    // The sign-out before the end has begun (it runs once, whichever way the end comes).
     bool m_readerSignedOut = false;
     HostPlatform m_platform{this};
     QtHostResolver m_resolver;

@@ -78,6 +78,8 @@ inline constexpr QLatin1String kNoSessionBus{"No session bus (%1); other launche
 inline constexpr QLatin1String kCoreDumpsOn{"Core dumps could not be turned off for this process"};
 inline constexpr QLatin1String kListening{"Listening for links from other launches"};
 inline constexpr QLatin1String kCloseSignsOut{"Shared computer: closing the window signs the reader out"};
+inline constexpr QLatin1String kEndingOnSignal{"Ending on signal %1"};
+inline constexpr QLatin1String kSessionEnds{"The desktop session ends"};
 inline constexpr QLatin1String kSocketOfOtherUser{"The hand-over socket belongs to another user"};
 inline constexpr QLatin1String kNoRuntimeDirectory{
     "Deep links from other launches are unavailable: no private runtime directory"};

@@ -17,6 +17,9 @@ inline constexpr char kPreferencesKeyPrefix[] = "lorevane.";
 // The web engine's persistent profile, and the folder below the cache and data locations it is kept in.
 inline constexpr QLatin1String kWebProfileName{"lorevane"};
 inline constexpr QLatin1String kWebEngineFolder{"/QtWebEngine/"};
+// Each renewal of the profile keeps its storage in a new folder: the name followed by "-" and 8 hex digits. The
+// file below the data location names the profile in use.
+inline constexpr QLatin1String kWebProfileRecord{"/web_profile"};
 
 // PlatformException codes and messages.
 namespace error {
@@ -35,6 +38,8 @@ inline constexpr QLatin1String kHostLookupFailed{"Failed host lookup: '%1' (%2)"
 
 namespace log {
 inline constexpr QLatin1String kProfileFolderNotRemoved{"The web profile's folder could not be removed: "};
+inline constexpr QLatin1String kOffTheRecord{
+    "A web profile's folder could not be removed: this run keeps the web data in memory only"};
 // Why speech is not available, logged by read aloud.
 inline constexpr QLatin1String kNoSpeechEngine{"no text-to-speech engine is installed"};
 inline constexpr QLatin1String kSpeechEngineNotStarted{"the speech engine did not start: %1"};

@@ -23,6 +23,7 @@
 #include "support/memory_secure_store.h"
 #include "support/task_helpers.h"
 
+#include "core/services/reader_session.h"
 #include "core/start_url.h"
 
 #include <QApplication>
@@ -148,6 +149,8 @@ protected:
         context.bookRuns = &runs;
         context.navigator = &navigator;
         context.clearWebData = [] { return webPlatform()->clearSiteData(); };
+        session = std::make_unique<ReaderSession>(context.wipeServices(), context.decodeUserCode, false);
+        context.readerSession = session.get();
     }
 
     ~BrowserTest() override
@@ -248,6 +251,7 @@ protected:
                        {},
                        sync->factory(),
                        {}};
+    std::unique_ptr<ReaderSession> session;
     // The shell's own navigator: the offline bookshelf is made as the application makes it.
     ScreenNavigator navigator{context};
     QWidget window;
@@ -380,6 +384,10 @@ TEST_F(BrowserTest, ReplaysAndOtherSitesNeverSignInOrOut)
         "/webapp/public/embeds-top",
         FixtureWebServer::page("Library with a frame",
                                "<iframe src=\"" + foreign.url("/frame-top-logout") + "\"></iframe>"));
+    // A library link that goes out to another site, which sends the browser back with a token or to the sign-out.
+    foreign.route("/bounce-token",
+                  FixtureWebServer::redirect(302, lib + "/webapp/public/?token=bounced.tok"));
+    foreign.route("/bounce-logout", FixtureWebServer::redirect(302, lib + "/webapp/public/logout?bounced=1"));
     server.route(
         "/webapp/public/embeds-self",
         FixtureWebServer::page("Library with a frame",
@@ -429,18 +437,84 @@ TEST_F(BrowserTest, ReplaysAndOtherSitesNeverSignInOrOut)
          [&] { return requested("/webapp/public/logout?from=frame"); }},
         {"a foreign frame going to a token itself", [&] { navigate("/webapp/public/embeds-self"); },
          [&] { return requested("/webapp/public/?token=frame.tok"); }},
+        {"a library link bouncing through another site to a token",
+         [&] {
+             navigate("/webapp/public/page-a");
+             if (showing("/webapp/public/page-a", 2))
+                 follow(foreign.url("/bounce-token"));
+         },
+         [&] { return requested("/webapp/public/?token=bounced.tok"); }},
+        {"a library link bouncing through another site to the sign-out",
+         [&] {
+             navigate("/webapp/public/page-b");
+             if (showing("/webapp/public/page-b", 2))
+                 follow(foreign.url("/bounce-logout"));
+         },
+         [&] { return requested("/webapp/public/logout?bounced=1"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::function<bool()> happened = c.happened();
         c.act();
         ASSERT_TRUE(test::waitUntil(happened)) << server.requests().join(' ').toStdString();
-        settle(400);
+        settle(2000); // longer than a sign-in waits for the engine's word on who asked
         EXPECT_FALSE(store.values.contains("auth_token"));
         EXPECT_EQ(sync->clears, 0);
         EXPECT_EQ(sync->starts, 1) << "only the first sign-in started a run";
     }
-    EXPECT_TRUE(log.contains("A sign-in or sign-out address that no library page asked for is left alone"));
+    EXPECT_TRUE(
+        log.anyContains("A sign-in or sign-out address that no library page asked for is left alone ("));
+}
+
+// A token of another reader captured from the library's page: the reader whose books are here is asked first,
+// and the view comes back on the new reader's own sign-in address, with the start address's parameters.
+TEST_F(BrowserTest, ACapturedTokenOfAnotherReaderAsksBeforeItSwitches)
+{
+    const UserCodeDecoder decode = [](const QString& token) { return token.section('.', 0, 0); };
+    context.decodeUserCode = decode;
+    session = std::make_unique<ReaderSession>(context.wipeServices(), decode, false);
+    context.readerSession = session.get();
+    store.values.insert("auth_token", "A.tok");
+    open("/webapp/public/page-a");
+    ASSERT_TRUE(showing("/webapp/public/page-a"));
+    const auto question = [] { return openDialogs("Pembaca lain").value(0); };
+
+    follow("/webapp/public/?token=B.tok");
+    ASSERT_TRUE(test::waitUntil([&] { return question() != nullptr; }));
+    bool named = false;
+    for (QLabel* label : question()->findChildren<QLabel*>())
+        named |= label->text() ==
+                 QStringLiteral(
+                     "Masuk sebagai pembaca lain (B)? Buku yang tersimpan di perangkat ini akan dihapus.");
+    EXPECT_TRUE(named);
+    press(question(), "Batal");
+    settle(500);
+    EXPECT_EQ(store.values.value("auth_token"), QStringLiteral("A.tok"));
+    EXPECT_EQ(sync->clears, 0);
+    EXPECT_EQ(sync->starts, 0);
+
+    // The same reader again: nobody is asked.
+    navigate("/webapp/public/page-b");
+    ASSERT_TRUE(showing("/webapp/public/page-b"));
+    follow("/webapp/public/?token=A.second");
+    ASSERT_TRUE(
+        test::waitUntil([&] { return store.values.value("auth_token") == QStringLiteral("A.second"); }));
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_EQ(sync->clears, 0);
+    EXPECT_EQ(sync->starts, 1);
+
+    // Another reader, and this time the reader agrees.
+    navigate("/webapp/public/page-a");
+    ASSERT_TRUE(showing("/webapp/public/page-a", 2));
+    follow("/webapp/public/?token=C.tok");
+    ASSERT_TRUE(test::waitUntil([&] { return question() != nullptr; }));
+    press(question(), "Ya");
+    ASSERT_TRUE(test::waitUntil([&] { return store.values.value("auth_token") == QStringLiteral("C.tok"); }));
+    EXPECT_EQ(sync->clears, 1);
+    EXPECT_TRUE(test::waitUntil([&] { return sync->starts == 2; }));
+    const QString resumed = composeStartUrl(context.config, server.url("/webapp/public/?token=C.tok"));
+    EXPECT_TRUE(resumed.contains("platform=")) << resumed.toStdString();
+    EXPECT_TRUE(showing(resumed)) << browser->currentUrl().toStdString();
 }
 
 TEST_F(BrowserTest, OnlyAHistoryUpdateWithIsBorrowOneStartsASynchronisation)
@@ -770,10 +844,11 @@ TEST_F(BrowserTest, HostilePagesNeitherReceiveTheListNorPlantTokensNorSignOut)
             << line.toStdString();
     }
 
-    // The library's own page framing its own sign-in address still signs the reader in.
+    // Only the main frame signs in: not even the library's own page framing its sign-in address.
     navigate("/webapp/public/frames-token");
-    ASSERT_TRUE(
-        test::waitUntil([&] { return store.values.value("auth_token") == QStringLiteral("good.tok.en"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return server.count("/webapp/public/?token=good.tok.en") == 1; }));
+    settle(2000);
+    EXPECT_EQ(store.values.value("auth_token"), QStringLiteral("tok"));
 }
 
 TEST_F(BrowserTest, SignOutOnALibraryHostRemovesTheTokenAndTheBooks)
@@ -798,6 +873,7 @@ TEST_F(BrowserTest, SignOutOnALibraryHostRemovesTheTokenAndTheBooks)
     server.route("/webapp/public/remember", remember);
     navigate("/webapp/public/remember");
     ASSERT_TRUE(showing("/webapp/public/remember"));
+    const QString profileFolder = webPlatform()->storagePath();
     const int signOuts = server.count("/webapp/public/logout");
     follow("/webapp/public/logout");
     ASSERT_TRUE(test::waitUntil([&] { return sync->clears == 1; }));
@@ -818,7 +894,9 @@ TEST_F(BrowserTest, SignOutOnALibraryHostRemovesTheTokenAndTheBooks)
                                               [&](const QVariant& v) { seen = v; });
     ASSERT_TRUE(test::waitUntil([&] { return seen.has_value(); }));
     EXPECT_EQ(seen->toString(), QStringLiteral("|null|null"));
-    QFile cookies(WebEnginePlatform::storagePath() + "/Cookies");
+    EXPECT_FALSE(QFileInfo::exists(profileFolder)) << "the signed-out reader's profile folder is gone";
+    EXPECT_NE(webPlatform()->storagePath(), profileFolder) << "the next profile keeps its data elsewhere";
+    QFile cookies(webPlatform()->storagePath() + "/Cookies");
     if (cookies.open(QIODevice::ReadOnly)) {
         EXPECT_FALSE(cookies.readAll().contains("reader-a")) << "the cookie is gone from the disk too";
     }

@@ -83,10 +83,14 @@ TEST(Host, ShowsItsWindowWithTheHomePageAndQuitsWithTheLastWindow)
 TEST(Host, OnASharedComputerClosingTheWindowSignsTheReaderOut)
 {
     KeychainSecureStore keyring;
-    test::await(keyring.write(store::authTokenKey(), QStringLiteral("token-of-the-last-reader")));
+    test::await(keyring.write(store::authTokenKey(), QStringLiteral("token-of-the-last-session")));
     auto* window = new MainWindow(std::nullopt, Config::fromBuild(), SharedComputerPolicy{true, 0});
     window->show();
     ASSERT_TRUE(test::waitUntil([&] { return window->isVisible(); }));
+    // The start forgets whoever the last session left behind (it may have crashed).
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !test::await(keyring.read(store::authTokenKey())).has_value(); }));
+    test::await(keyring.write(store::authTokenKey(), QStringLiteral("token-of-this-reader")));
 
     EXPECT_EQ(closeAndRunToTheEnd(window), 0);
     EXPECT_FALSE(window->isVisible());

@@ -237,11 +237,18 @@ protected:
             timeoutMs);
     }
     // From the web application's home page, the library's own sign-in as the sample reader `code`.
-    void signInOnThePage(const QString& code)
+    // With serviceWorker, the library's service worker answers the sign-in's navigations (the page is controlled
+    // by it before the button is pressed).
+    void signInOnThePage(const QString& code, bool serviceWorker = false)
     {
         ASSERT_TRUE(showingPath("/webapp/public/"));
         click("header a[href='/webapp/public/login']");
         ASSERT_TRUE(showingPath("/webapp/public/login"));
+        if (serviceWorker) {
+            ASSERT_TRUE(test::waitUntil(
+                [&] { return js("document.body.dataset.swControlled").toString() == "1"; }, 20000))
+                << "the service worker never took the page";
+        }
         click(QStringLiteral("input[value='%1'] ~ button").arg(code));
     }
 
@@ -494,11 +501,20 @@ TEST_F(Journey, OnlineSignInBorrowBookshelfAndSignOut)
 
 // A school's shared computer: reader A signs in, uses the library and signs out; the next reader at the same
 // window finds nothing of A, neither by stepping back through the history nor in the web profile's folder.
-TEST_F(Journey, AfterASignOutTheNextReaderFindsNothingOfTheLast)
+// The same, for a library whose service worker answers its own navigations, as single-page applications do.
+class JourneyWithWorker : public Journey, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(JourneyWithWorker, AfterASignOutTheNextReaderFindsNothingOfTheLast)
 {
+    const bool worker = GetParam();
+    sim().setServiceWorkerNavigations(worker);
     openWindow();
-    ASSERT_NO_FATAL_FAILURE(signInOnThePage("12345"));
+    ASSERT_NO_FATAL_FAILURE(signInOnThePage("12345", worker));
     ASSERT_TRUE(synced({"EB0001", "EB0002"}));
+    if (worker) {
+        EXPECT_EQ(js("document.body.dataset.swControlled").toString(), QStringLiteral("1"))
+            << "the signed-in page came through the worker";
+    }
     expectBooksStored({"EB0001", "EB0002"});
     ASSERT_TRUE(test::waitUntil([&] { return js("document.body.dataset.stored === '1'").toBool(); }));
     // What the reader's pages left in the web profile's folder.
@@ -528,7 +544,8 @@ TEST_F(Journey, AfterASignOutTheNextReaderFindsNothingOfTheLast)
         test::waitUntil([&] { return !test::await(keyring.read(store::authTokenKey())).has_value(); }));
     // The view comes back on the start page, signed out, with a history of its own.
     ASSERT_TRUE(backOnTheStartPage());
-    screenshot("18-after-sign-out");
+    if (!worker)
+        screenshot("18-after-sign-out");
     expectNothingStored({"EB0001", "EB0002"});
     EXPECT_FALSE(view()->history()->canGoBack());
     EXPECT_FALSE(js("document.body.innerText").toString().contains("Budi Santoso"));
@@ -567,6 +584,11 @@ TEST_F(Journey, AfterASignOutTheNextReaderFindsNothingOfTheLast)
     audit();
 }
 
+INSTANTIATE_TEST_SUITE_P(Journeys, JourneyWithWorker, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ServiceWorker" : "PlainPages");
+                         });
+
 // Books belong to the reader who borrowed them: a sign-in that expired keeps them readable offline, across a
 // restart; another reader signing in wipes them before their own are stored.
 TEST_F(Journey, AnExpiredSignInKeepsTheBooksUntilAnotherReaderSignsIn)
@@ -597,9 +619,19 @@ TEST_F(Journey, AnExpiredSignInKeepsTheBooksUntilAnotherReaderSignsIn)
         [&] { return home->bookshelf() && home->bookshelf()->body() == ShelfPage::Body::Grid; }));
     closeWindow();
 
-    // Another reader signs in at the same computer: the first one's books go before the new ones come.
+    // Another reader signs in at the same computer: asked first, naming the new reader, the first one's books
+    // go before the new ones come.
     openWindow();
     ASSERT_NO_FATAL_FAILURE(signInOnThePage("12345"));
+    ASSERT_TRUE(test::waitUntil([] { return openDialogs("Pembaca lain").size() == 1; }));
+    QDialog* question = openDialogs("Pembaca lain").first();
+    bool named = false;
+    for (QLabel* label : question->findChildren<QLabel*>())
+        named |= label->text().contains(QStringLiteral("(12345)"));
+    EXPECT_TRUE(named) << "the question names the incoming reader";
+    EXPECT_TRUE(QFile::exists(store::bookFilePath(dirs.documentsDirectory(), "EB0003")))
+        << "nothing wiped yet";
+    QTest::mouseClick(dialogButton(question, "Ya"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil(
         [&] { return test::await(keyring.read(store::authTokenKey())) == sim().tokenFor("12345"); }));
     ASSERT_TRUE(synced({"EB0001", "EB0002"}));

@@ -23,7 +23,15 @@ int main(int argc, char* argv[])
             stderr);
         return 2;
     }
+    // The machine's shared-computer switch, which the product reads from a system file only.
+    std::optional<lorevane::SharedComputerPolicy> shared;
+    if (qEnvironmentVariableIsSet("LOREVANE_TEST_SHARED_COMPUTER")) {
+        shared = lorevane::SharedComputerPolicy{};
+        shared->enabled = qEnvironmentVariable("LOREVANE_TEST_SHARED_COMPUTER") == QLatin1String("1");
+        shared->idleMinutes = qEnvironmentVariableIntValue("LOREVANE_TEST_IDLE_MINUTES");
+    }
     return lorevane::runHostProgram(argc, argv,
                                     lorevane::Config(QString::fromUtf8(origin), QString::fromUtf8(altReader),
-                                                     QString::fromUtf8(probeHost)));
+                                                     QString::fromUtf8(probeHost)),
+                                    shared);
 }

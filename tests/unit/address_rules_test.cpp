@@ -219,36 +219,40 @@ TEST(AddressRules, HomePathIsExact)
 
 namespace {
 
-// Who started a navigation decides whether a sign-in or sign-out address in it may act.
+// How a navigation came about and on which page decides whether a sign-in or sign-out address in it may act.
 TEST(AddressRules, OnlyTheLibrarysOwnNavigationsMayActOnSignInAndSignOut)
 {
     using K = addressrules::NavigationKind;
-    const QUrl library(QStringLiteral("https://lib.example/"));
+    using R = addressrules::Refusal;
     const QUrl libraryPage(QStringLiteral("https://lib.example/webapp/public/catalog"));
-    const QUrl secondHost(QStringLiteral("https://alt.example/"));
+    const QUrl secondHost(QStringLiteral("https://alt.example/web/public/reader/A/0"));
     const QUrl foreign(QStringLiteral("https://other.example/"));
     struct Case {
         const char* what;
-        addressrules::NavigationOrigin origin;
-        bool acts;
+        addressrules::NavigationStep step;
+        R refusal;
     } cases[] = {
-        {"a link on a library page", {K::Link, true, library, libraryPage}, true},
-        {"a form of a library page and its redirect", {K::Form, true, library, libraryPage}, true},
-        {"a script of the second library host", {K::Other, true, secondHost, libraryPage}, true},
-        {"a library frame inside a library page", {K::Link, false, library, libraryPage}, true},
-        {"Back or Forward", {K::HistoryStep, true, library, libraryPage}, false},
-        {"a reload", {K::Reload, true, library, libraryPage}, false},
-        {"the client's own load (no initiator)", {K::Typed, true, QUrl(), libraryPage}, false},
-        {"a redirect of the client's own load", {K::Redirect, true, QUrl(), libraryPage}, false},
-        {"a foreign page", {K::Link, true, foreign, libraryPage}, false},
-        {"a foreign frame inside a library page", {K::Other, false, foreign, libraryPage}, false},
-        {"a library frame inside a foreign page", {K::Link, false, library, foreign}, false},
+        {"a link on a library page", {K::Link, true, libraryPage, false}, R::None},
+        {"a form of a library page and its redirects", {K::Form, true, libraryPage, false}, R::None},
+        {"a script of the second library host", {K::Other, true, secondHost, false}, R::None},
+        {"Back or Forward", {K::HistoryStep, true, libraryPage, false}, R::HistoryStep},
+        {"a reload", {K::Reload, true, libraryPage, false}, R::Reload},
+        {"the client's own load, and its redirects", {K::Typed, true, libraryPage, false}, R::Typed},
+        {"a frame of a library page", {K::Link, false, libraryPage, false}, R::SubFrame},
+        {"a foreign page", {K::Link, true, foreign, false}, R::ForeignPage},
+        {"the first page of a new view", {K::Other, true, QUrl(), false}, R::ForeignPage},
         {"another port of the library's host",
-         {K::Link, true, QUrl("https://lib.example:8443/"), libraryPage},
-         false},
+         {K::Link, true, QUrl("https://lib.example:8443/x"), false},
+         R::ForeignPage},
+        {"a library link that went through another site", {K::Link, true, libraryPage, true}, R::LeftLibrary},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(addressrules::isLibrarysOwnNavigation(config, c.origin), c.acts) << c.what;
+        EXPECT_EQ(addressrules::signInOrOutRefusal(config, c.step), c.refusal) << c.what;
+
+    // Once the request leaves, the engine names the document that asked, where it knows it.
+    EXPECT_FALSE(addressrules::isForeignInitiator(config, QUrl(QStringLiteral("https://lib.example"))));
+    EXPECT_FALSE(addressrules::isForeignInitiator(config, QUrl())) << "a service worker's answer names none";
+    EXPECT_TRUE(addressrules::isForeignInitiator(config, QUrl(QStringLiteral("https://other.example"))));
 }
 
 } // namespace

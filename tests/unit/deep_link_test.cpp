@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -384,19 +385,20 @@ TEST_F(RootAppTest, TheSameSignInLinkTwiceSignsInThenOpensTheReader)
     EXPECT_EQ(journal->calls, QStringList({"start"})) << "nothing wiped for the same reader";
 }
 
-// Books belong to their reader: a link for another reader wipes them first, one for the same reader keeps them,
-// also when that reader's sign-in expired and nobody is signed in.
+// Books belong to their reader: a link for another reader wipes them first, once the reader agreed, also when the
+// previous reader's sign-in expired (a 401) and only their books are left; one for the same reader keeps them.
 TEST_F(RootAppTest, ALinkWipesOnlyAnotherReadersBooks)
 {
     struct Case {
         const char* name;
         std::optional<QString> stored;
         QString link;
+        bool asked;
         QStringList calls;
     };
     const QList<Case> cases = {
-        {"expired sign-in, same reader", std::nullopt, "tok-1", {"start"}},
-        {"expired sign-in, another reader", std::nullopt, "tok-2", {"clear", "start"}},
+        {"expired sign-in, same reader", std::nullopt, "tok-1", false, {"start"}},
+        {"expired sign-in, another reader", std::nullopt, "tok-2", true, {"clear", "start"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -405,7 +407,17 @@ TEST_F(RootAppTest, ALinkWipesOnlyAnotherReadersBooks)
             store.values["auth_token"] = *c.stored;
         test::await(prefs.setString(store::booksOwnerKey(), "1"));
         auto root = startSettled();
+        int questions = 0;
+        QTimer answering;
+        QObject::connect(&answering, &QTimer::timeout, [&] {
+            if (QDialog* dialog = test::openDialogs("Pembaca lain").value(0)) {
+                ++questions;
+                test::dialogButton(dialog, "Ya")->click();
+            }
+        });
+        answering.start(20);
         open(*root, "lorevane://baca?content=A&token=" + c.link);
+        EXPECT_EQ(questions, c.asked ? 1 : 0);
         EXPECT_EQ(journal->calls, c.calls);
         EXPECT_EQ(store.values.value("auth_token"), c.link);
         EXPECT_EQ(prefs.getString(store::booksOwnerKey()), c.link.mid(4));
@@ -429,8 +441,8 @@ TEST_F(RootAppTest, ALinkForAnotherReaderAsksBeforeItSwitches)
             return chosen;
         bool asked = false;
         for (QLabel* l : dialog->findChildren<QLabel*>())
-            asked |=
-                l->text() == "Masuk sebagai pembaca lain? Buku yang tersimpan di perangkat ini akan dihapus.";
+            asked |= l->text() ==
+                     "Masuk sebagai pembaca lain (2)? Buku yang tersimpan di perangkat ini akan dihapus.";
         EXPECT_TRUE(asked);
         test::dialogButton(dialog, button)->click();
         test::waitUntil([&] { return !chosen.isEmpty(); }, 500);
@@ -515,6 +527,13 @@ TEST_F(RootAppTest, AFailedTokenWriteAfterTheWipeStopsTheLink)
     auto root = startSettled();
     store.failWrites = true;
     test::LogCapture log;
+    // The books here are reader 1's: the reader agrees to the switch.
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [] {
+        if (QDialog* dialog = test::openDialogs("Pembaca lain").value(0))
+            test::dialogButton(dialog, "Ya")->click();
+    });
+    answering.start(20);
     host.send("lorevane://baca?content=A&token=tok-2");
     ASSERT_TRUE(test::waitUntil([&] { return log.anyContains("Uncaught asynchronous error"); }));
     EXPECT_FALSE(log.anyContains("tok-2")) << "no token in the report";

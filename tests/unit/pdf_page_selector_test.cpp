@@ -34,8 +34,9 @@ TEST(PdfPageSelector, ShowsThePageBeingReadAndTakesNoRoomWithoutOne)
         selector.setPosition(c.page, c.pages);
         EXPECT_EQ(selector.text(), c.text) << c.page << "/" << c.pages;
         EXPECT_EQ(selector.isVisibleTo(&scope), !c.text.isEmpty()) << c.page << "/" << c.pages;
-        if (!c.text.isEmpty())
+        if (!c.text.isEmpty()) {
             EXPECT_EQ(selector.indicator()->text(), c.text);
+        }
     }
 }
 

@@ -15,8 +15,34 @@
 
 namespace lorevane {
 
-// Sees each navigation's request as it leaves, with its initiator and its original kind (a redirect keeps both),
-// on the UI thread. Everything else (images, scripts) passes untouched.
+namespace {
+
+addressrules::NavigationKind kindOf(QWebEnginePage::NavigationType type)
+{
+    using K = addressrules::NavigationKind;
+    switch (type) {
+    case QWebEnginePage::NavigationTypeLinkClicked:
+        return K::Link;
+    case QWebEnginePage::NavigationTypeTyped:
+        return K::Typed;
+    case QWebEnginePage::NavigationTypeFormSubmitted:
+        return K::Form;
+    case QWebEnginePage::NavigationTypeBackForward:
+        return K::HistoryStep;
+    case QWebEnginePage::NavigationTypeReload:
+        return K::Reload;
+    case QWebEnginePage::NavigationTypeRedirect:
+        return K::Redirect;
+    case QWebEnginePage::NavigationTypeOther:
+        break;
+    }
+    return K::Other;
+}
+
+} // namespace
+
+// Sees each navigation's request as it leaves, with its initiator, on the UI thread. Everything else (images,
+// scripts) passes untouched.
 class BrowserWebPage::Interceptor : public QWebEngineUrlRequestInterceptor {
 public:
     explicit Interceptor(BrowserWebPage& page)
@@ -30,37 +56,10 @@ public:
         if (resource != QWebEngineUrlRequestInfo::ResourceTypeMainFrame &&
             resource != QWebEngineUrlRequestInfo::ResourceTypeSubFrame)
             return;
-        addressrules::NavigationOrigin origin;
-        origin.kind = kindOf(info.navigationType());
-        origin.mainFrame = resource == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
-        origin.initiator = info.initiator();
-        origin.topPage = info.firstPartyUrl();
-        Q_EMIT m_page.navigationRequested(info.requestUrl(), origin);
+        Q_EMIT m_page.requestLeft(info.requestUrl(), info.initiator());
     }
 
 private:
-    static addressrules::NavigationKind kindOf(QWebEngineUrlRequestInfo::NavigationType type)
-    {
-        using K = addressrules::NavigationKind;
-        switch (type) {
-        case QWebEngineUrlRequestInfo::NavigationTypeLink:
-            return K::Link;
-        case QWebEngineUrlRequestInfo::NavigationTypeTyped:
-            return K::Typed;
-        case QWebEngineUrlRequestInfo::NavigationTypeFormSubmitted:
-            return K::Form;
-        case QWebEngineUrlRequestInfo::NavigationTypeBackForward:
-            return K::HistoryStep;
-        case QWebEngineUrlRequestInfo::NavigationTypeReload:
-            return K::Reload;
-        case QWebEngineUrlRequestInfo::NavigationTypeRedirect:
-            return K::Redirect;
-        case QWebEngineUrlRequestInfo::NavigationTypeOther:
-            break;
-        }
-        return K::Other;
-    }
-
     BrowserWebPage& m_page;
 };
 
@@ -102,6 +101,7 @@ void BrowserWebPage::configure(QWebEnginePage& page)
 bool BrowserWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
     Q_EMIT navigationSubmitted(url, isMainFrame);
+    Q_EMIT navigationAccepted(url, kindOf(type), isMainFrame, this->url());
     if (isMainFrame && type != NavigationTypeRedirect)
         Q_EMIT loadStarting(url);
     else if (isMainFrame)

@@ -35,9 +35,14 @@ Q_SIGNALS:
     void loadStarting(const QUrl& url);
     // The main frame's navigation is sent on to another address by the server: the page it lands on is there.
     void redirected(const QUrl& url);
-    // A navigation's request leaves for the network (main frame or sub-frame, its redirects too), with who
-    // started it: the page that did (its origin) and how. Only here does the engine tell the initiator.
-    void navigationRequested(const QUrl& url, const addressrules::NavigationOrigin& origin);
+    // Every navigation request as the policy sees it (those a service worker answers too): how it came about,
+    // the frame, and the page the main frame shows meanwhile.
+    void navigationAccepted(const QUrl& url, addressrules::NavigationKind kind, bool isMainFrame,
+                            const QUrl& shownPage);
+    // A navigation's request leaves for the network (main frame or sub-frame, its redirects too), with the
+    // document that started it. Only here does the engine tell the initiator; it never tells it for a navigation
+    // a service worker answers.
+    void requestLeft(const QUrl& url, const QUrl& initiator);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;

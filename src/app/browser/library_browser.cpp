@@ -5,6 +5,7 @@
 
 #include "app/browser/browser_web_page.h"
 #include "app/browser/browser_web_view.h"
+#include "app/browser/sign_in_out_gate.h"
 #include "app/navigator.h"
 #include "app/pinned_strings.h"
 #include "app/ui/dialogs.h"
@@ -131,19 +132,9 @@ void LibraryBrowser::onNavigationSubmitted(const QUrl& url, bool isMainFrame)
     startDetached(handleUrl(text, libraryPage));
 }
 
-void LibraryBrowser::onNavigationRequested(const QUrl& url, const addressrules::NavigationOrigin& origin)
+void LibraryBrowser::onSignInOrOut(const QUrl& url)
 {
-    if (url.isEmpty())
-        return;
     const QString text = addressrules::addressText(url);
-    // A sign-in or sign-out counts only when a library page asked for it: not a step back through history, a
-    // reload, a load the client made itself, or another site's page or frame.
-    if (!addressrules::isLibrarysOwnNavigation(m_context.config, origin)) {
-        const Config& config = m_context.config;
-        if (addressrules::signInToken(config, url) || addressrules::isSignOutAddress(config, url))
-            qCDebug(lcBrowser).noquote() << pinned::app::log::kUnaskedSignInOrOut;
-        return;
-    }
     // Each runs up to its first wait before the next one starts, so their log lines keep this order.
     startDetached(handleToken(text));
     startDetached(handleLogout(text));
@@ -278,6 +269,11 @@ void LibraryBrowser::showWebView()
 {
     if (m_webView || m_unavailable || m_profileReleased)
         return;
+    // A profile being renewed (the reader's data going) comes back soon: the view is made then.
+    if (m_context.webView && m_context.webView->renewing()) {
+        m_profileReleased = true;
+        return;
+    }
     QWebEngineProfile* profile = nullptr;
     try {
         profile = AppContext::require(m_context.webView, pinned::app::error::kWebView).profile();
@@ -293,7 +289,11 @@ void LibraryBrowser::showWebView()
     view->setAccessibleName(tr(pinned::app::texts::kWebPageName));
     BrowserWebPage* page = view->webPage();
     connect(page, &BrowserWebPage::navigationSubmitted, this, &LibraryBrowser::onNavigationSubmitted);
-    connect(page, &BrowserWebPage::navigationRequested, this, &LibraryBrowser::onNavigationRequested);
+    // Sign-in and sign-out act only for what the library's own page asked for.
+    auto* gate = new SignInOutGate(m_context.config, view);
+    connect(page, &BrowserWebPage::navigationAccepted, gate, &SignInOutGate::onNavigation);
+    connect(page, &BrowserWebPage::requestLeft, gate, &SignInOutGate::onRequestLeft);
+    connect(gate, &SignInOutGate::passed, this, &LibraryBrowser::onSignInOrOut);
     connect(page, &BrowserWebPage::loadStarting, this, &LibraryBrowser::onLoadStarting);
     connect(page, &BrowserWebPage::redirected, this, &LibraryBrowser::onRedirected);
     // Element full screen only for the library's own pages; the reader is told how to leave it.
@@ -335,8 +335,9 @@ void LibraryBrowser::onProfileReleased()
 void LibraryBrowser::onProfileRenewed()
 {
     m_profileReleased = false;
-    // Nothing of the last page comes back: the start page, signed out, or the next reader's own sign-in.
-    m_currentUrl = m_resumeUrl.value_or(composeStartUrl(m_context.config, std::nullopt));
+    // Nothing of the last page comes back: the start page, signed out, or the next reader's own sign-in (with
+    // the start address's platform parameters, as the web application expects them on its first page).
+    m_currentUrl = composeStartUrl(m_context.config, m_resumeUrl);
     m_progress = 0.0;
     rebuild();
 }
@@ -362,9 +363,11 @@ QCoro::Task<> LibraryBrowser::handleBackPress()
     const QUrl current = addressrules::parseAddress(m_currentUrl);
     if (addressrules::isWebAppHomePath(current)) {
         // The answer stands even if this screen was replaced while the dialog was open.
+        ReaderSession* session = m_context.readerSession;
+        const QPointer<QWidget> window = this->window();
         const bool confirmed = co_await confirmExit();
         if (confirmed)
-            exitProcessNow();
+            co_await signOutThenExit(window, session);
         co_return;
     }
     if (!goBack() && m_webView)

@@ -62,7 +62,8 @@ protected:
 private:
     // Web view events.
     void onNavigationSubmitted(const QUrl& url, bool isMainFrame);
-    void onNavigationRequested(const QUrl& url, const addressrules::NavigationOrigin& origin);
+    // A sign-in or sign-out address that the library's page asked for (SignInOutGate).
+    void onSignInOrOut(const QUrl& url);
     void onLoadStarting(const QUrl& url);
     void onRedirected(const QUrl& url);
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
@@ -89,6 +90,9 @@ private:
     QCoro::Task<> handleBorrowBook(QString address);
     QCoro::Task<> handleScreenshotPrevention(QString address);
     QCoro::Task<> handleLogout(QString address);
+    // The web data wipe of this screen's own sign-in: the view made after the renewal opens address.
+    static QCoro::Task<bool> clearWebDataResumingAt(QPointer<LibraryBrowser> self, QString address,
+                                                    readerwipe::WebDataWipe clear);
 
     // Back, exit and the load-error dialog.
     QCoro::Task<> handleBackPress();

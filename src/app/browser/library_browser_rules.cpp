@@ -6,6 +6,7 @@
 
 #include "app/browser/browser_web_view.h"
 #include "app/pinned_strings.h"
+#include "app/ui/dialogs.h"
 #include "app/ui/notice.h"
 #include "app/ui/reader_notices.h"
 #include "core/address_rules.h"
@@ -15,6 +16,7 @@
 #include "core/ports/capture_guard.h"
 #include "core/ports/secure_store.h"
 #include "core/services/book_runs.h"
+#include "core/services/reader_session.h"
 #include "core/services/reader_wipe.h"
 #include "core/store/store_layout.h"
 
@@ -89,6 +91,17 @@ QCoro::Task<> LibraryBrowser::handleUrl(QString address, bool libraryPage)
     }
 }
 
+QCoro::Task<bool> LibraryBrowser::clearWebDataResumingAt(QPointer<LibraryBrowser> self, QString address,
+                                                         readerwipe::WebDataWipe clear)
+{
+    if (self)
+        self->m_resumeUrl = address;
+    const bool gone = clear ? co_await clear() : true;
+    if (self)
+        self->m_resumeUrl.reset();
+    co_return gone;
+}
+
 QCoro::Task<> LibraryBrowser::handleToken(QString address)
 {
     const QUrl url = addressrules::parseAddress(address);
@@ -96,21 +109,34 @@ QCoro::Task<> LibraryBrowser::handleToken(QString address)
     if (!token)
         co_return;
     QPointer<LibraryBrowser> self(this);
-    // Should the previous reader's web data go first, the new view opens this reader's own sign-in address.
-    m_resumeUrl = address;
+    // Should the previous reader's web data go first, the new view opens this reader's own sign-in address: only
+    // the renewal this sign-in causes uses it.
+    readerwipe::WebDataWipe resumeHere = [self, address, clear = m_context.clearWebData] {
+        return clearWebDataResumingAt(self, address, clear);
+    };
+    ReaderSession::SwitchQuestion ask = [self](QString incoming) {
+        return askToSwitchReader(self, std::move(incoming));
+    };
     std::exception_ptr failure;
+    ReaderSession::SignIn result = ReaderSession::SignIn::Declined;
     try {
-        co_await readerwipe::signIn(m_context.wipeServices(), *token, m_context.decodeUserCode);
+        // Named first: GCC 12 destroys a temporary inside a co_await expression twice.
+        QCoro::Task<ReaderSession::SignIn> signingIn =
+            m_context.session().signIn(*token, std::move(ask), std::move(resumeHere));
+        result = co_await std::move(signingIn);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
-    m_resumeUrl.reset();
     if (failure) {
         log(pinned::app::log::kTokenNotStored + masking::maskText(describeError(failure)));
         if (isCredentialStoreFailure(failure))
             showCredentialStoreNotice(this);
+        co_return;
+    }
+    if (result == ReaderSession::SignIn::Declined) {
+        qCInfo(lcBrowser).noquote() << pinned::app::log::kWebSignInDeclined;
         co_return;
     }
     m_context.runs().start();
@@ -165,12 +191,12 @@ QCoro::Task<> LibraryBrowser::handleLogout(QString address)
     // Nobody works in the signed-out page while the reader's data goes; the view is made again afterwards.
     if (m_webView)
         m_webView->setEnabled(false);
-    readerwipe::Services services = m_context.wipeServices();
-    services.clearWebData = [view = QPointer<QWebEngineView>(m_webView.data()),
-                             clear = std::move(services.clearWebData)]() -> QCoro::Task<bool> {
+    readerwipe::WebDataWipe afterLoad = [view = QPointer<QWebEngineView>(m_webView.data()),
+                                         clear = m_context.clearWebData] {
         return clearWebDataAfterLoad(view, clear);
     };
-    const readerwipe::Outcome outcome = co_await readerwipe::signOut(std::move(services));
+    QCoro::Task<readerwipe::Outcome> signingOut = m_context.session().signOut(std::move(afterLoad));
+    const readerwipe::Outcome outcome = co_await std::move(signingOut);
     if (!self)
         co_return;
     m_signingOut = false;

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -285,9 +286,11 @@ QCoro::Task<> ShelfPage::handleBackPress()
 {
     // The answer stands even if this page was replaced while the dialog was open (the dialog belongs to the
     // window): nothing of the page is touched after it.
+    ReaderSession* session = m_context.readerSession;
+    const QPointer<QWidget> window = this->window();
     const bool confirmed = co_await confirmExit();
     if (confirmed)
-        exitProcessNow();
+        co_await signOutThenExit(window, session);
 }
 
 } // namespace lorevane

@@ -17,11 +17,13 @@
 #include "core/capture_holds.h"
 #include "core/logging.h"
 #include "core/masking.h"
+#include "core/ports/preferences.h"
 #include "core/ports/secure_store.h"
 #include "core/ports/web_view_platform.h"
 #include "core/secure_uuid.h"
 #include "core/services/book_runs.h"
 #include "core/services/deep_link_handler.h"
+#include "core/services/reader_session.h"
 #include "core/services/reader_wipe.h"
 #include "core/store/store_layout.h"
 
@@ -54,6 +56,7 @@ struct LorevaneAppState {
     QPointer<HomePage> home;
     std::unique_ptr<IdleWatch> idle;
     std::unique_ptr<CaptureHolds> captureHolds;
+    std::unique_ptr<ReaderSession> session;
     bool signingOut = false;
     LifetimeGuard alive; // last: ends first
 };
@@ -78,6 +81,18 @@ LorevaneApp::LorevaneApp(AppContext context, DeepLinkSource& deepLinks, QWidget*
     s.context.navigator = s.navigator.get();
     if (WebViewPlatform* web = s.context.webView)
         s.context.clearWebData = [web]() -> QCoro::Task<bool> { return web->clearSiteData(); };
+    const SharedComputerPolicy& shared = s.context.sharedComputer;
+    if (s.context.secureStore) {
+        s.session = std::make_unique<ReaderSession>(s.context.wipeServices(), s.context.decodeUserCode,
+                                                    shared.enabled);
+        s.context.readerSession = s.session.get();
+    }
+    // Before any profile or view exists: a reader to forget leaves no cookie that the first page could use.
+    const bool forgetReader = shared.enabled || (s.context.preferences &&
+                                                 s.context.preferences->getString(store::wipePendingKey()));
+    std::optional<bool> webDataGone;
+    if (s.context.webView)
+        webDataGone = s.context.webView->prepareFirstProfile(forgetReader);
     // Whatever the reader is looking at, a book that could not be stored is named.
     connect(s.runs.get(), &BookRuns::bookFailed, this, [this](const QString& title) {
         if (Page* page = m_state->stack ? m_state->stack->top() : nullptr)
@@ -86,7 +101,7 @@ LorevaneApp::LorevaneApp(AppContext context, DeepLinkSource& deepLinks, QWidget*
     s.deepLinkHandler = std::make_unique<DeepLinkHandler>(deepLinks);
 
     // initState: neither is waited for; the subscription is in place before any channel reply can arrive.
-    startDetached(startDownload());
+    startDetached(startDownload(forgetReader, webDataGone));
     initDeepLinkHandling();
 
     auto* layout = new QVBoxLayout(this);
@@ -96,7 +111,6 @@ LorevaneApp::LorevaneApp(AppContext context, DeepLinkSource& deepLinks, QWidget*
     s.home = new HomePage(s.context, s.deepLinkUrl);
     s.stack->push(s.home);
 
-    const SharedComputerPolicy& shared = s.context.sharedComputer;
     if (shared.enabled && shared.idleMinutes > 0) {
         qCDebug(lcShell).noquote() << QString(pinned::app::log::kIdleSignOut).arg(shared.idleMinutes);
         s.idle = std::make_unique<IdleWatch>(shared.idleMinutes * 60 * 1000,
@@ -107,12 +121,12 @@ LorevaneApp::LorevaneApp(AppContext context, DeepLinkSource& deepLinks, QWidget*
 QCoro::Task<readerwipe::Outcome> LorevaneApp::signOutReader()
 {
     LorevaneAppState& s = *m_state;
-    if (s.signingOut || !s.context.makeBookSync)
+    if (s.signingOut || !s.context.makeBookSync || !s.session)
         co_return readerwipe::Outcome{};
     QPointer<LorevaneApp> self(this);
     s.signingOut = true;
     qCDebug(lcShell).noquote() << pinned::app::log::kSigningOut;
-    const readerwipe::Outcome outcome = co_await readerwipe::signOut(s.context.wipeServices());
+    const readerwipe::Outcome outcome = co_await s.session->signOut();
     if (!self)
         co_return outcome;
     s.signingOut = false;
@@ -136,19 +150,28 @@ PageStack* LorevaneApp::pageStack() const { return m_state->stack; }
 HomePage* LorevaneApp::homePage() const { return m_state->home; }
 const AppContext& LorevaneApp::context() const { return m_state->context; }
 const std::optional<QString>& LorevaneApp::deepLinkUrl() const { return m_state->deepLinkUrl; }
+ReaderSession* LorevaneApp::session() const { return m_state->session.get(); }
 
-QCoro::Task<> LorevaneApp::startDownload()
+QCoro::Task<> LorevaneApp::startDownload(bool forgetReader, std::optional<bool> webDataGone)
 {
     QPointer<LorevaneApp> self(this);
     std::optional<QString> token;
     try {
-        // Before anything else: a sign-out cut short is finished.
+        ReaderSession& session = m_state->context.session();
+        // Before anything else: on a shared computer the last session's reader is forgotten, elsewhere a
+        // sign-out cut short is finished.
         if (m_state->context.makeBookSync) {
-            co_await readerwipe::finishAtStart(m_state->context.wipeServices());
+            const readerwipe::Outcome outcome = co_await session.startUp(webDataGone);
             if (!self)
                 co_return;
+            if (forgetReader)
+                if (const std::optional<QString> problem = signOutProblem(outcome))
+                    QTimer::singleShot(0, this, [this, text = *problem] {
+                        if (Page* page = m_state->stack ? m_state->stack->top() : nullptr)
+                            showNotice(page, text, 10000);
+                    });
         }
-        token = co_await m_state->context.store().read(store::authTokenKey());
+        token = co_await session.storedToken();
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         if (!self || !isCredentialStoreFailure(failure))
@@ -186,7 +209,8 @@ QCoro::Task<> LorevaneApp::handleDeepLink(QUrl address)
     const AsyncMutex::Lock lock = co_await turn->lock();
     if (!self)
         co_return;
-    const std::optional<QString> stored = co_await s.context.store().read(store::authTokenKey());
+    // In turn with the session: a wipe in progress (the start's, a sign-out) is over before the link is read.
+    const std::optional<QString> stored = co_await s.context.session().storedToken();
     if (!self)
         co_return;
 
@@ -224,27 +248,20 @@ QCoro::Task<> LorevaneApp::handleDeepLink(QUrl address)
             if (Page* page = s.stack->top())
                 showNotice(page, tr(pinned::app::texts::kLinkSignInRefused));
         } else {
-            // Another reader is signed in: switching wipes their books, so it is the reader's choice.
-            if (stored && !stored->isEmpty()) {
-                ChoiceDialogOptions question;
-                question.title = tr(pinned::app::texts::kOtherReaderTitle);
-                question.text = tr(pinned::app::texts::kOtherReaderText);
-                question.buttons = {tr(pinned::app::texts::kOtherReaderYes),
-                                    tr(pinned::app::texts::kOtherReaderCancel)};
-                // Switching wipes the books: a reader who answers at once keeps them.
-                question.focusedButton = 1;
-                QWidget* over = s.stack->top() ? static_cast<QWidget*>(s.stack->top()) : this;
-                const std::optional<int> answer = co_await showChoiceDialog(over, std::move(question));
-                if (!self)
-                    co_return;
-                if (answer != 0) {
-                    qCDebug(lcDeepLink).noquote() << pinned::app::log::kLinkSignInDeclined;
-                    co_return;
-                }
-            }
-            co_await readerwipe::signIn(s.context.wipeServices(), token, s.context.decodeUserCode);
+            // Books of another reader on this computer: switching wipes them, so it is the reader's choice.
+            QPointer<QWidget> over = s.stack->top() ? static_cast<QWidget*>(s.stack->top()) : this;
+            ReaderSession::SwitchQuestion ask = [over, self](QString incoming) {
+                return askToSwitchReader(over ? over.data() : self.data(), std::move(incoming));
+            };
+            // Named first: GCC 12 destroys a temporary inside a co_await expression twice.
+            QCoro::Task<ReaderSession::SignIn> signingIn = s.context.session().signIn(token, std::move(ask));
+            const ReaderSession::SignIn signIn = co_await std::move(signingIn);
             if (!self)
                 co_return;
+            if (signIn == ReaderSession::SignIn::Declined) {
+                qCDebug(lcDeepLink).noquote() << pinned::app::log::kLinkSignInDeclined;
+                co_return;
+            }
             if (s.context.makeBookSync)
                 s.runs->start();
         }

@@ -15,6 +15,7 @@ namespace lorevane {
 class DeepLinkSource;
 class HomePage;
 class PageStack;
+class ReaderSession;
 
 // The root application: the shell (a page stack whose first page is the home page) and the long-lived services
 // of the process: the start-up synchronisation, and the deep links that choose the page to open.
@@ -30,6 +31,8 @@ public:
     HomePage* homePage() const;
     const AppContext& context() const;
     const std::optional<QString>& deepLinkUrl() const;
+    // Whose session this computer holds; null without a credential store.
+    ReaderSession* session() const;
 
     // Signs the reader out and wipes everything of them (token, books, web data), then shows a fresh home page:
     // what a shared computer does between two readers. The notice tells what could not be removed.
@@ -40,7 +43,9 @@ Q_SIGNALS:
     void deepLinkHandled(const QString& address);
 
 private:
-    QCoro::Task<> startDownload();
+    // forgetReader: the start wipes the last session's reader; webDataGone: whether the web profile's folders
+    // went (none without a web engine).
+    QCoro::Task<> startDownload(bool forgetReader, std::optional<bool> webDataGone);
     void initDeepLinkHandling();
     QCoro::Task<> handleDeepLink(QUrl address);
     void setDeepLinkUrl(const QString& url);

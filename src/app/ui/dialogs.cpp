@@ -4,6 +4,7 @@
 #include "app/ui/dialogs.h"
 
 #include "app/pinned_strings.h"
+#include "core/services/reader_session.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -18,6 +19,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -133,6 +135,39 @@ QCoro::Task<bool> showExitConfirmation(QWidget* over)
     options.buttons = {tr(texts::kExitNo), tr(texts::kExitYes)};
     const auto answer = co_await showChoiceDialog(over, std::move(options));
     co_return answer == 1;
+}
+
+namespace {
+// Long enough for the keyring, the books and a web profile of any size; a wipe cut short is finished at the next
+// start.
+constexpr std::chrono::milliseconds kExitSignOutDeadline{8000};
+} // namespace
+
+QCoro::Task<bool> askToSwitchReader(QWidget* over, QString incomingReader)
+{
+    namespace texts = pinned::app::texts;
+    const auto tr = [](const char* text) {
+        return QCoreApplication::translate(texts::kOtherReaderContext, text);
+    };
+    ChoiceDialogOptions question;
+    question.title = tr(texts::kOtherReaderTitle);
+    question.text = incomingReader.isEmpty() ? tr(texts::kOtherReaderText)
+                                             : tr(texts::kOtherReaderNamedText).arg(incomingReader);
+    question.buttons = {tr(texts::kOtherReaderYes), tr(texts::kOtherReaderCancel)};
+    // Switching wipes the books: a reader who answers at once keeps them.
+    question.focusedButton = 1;
+    const std::optional<int> answer = co_await showChoiceDialog(over, std::move(question));
+    co_return answer == 0;
+}
+
+QCoro::Task<> signOutThenExit(QWidget* window, ReaderSession* session)
+{
+    if (session && session->sharedComputer()) {
+        if (window)
+            window->window()->hide();
+        co_await session->signOutBeforeExit(kExitSignOutDeadline);
+    }
+    exitProcessNow();
 }
 
 void exitProcessNow()

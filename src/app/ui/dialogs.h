@@ -14,6 +14,8 @@ class QWidget;
 
 namespace lorevane {
 
+class ReaderSession;
+
 struct ChoiceDialogOptions {
     QString title;
     QString text;
@@ -32,6 +34,14 @@ QCoro::Task<std::optional<int>> showChoiceDialog(QWidget* over, ChoiceDialogOpti
 // The exit confirmation: "Keluar" / "Anda yakin ingin keluar?" with "Tidak" (false) then "Ya" (true).
 // Closing it any other way answers false.
 QCoro::Task<bool> showExitConfirmation(QWidget* over);
+
+// Before another reader signs in over the books of the one who has them: "Pembaca lain", naming the incoming
+// reader when known, with "Ya" (true) and "Batal" (false, focused). Closing it any other way answers false.
+QCoro::Task<bool> askToSwitchReader(QWidget* over, QString incomingReader);
+
+// The exit's "Ya": on a shared computer the reader is signed out first (the window goes at once, the wipe has a
+// few seconds), then the process ends as exitProcessNow does.
+QCoro::Task<> signOutThenExit(QWidget* window, ReaderSession* session);
 
 // What a confirmed exit does: the process ends at once with status 0, output flushed, no destructors run and no
 // engine or worker thread shut down that could still fail and turn the status into something else.

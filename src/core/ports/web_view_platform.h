@@ -25,6 +25,14 @@ public:
     // empty profile may be asked for. True when nothing of the old profile is left on disk.
     virtual QCoro::Task<bool> clearSiteData() = 0;
 
+    // Before the first profile: removes what earlier runs left of other profiles, and, when forgetReader, the
+    // current profile's data too, so that no earlier reader's cookies are ever live. Where a folder cannot be
+    // removed, the profiles of this run are off the record. True when everything to remove went.
+    virtual bool prepareFirstProfile(bool forgetReader) = 0;
+
+    // Between releaseProfile and profileRenewed: profile() refuses meanwhile.
+    virtual bool renewing() const = 0;
+
 Q_SIGNALS:
     void releaseProfile();
     void profileRenewed();
