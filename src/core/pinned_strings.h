@@ -103,6 +103,7 @@ inline constexpr char kUid2Header[] = "uid2";
 inline constexpr char kUidHeader[] = "uid";
 inline constexpr char kAcceptEncodingHeader[] = "Accept-Encoding";
 inline constexpr char kIdentityEncoding[] = "identity";
+inline constexpr char kContentEncodingHeader[] = "Content-Encoding";
 
 // Members of the answers (the borrow list and the read token) and of a sign-in token's payload
 // (data.user.code).
@@ -290,6 +291,7 @@ inline constexpr QLatin1String kNothingReceived{"No data received for %1 ms"};
 inline constexpr QLatin1String kRequestTooLong{"The request did not end within %1 ms"};
 inline constexpr QLatin1String kNoHttpResponse{"The server sent no HTTP response"};
 inline constexpr QLatin1String kBodyCutShort{"The body ended after %1 of %2 bytes"};
+inline constexpr QLatin1String kBodyEncoded{"The body is sent with Content-Encoding \"%1\", not identity"};
 inline constexpr QLatin1String kBadHeaderValue{"The value of header \"%1\" contains a line break or NUL"};
 inline constexpr QLatin1String kNotHttpAddress{"Not an absolute http or https address"};
 inline constexpr QLatin1String kTooManyRedirects{"More than %1 redirects"};

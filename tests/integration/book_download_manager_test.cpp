@@ -227,6 +227,39 @@ TEST_F(SyncTest, ABookWhoseCodeIsNoPortableFileNameIsStoredUnderAnEscapedNameAnd
         EXPECT_FALSE(test::await(store.containsKey(store::encryptKeyKey(code)))) << code.toStdString();
 }
 
+// A library may lend a code that is, letter for letter, another code's escaped file stem. Its bare name is then
+// that book's stem, not a name an earlier version gave it: fetching it takes none of that book's files, and
+// returning it leaves that book whole.
+TEST_F(SyncTest, ACodeThatIsAnotherCodesFileStemLeavesThatBookItsFiles)
+{
+    const QString odd = QStringLiteral("EB:0009 \"Alam\"?");
+    const QString stem = QStringLiteral("EB%3A0009 %22Alam%22%3F."); // odd's file stem, lent as a code
+    ASSERT_EQ(store::fileStem(odd), stem);
+    const auto coverOf = [&](const QString& code) {
+        QFile f(store::coverFilePath(docs.path(), code));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    signIn("S-0003");
+    sim->setLoans("S-0003", {odd, stem});
+    test::LogCapture log;
+    test::await(manager()->startInitialDownload());
+    EXPECT_FALSE(log.anyContains("DEBUG__Error")) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(listed(), QStringList({odd, stem}));
+    expectListedBooksIntact();
+    EXPECT_FALSE(coverOf(odd).isEmpty());
+    EXPECT_FALSE(coverOf(stem).isEmpty());
+    EXPECT_NE(coverOf(odd), coverOf(stem)) << "each book keeps its own cover";
+
+    sim->setLoans("S-0003", {odd});
+    test::await(manager()->startInitialDownload());
+    EXPECT_EQ(listed(), QStringList({odd}));
+    expectListedBooksIntact();
+    EXPECT_FALSE(coverOf(odd).isEmpty());
+    for (auto path : {&store::bookFilePath, &store::bookIndexPath, &store::coverFilePath})
+        EXPECT_FALSE(QFile::exists(path(docs.path(), stem))) << path(docs.path(), stem).toStdString();
+    EXPECT_FALSE(test::await(store.containsKey(store::encryptKeyKey(stem))));
+}
+
 // One damaged record must not block the store: a run rebuilds the list from the library's answer, and a clear
 // removes every book by the codes it can still read and by what is on disk.
 TEST_F(SyncTest, ADamagedListNeitherStopsARunNorAClear)
@@ -483,6 +516,7 @@ TEST_P(SyncFaultTest, IsLoggedAndLeavesTheStoreConsistent)
 #define STATUS(n) "BadResponseException: The request returned status " #n
 #define TOO_LARGE(n) "RequestException: The answer is larger than " #n " bytes"
 #define TOO_LONG "RequestException: The request did not end within 5000 ms"
+#define ENCODED "RequestException: The body is sent with Content-Encoding \"gzip\", not identity"
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, SyncFaultTest,
@@ -502,6 +536,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"borrow-list", "endless", 0, Outcome::RunEnds, RUN_FAILS TOO_LARGE(16777216)},
         FaultCase{"borrow-list", "huge-length", 0, Outcome::RunEnds, RUN_FAILS TOO_LARGE(16777216)},
         FaultCase{"borrow-list", "drip", 0, Outcome::RunEnds, RUN_FAILS TOO_LONG},
+        FaultCase{"borrow-list", "gzip-label", 0, Outcome::RunEnds, RUN_FAILS ENCODED},
 
         FaultCase{"read-content", "status", 401, Outcome::BookFails, BOOK_FAILS STATUS(401)},
         FaultCase{"read-content", "status", 404, Outcome::BookFails, BOOK_FAILS STATUS(404)},
@@ -515,6 +550,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"read-content", "cross-origin-redirect", 0, Outcome::BookFails, BOOK_FAILS STATUS(401)},
         FaultCase{"read-content", "endless", 0, Outcome::BookFails, BOOK_FAILS TOO_LARGE(1048576)},
         FaultCase{"read-content", "drip", 0, Outcome::BookFails, BOOK_FAILS TOO_LONG},
+        FaultCase{"read-content", "gzip-label", 0, Outcome::BookFails, BOOK_FAILS ENCODED},
 
         FaultCase{"get-content", "status", 401, Outcome::BookFails, BOOK_FAILS STATUS(401)},
         FaultCase{"get-content", "status", 404, Outcome::BookFails, BOOK_FAILS STATUS(404)},
@@ -525,6 +561,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"get-content", "wrong-content-type", 0, Outcome::AllDownloaded, "book downloaded: false"},
         FaultCase{"get-content", "stall", 0, Outcome::BookFails, BOOK_FAILS STALLED},
         FaultCase{"get-content", "redirect-6", 0, Outcome::BookFails, BOOK_FAILS TOO_MANY},
+        // The book's bytes as they are, but labelled packed: refused before any of them is stored.
+        FaultCase{"get-content", "gzip-label", 0, Outcome::BookFails, BOOK_FAILS ENCODED},
         FaultCase{"get-content", "cross-origin-redirect", 0, Outcome::AllDownloaded,
                   "book downloaded: false"},
         // Refused on its declared length before a byte is stored: the disk has 256 MiB beyond the margin.
@@ -538,6 +576,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"cover", "endless", 0, Outcome::CoverFails, COVER_FAILS TOO_LARGE(8388608)},
         FaultCase{"cover", "huge-length", 0, Outcome::CoverFails, COVER_FAILS TOO_LARGE(8388608)},
         FaultCase{"cover", "drip", 0, Outcome::CoverFails, COVER_FAILS TOO_LONG},
+        FaultCase{"cover", "gzip-label", 0, Outcome::CoverFails, COVER_FAILS ENCODED},
         // Stored as it came (a few bytes): the shelf refuses to decode it.
         FaultCase{"cover", "huge-image", 0, Outcome::AllDownloaded, "book downloaded: false"}),
     [](const ::testing::TestParamInfo<FaultCase>& info) {

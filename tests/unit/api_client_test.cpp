@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace lorevane::test {
@@ -288,8 +289,9 @@ TEST(ApiClientWire, StatusOutside2xxFailsWithTheWholeResponse)
 }
 
 // Qt unpacks the encodings it asks for on the UI thread, without a bound that holds for an endless body: the
-// client asks for none, and a body sent compressed all the same arrives as it was sent.
-TEST(ApiClientWire, BodiesArriveAsSentWithoutUnpacking)
+// client asks for none and unpacks none, so a successful body sent encoded all the same would be parsed or stored
+// packed. It is refused before any of it is taken, streamed or not; identity, however spelt, passes.
+TEST(ApiClientWire, ASuccessfulBodyIsTakenOnlyWithoutContentEncoding)
 {
     static const std::string packed(
         "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff\xcb\xc9\x2f\x4a\x2d\x4b\xcc\x4b\x05"
@@ -297,17 +299,67 @@ TEST(ApiClientWire, BodiesArriveAsSentWithoutUnpacking)
         28); // "lorevane", gzip
     std::string asked;
     HttpTestServer server([&asked](httplib::Server& s, HttpTestServer&) {
-        s.Get("/packed", [&asked](const httplib::Request& req, httplib::Response& res) {
+        // ?coding=A|B sends one Content-Encoding header per part; no parameter sends none.
+        s.Get("/body", [&asked](const httplib::Request& req, httplib::Response& res) {
             asked = req.get_header_value("Accept-Encoding");
-            res.set_header("Content-Encoding", "gzip");
-            res.set_content(packed, "image/jpeg");
+            if (req.has_param("coding")) {
+                std::stringstream parts(req.get_param_value("coding"));
+                for (std::string part; std::getline(parts, part, '|');)
+                    res.set_header("Content-Encoding", part);
+            }
+            res.status = req.has_param("status") ? std::stoi(req.get_param_value("status")) : 200;
+            res.set_content(packed, "application/pdf");
         });
     });
+    struct Case {
+        const char* query;
+        const char* refusedAs; // nullptr: the body is taken as sent
+    };
+    const std::vector<Case> cases = {
+        {"", nullptr},
+        {"?coding=identity", nullptr},
+        {"?coding=IDENTITY", nullptr},
+        {"?coding=", nullptr},
+        {"?coding=gzip", "gzip"},
+        {"?coding=br", "br"},
+        {"?coding=GZip", "GZip"},
+        {"?coding=identity,%20gzip", "identity, gzip"},
+        {"?coding=identity|gzip", "identity, gzip"},
+    };
     ApiClient client;
-    const HttpResponse response = await(client.get(server.url("/packed"), ResponseType::Bytes));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        const QString url = server.url(QStringLiteral("/body") + QLatin1String(c.query));
+        QByteArray streamed;
+        const auto sink = [&streamed](QByteArray chunk) -> QCoro::Task<> {
+            streamed += chunk;
+            co_return;
+        };
+        if (!c.refusedAs) {
+            const HttpResponse response = await(client.get(url, ResponseType::Bytes));
+            EXPECT_EQ(std::get<QByteArray>(response.body), QByteArray::fromStdString(packed));
+            await(client.getStreamed(url, sink));
+            EXPECT_EQ(streamed, QByteArray::fromStdString(packed));
+            continue;
+        }
+        for (const bool stream : {false, true}) {
+            const auto refused = expectFailure<RequestException>(
+                stream ? client.getStreamed(url, sink) : client.get(url, ResponseType::Bytes));
+            EXPECT_EQ(refused.reason(), Reason::Encoded);
+            EXPECT_TRUE(refused.description().startsWith(
+                QStringLiteral(
+                    "RequestException: The body is sent with Content-Encoding \"%1\", not identity")
+                    .arg(QLatin1String(c.refusedAs))))
+                << refused.what();
+        }
+        EXPECT_TRUE(streamed.isEmpty()) << "nothing of a refused body reaches the consumer";
+    }
     EXPECT_EQ(asked, "identity");
-    EXPECT_EQ(std::get<QByteArray>(response.body), QByteArray::fromStdString(packed));
-    EXPECT_EQ(response.bodySize, qint64(packed.size()));
+    // An error answer keeps its status, whatever its body's encoding.
+    EXPECT_EQ(expectFailure<BadResponseException>(
+                  client.get(server.url("/body?coding=gzip&status=503"), ResponseType::Bytes))
+                  .statusCode(),
+              503);
 }
 
 TEST(ApiClientWire, TransportFailuresAndBadAddresses)

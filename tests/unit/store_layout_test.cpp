@@ -117,6 +117,42 @@ TEST(StoreLayout, EveryStorableCodeHasAPortableStemThatLeadsBackToIt)
         EXPECT_EQ(contentCodeOfFileStem(QString::fromUtf8(stem)), QString::fromUtf8(stem)) << stem;
 }
 
+// A code may literally be another code's escaped stem. Its bare name then holds the other book's files, which
+// are not an earlier version's files of its own: moving them to its escaped name, or deleting them when it is
+// returned, would take that book away.
+TEST(StoreLayout, ACodeThatIsAnotherCodesEscapedStemHasNoFormerFiles)
+{
+    struct Case {
+        QString owner;
+        QString claimant; // the owner's escaped stem, lent as a code of its own
+        QString claimantStem;
+    };
+    const std::vector<Case> cases = {
+        {"EB:0009 \"Alam\"?", "EB%3A0009 %22Alam%22%3F.", "EB%253A0009 %2522Alam%2522%253F%2E."},
+        {"trailing.", "trailing%2E.", "trailing%252E%2E."},
+        {"CON", "%43ON.", "%2543ON%2E."},
+        {"ÄÖ:", "ÄÖ%3A.", "ÄÖ%253A%2E."},
+        // One step further: the claimant is an owner too.
+        {"EB%3A0009 %22Alam%22%3F.", "EB%253A0009 %2522Alam%2522%253F%2E.",
+         "EB%25253A0009 %252522Alam%252522%25253F%252E%2E."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.claimant.toStdString());
+        ASSERT_EQ(fileStem(c.owner), c.claimant);
+        EXPECT_NO_THROW(requireStorableCode(c.claimant));
+        EXPECT_EQ(fileStem(c.claimant), c.claimantStem);
+        EXPECT_EQ(contentCodeOfFileStem(c.claimant), c.owner);
+        EXPECT_TRUE(formerFilePaths(D, c.claimant).isEmpty());
+        // Neither code's former names are the other's current ones.
+        for (const auto& [code, other] : {qMakePair(c.owner, c.claimant), qMakePair(c.claimant, c.owner)}) {
+            for (const auto& [former, current] : formerFilePaths(D, code)) {
+                for (auto path : {&bookFilePath, &bookIndexPath, &coverFilePath, &legacyDecryptedCopyPath})
+                    EXPECT_NE(former.toStdString(), path(D, other).toStdString());
+            }
+        }
+    }
+}
+
 TEST(StoreLayout, BorrowListCodesThatNoFileNameCanHoldAreRefused)
 {
     const QString tooLong(201, u'a');

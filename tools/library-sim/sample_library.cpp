@@ -257,6 +257,12 @@ SampleLibrary SampleLibrary::generate(const LibraryOptions& options)
         b.isbn = "978-602-7310-09-0";
         b.inCatalogue = false;
         finish(b, 100, 6, 0);
+        lib.m_books.push_back(b);
+        // And one whose code is that book's escaped file stem: the two must never share files.
+        b.contentCode = kStemCodeBook;
+        b.title = "Kunci Jawaban Soal IPA Kelas 7";
+        b.isbn = "978-602-7310-10-6";
+        finish(b, 200, 6, 0);
         lib.m_books.push_back(std::move(b));
     }
 

@@ -15,6 +15,8 @@ namespace sim {
 
 // An off-catalogue book whose code holds characters that Windows refuses in file names.
 inline constexpr const char* kOddCodeBook = "EB:0009 \"Alam\"?";
+// An off-catalogue book whose code is, letter for letter, the file stem a client gives kOddCodeBook.
+inline constexpr const char* kStemCodeBook = "EB%3A0009 %22Alam%22%3F.";
 
 struct Book {
     std::string contentCode;

@@ -326,6 +326,8 @@ void SimServer::serve(const std::string& route, const Request& req, Response& re
             a.text = body.dump();
         }
     }
+    if (fault && fault->kind == "gzip-label")
+        a.headers.emplace("Content-Encoding", "gzip");
     if (fault && fault->kind == "huge-image") {
         a.contentType = "image/png";
         a.text = hugePng();

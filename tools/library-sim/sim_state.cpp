@@ -58,7 +58,7 @@ bool SimState::isFaultKind(const std::string& kind)
     return kind == "status" || kind == "wrong-content-type" || kind == "oversize-json" ||
            kind == "truncated" || kind == "stall" || kind == "cross-origin-redirect" ||
            kind == "foreign-covers" || kind == "endless" || kind == "endless-chunked" || kind == "drip" ||
-           kind == "huge-length" || kind == "huge-image" || redirectHops(kind) > 0;
+           kind == "huge-length" || kind == "huge-image" || kind == "gzip-label" || redirectHops(kind) > 0;
 }
 
 std::vector<Loan> SimState::loans(const std::string& reader) const
@@ -206,7 +206,7 @@ std::string SimState::configureFault(const std::map<std::string, std::string>& v
         return "unknown fault kind \"" + kind +
                "\" (status, wrong-content-type, oversize-json, truncated, stall, redirect-N, "
                "cross-origin-redirect, foreign-covers, endless, endless-chunked, drip, huge-length, "
-               "huge-image or "
+               "huge-image, gzip-label or "
                "none)";
     Fault fault{kind, 0, -1};
     if (kind == "status" &&

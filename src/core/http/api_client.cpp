@@ -151,6 +151,20 @@ bool isTransportError(QNetworkReply::NetworkError error)
 
 bool isSuccess(int status) { return status >= 200 && status < 300; }
 
+// The first Content-Encoding other than identity (compared without case or surrounding space; an empty one
+// counts as identity), or an empty value when there is none.
+QByteArray packedEncoding(const HeaderList& headers)
+{
+    for (const auto& [name, value] : headers) {
+        if (name.compare(pinned::library::kContentEncodingHeader, Qt::CaseInsensitive) != 0)
+            continue;
+        const QByteArray coding = value.trimmed();
+        if (!coding.isEmpty() && coding.compare(pinned::library::kIdentityEncoding, Qt::CaseInsensitive) != 0)
+            return coding;
+    }
+    return {};
+}
+
 RequestException cancelled(const QUrl& url)
 {
     return RequestException(Reason::Cancelled, pinned::error::kRequestCancelled, url);
@@ -210,6 +224,15 @@ QCoro::Task<Hop> fetchOnce(QNetworkAccessManager* network, QNetworkRequest reque
         hop.location = findHeader(hop.headers, "location");
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         hop.declaredLength = length.isValid() ? length.toLongLong() : -1;
+        // Nothing unpacks bodies (see send): one packed all the same would be parsed, or stored as a book, in its
+        // packed form. Refused here, before any of it is taken, kept or handed to a consumer.
+        if (isSuccess(hop.status)) {
+            if (const QByteArray coding = packedEncoding(hop.headers); !coding.isEmpty()) {
+                throw RequestException(Reason::Encoded,
+                                       QString(pinned::error::kBodyEncoded).arg(QString::fromLatin1(coding)),
+                                       url);
+            }
+        }
     };
 
     for (;;) {

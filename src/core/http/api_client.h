@@ -55,7 +55,8 @@ using StreamStart = std::function<void(qint64 declaredLength)>;
 // request.
 //
 // Status 200–299 is success; any other status throws BadResponseException carrying status, headers and the
-// decoded body. Transport failures, time-outs and refused redirects throw RequestException. Every request,
+// decoded body. Transport failures, time-outs and refused redirects throw RequestException, and so does a success
+// whose Content-Encoding is present and not identity (Encoded): its body is refused before any of it is taken. Every request,
 // response and failure is written to lorevane.api through RequestLogger.
 class ApiClient {
 public:

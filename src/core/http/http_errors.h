@@ -21,7 +21,8 @@ private:
 };
 
 // The request failed without a usable answer: a bad address, a network failure, an inactivity time-out, a
-// redirect beyond the limit or one that would lower the transport's security.
+// redirect beyond the limit or one that would lower the transport's security, a body too large, or a successful
+// answer whose body is encoded (Content-Encoding other than identity).
 class RequestException : public Error {
 public:
     enum class Reason {
@@ -31,7 +32,8 @@ public:
         TooManyRedirects,
         RefusedRedirect,
         Cancelled,
-        TooLarge
+        TooLarge,
+        Encoded
     };
 
     RequestException(Reason reason, const QString& message, const QUrl& url);

@@ -159,7 +159,9 @@ QString contentCodeOfFileStem(const QString& stem)
 QList<QPair<QString, QString>> formerFilePaths(const QString& documentsDir, const QString& contentCode)
 {
     const QString stem = fileStem(contentCode);
-    if (stem == contentCode)
+    // A bare code that is another code's escaped stem names that book's files, not ones an earlier version
+    // stored for this code: moving or deleting them would take that book's file, index and cover away.
+    if (stem == contentCode || contentCodeOfFileStem(contentCode) != contentCode)
         return {};
     const auto pair = [&](const QString& dir, const QString& suffix) {
         return qMakePair(dir + QLatin1Char('/') + contentCode + suffix,

@@ -49,7 +49,8 @@ QString contentCodeOfFileStem(const QString& stem);
 
 // Files named by an earlier version after a code that is now stored under an escaped stem, each with the path
 // that replaces it: book file, index, cover and decrypted copy, in that order. Empty for a code whose names never
-// changed. Throws like requireFileNameSafe.
+// changed, and for a code that is itself another code's escaped stem (those files are the other book's). Throws
+// like requireFileNameSafe.
 QList<QPair<QString, QString>> formerFilePaths(const QString& documentsDir, const QString& contentCode);
 
 // D + "/" + stem + ".enc": the encrypted book file. Throws like requireFileNameSafe.
