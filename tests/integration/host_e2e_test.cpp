@@ -57,7 +57,7 @@ TEST_F(HostEndToEnd, ALinkOfAnotherReaderSignsItInWipesTheOldBooksAndSynchronise
     const QString question = windowOf(app, QStringLiteral("^Pembaca lain$"), 60000);
     ASSERT_FALSE(question.isEmpty()) << "the switch was not asked";
     EXPECT_TRUE(hasBook("EB0001")) << "nothing is wiped before the answer";
-    ASSERT_TRUE(pressKeys(question, {QStringLiteral("shift+Tab"), QStringLiteral("Return")}));
+    ASSERT_TRUE(sendKeys(question, {QStringLiteral("shift+Tab"), QStringLiteral("Return")}));
 
     // The web view signs the new reader in and lands on the second host's reader for the book.
     const auto autoSignin = waitForRequest(pathStartsWith("/webapp/public/autoSignin?"));

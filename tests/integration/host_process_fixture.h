@@ -37,7 +37,7 @@ namespace lorevane::test {
 
 inline const QString kAuthToken = store::authTokenKey();
 inline const QStringList kSampleBooks = {"EB0001", "EB0002", "EB0003", "EB0004",
-                                  "EB0005", "EB0006", "EB0007", "EB0008"};
+                                         "EB0005", "EB0006", "EB0007", "EB0008"};
 inline const QRegularExpression kKeyParameter(
     QStringLiteral("[?&]key=[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}(&|$)"));
 
@@ -127,8 +127,9 @@ protected:
             [&] {
                 QProcess search;
                 search.start(QStringLiteral("xdotool"),
-                             {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                              QString::number(launch.process->processId()), QStringLiteral("--name"), title});
+                             {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                              QStringLiteral("--pid"), QString::number(launch.process->processId()),
+                              QStringLiteral("--name"), title});
                 search.waitForFinished(5000);
                 found = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
                 return !found.isEmpty();
@@ -136,18 +137,37 @@ protected:
             timeoutMs);
         return found;
     }
-    // Keys pressed on the keyboard, as a reader would, into the given window.
+    // Keys pressed on the keyboard, as a reader's: the window takes the X input focus first.
     static bool pressKeys(const QString& window, const QStringList& keys)
     {
-        if (QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                                                          window}) != 0)
+        if (QProcess::execute(QStringLiteral("xdotool"),
+                              {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}) != 0)
             return false;
+        return sendKeys(QString(), keys);
+    }
+    // Keys sent to the window itself: a dialog keeps no X input focus where no window manager runs.
+    static bool sendKeys(const QString& window, const QStringList& keys)
+    {
         for (const QString& key : keys) {
-            if (QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key}) != 0)
+            QStringList arguments{QStringLiteral("key")};
+            if (!window.isEmpty())
+                arguments << QStringLiteral("--window") << window;
+            if (QProcess::execute(QStringLiteral("xdotool"), arguments << key) != 0)
                 return false;
             test::waitUntil([] { return false; }, 150);
         }
         return true;
+    }
+    // The names of the launch's visible windows, to say what was on the screen when a step did nothing.
+    static QString visibleWindows(Launch& launch)
+    {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                      QString::number(launch.process->processId()), QStringLiteral("--name"),
+                      QStringLiteral(".*"), QStringLiteral("getwindowname"), QStringLiteral("%@")});
+        search.waitForFinished(5000);
+        return QString::fromUtf8(search.readAllStandardOutput()).simplified();
     }
 
     static bool logs(Launch& launch, const QString& text, int timeoutMs = 60000)

@@ -109,7 +109,7 @@ TEST_P(SessionEnd, LeavesNothingOfTheReaderOnASharedComputerAndEverythingElsewhe
         ASSERT_TRUE(pressKeys(window, {QStringLiteral("alt+Left")}));
         const QString question = windowOf(app, QStringLiteral("^Keluar$"));
         ASSERT_FALSE(question.isEmpty()) << "no exit question";
-        ASSERT_TRUE(pressKeys(question, {QStringLiteral("Tab"), QStringLiteral("Return")}));
+        ASSERT_TRUE(sendKeys(question, {QStringLiteral("Tab"), QStringLiteral("Return")}));
         break;
     }
     case Ending::Terminated:
@@ -119,7 +119,12 @@ TEST_P(SessionEnd, LeavesNothingOfTheReaderOnASharedComputerAndEverythingElsewhe
         app.process->kill();
         break;
     }
-    ASSERT_TRUE(ends(app)) << "the client did not end";
+    if (row.ending != Ending::KilledThenStarted) {
+        ASSERT_TRUE(ends(app)) << "the client did not end; its windows: "
+                               << visibleWindows(app).toStdString();
+    } else {
+        ASSERT_TRUE(ends(app));
+    }
     if (row.ending != Ending::KilledThenStarted) {
         EXPECT_EQ(app.process->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(app.process->exitCode(), 0);
@@ -134,7 +139,8 @@ TEST_P(SessionEnd, LeavesNothingOfTheReaderOnASharedComputerAndEverythingElsewhe
         sim.setOutage(false);
         if (row.shared) {
             for (const QJsonObject& r : sim.requests())
-                EXPECT_NE(r.value("route").toString(), "borrow-list") << "the forgotten reader's list was asked for";
+                EXPECT_NE(r.value("route").toString(), "borrow-list")
+                    << "the forgotten reader's list was asked for";
         }
     }
 
@@ -150,16 +156,17 @@ TEST_P(SessionEnd, LeavesNothingOfTheReaderOnASharedComputerAndEverythingElsewhe
         EXPECT_EQ(QFileInfo::exists(folder), kept) << folder.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryEnding, SessionEnd,
-    ::testing::Values(Row{"SharedWindowClosed", Ending::WindowClosed, true},
-                      Row{"SharedExitQuestion", Ending::ExitQuestion, true},
-                      Row{"SharedTerminated", Ending::Terminated, true},
-                      Row{"SharedKilledThenStarted", Ending::KilledThenStarted, true},
-                      Row{"WindowClosed", Ending::WindowClosed, false},
-                      Row{"ExitQuestion", Ending::ExitQuestion, false},
-                      Row{"Terminated", Ending::Terminated, false},
-                      Row{"KilledThenStarted", Ending::KilledThenStarted, false}),
-    [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryEnding, SessionEnd,
+                         ::testing::Values(Row{"SharedWindowClosed", Ending::WindowClosed, true},
+                                           Row{"SharedExitQuestion", Ending::ExitQuestion, true},
+                                           Row{"SharedTerminated", Ending::Terminated, true},
+                                           Row{"SharedKilledThenStarted", Ending::KilledThenStarted, true},
+                                           Row{"WindowClosed", Ending::WindowClosed, false},
+                                           Row{"ExitQuestion", Ending::ExitQuestion, false},
+                                           Row{"Terminated", Ending::Terminated, false},
+                                           Row{"KilledThenStarted", Ending::KilledThenStarted, false}),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -27,13 +27,16 @@ class ReaderSessionTest : public ::testing::Test {
 protected:
     ReaderSession make(bool shared = false)
     {
-        readerwipe::Services services{&store, &prefs, library.factory(),
+        readerwipe::Services services{&store,
+                                      &prefs,
+                                      library.factory(),
                                       [this]() -> QCoro::Task<bool> {
                                           ++webWipes;
                                           co_return true;
                                       },
                                       {}};
-        return ReaderSession(services, [](const QString& token) { return token.section('-', 1); }, shared);
+        return ReaderSession(
+            services, [](const QString& token) { return token.section('-', 1); }, shared);
     }
     // Answers the switch question with `yes` and counts who was named.
     ReaderSession::SwitchQuestion answer(bool yes)
@@ -70,9 +73,23 @@ TEST_F(ReaderSessionTest, ASwitchOfReadersAsksFirstAndANoChangesNothing)
     const QList<Case> cases = {
         {"another reader's token stored, declined", "tok-1", "1", "tok-2", false, {"2"}, S::Declined, 0},
         {"another reader's token stored, agreed", "tok-1", "1", "tok-2", true, {"2"}, S::Switched, 1},
-        {"the token went with a 401, the books stayed", std::nullopt, "1", "tok-2", false, {"2"}, S::Declined, 0},
+        {"the token went with a 401, the books stayed",
+         std::nullopt,
+         "1",
+         "tok-2",
+         false,
+         {"2"},
+         S::Declined,
+         0},
         {"the same reader again", "tok-1", "1", "tok-1", false, {}, S::SameReader, 0},
-        {"books stored before owners were recorded", "tok-1", std::nullopt, "tok-2", true, {"2"}, S::Switched, 1},
+        {"books stored before owners were recorded",
+         "tok-1",
+         std::nullopt,
+         "tok-2",
+         true,
+         {"2"},
+         S::Switched,
+         1},
         {"nobody's books", std::nullopt, std::nullopt, "tok-2", false, {}, S::Adopted, 0},
     };
     for (const Case& c : cases) {
@@ -90,7 +107,8 @@ TEST_F(ReaderSessionTest, ASwitchOfReadersAsksFirstAndANoChangesNothing)
         EXPECT_EQ(test::await(session.signIn(c.incoming, answer(c.yes))), c.result);
         EXPECT_EQ(asked, c.asked);
         EXPECT_EQ(library.clears, c.clears);
-        EXPECT_EQ(store.values.value("auth_token"), c.result == S::Declined ? c.stored.value_or(QString()) : c.incoming);
+        EXPECT_EQ(store.values.value("auth_token"),
+                  c.result == S::Declined ? c.stored.value_or(QString()) : c.incoming);
     }
 }
 
@@ -146,7 +164,8 @@ TEST_F(ReaderSessionTest, TheStartForgetsTheLastReaderOnlyOnASharedComputer)
     }
 }
 
-const Config kConfig(QStringLiteral("https://lib.example"), QStringLiteral("https://alt.example/web/public/reader/"),
+const Config kConfig(QStringLiteral("https://lib.example"),
+                     QStringLiteral("https://alt.example/web/public/reader/"),
                      QStringLiteral("probe.example"));
 
 // Which sign-in and sign-out addresses the page's policy lets through, and what the engine's word on who asked

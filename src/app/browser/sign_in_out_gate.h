@@ -28,7 +28,8 @@ public:
     explicit SignInOutGate(Config config, QObject* parent = nullptr);
 
     // Every navigation the page's policy sees, before it starts.
-    void onNavigation(const QUrl& url, addressrules::NavigationKind kind, bool mainFrame, const QUrl& shownPage);
+    void onNavigation(const QUrl& url, addressrules::NavigationKind kind, bool mainFrame,
+                      const QUrl& shownPage);
     // A navigation's request leaving for the network, with the document that started it.
     void onRequestLeft(const QUrl& url, const QUrl& initiator);
 

@@ -130,7 +130,8 @@ QCoro::Task<ReaderSession::SignIn> ReaderSession::signIn(QString token, SwitchQu
             co_return SignIn::Declined;
     }
 
-    QCoro::Task<readerwipe::SignInResult> storing = readerwipe::signIn(std::move(s), std::move(token), decode);
+    QCoro::Task<readerwipe::SignInResult> storing =
+        readerwipe::signIn(std::move(s), std::move(token), decode);
     switch (co_await std::move(storing)) {
     case readerwipe::SignInResult::SameReader:
         co_return SignIn::SameReader;
