@@ -53,6 +53,7 @@ MainWindow::MainWindow(std::optional<QString> initialLink, Config config,
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    qCDebug(lcHost).noquote() << pinned::host::log::kWindowCloses;
     if (!m_sharedComputer.enabled || m_readerSignedOut || !qobject_cast<LorevaneApp*>(centralWidget())) {
         QMainWindow::closeEvent(event);
         return;

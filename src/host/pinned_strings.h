@@ -79,6 +79,7 @@ inline constexpr QLatin1String kCoreDumpsOn{"Core dumps could not be turned off 
 inline constexpr QLatin1String kListening{"Listening for links from other launches"};
 inline constexpr QLatin1String kCloseSignsOut{"Shared computer: closing the window signs the reader out"};
 inline constexpr QLatin1String kEndingOnSignal{"Ending on signal %1"};
+inline constexpr QLatin1String kWindowCloses{"The window is asked to close"};
 inline constexpr QLatin1String kSessionEnds{"The desktop session ends"};
 inline constexpr QLatin1String kSocketOfOtherUser{"The hand-over socket belongs to another user"};
 inline constexpr QLatin1String kNoRuntimeDirectory{

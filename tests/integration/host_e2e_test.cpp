@@ -54,10 +54,11 @@ TEST_F(HostEndToEnd, ALinkOfAnotherReaderSignsItInWipesTheOldBooksAndSynchronise
 
     const QString link = QStringLiteral("lorevane://baca?content=EB0003&token=") + newReader;
     Launch& app = launch({link});
-    const QString question = windowOf(app, QStringLiteral("^Pembaca lain$"), 60000);
+    const QString question = dialogOf(app, QStringLiteral("^Pembaca lain$"), 60000);
     ASSERT_FALSE(question.isEmpty()) << "the switch was not asked";
     EXPECT_TRUE(hasBook("EB0001")) << "nothing is wiped before the answer";
-    ASSERT_TRUE(sendKeys(question, {QStringLiteral("shift+Tab"), QStringLiteral("Return")}));
+    // From "Batal", Tab goes round to "Ya".
+    ASSERT_TRUE(sendKeys(question, {QStringLiteral("Tab"), QStringLiteral("Return")}));
 
     // The web view signs the new reader in and lands on the second host's reader for the book.
     const auto autoSignin = waitForRequest(pathStartsWith("/webapp/public/autoSignin?"));

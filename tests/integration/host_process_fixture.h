@@ -137,6 +137,14 @@ protected:
             timeoutMs);
         return found;
     }
+    // A dialog of the launch, once it is on the screen and has had a moment to put its focus on a button.
+    static QString dialogOf(Launch& launch, const QString& title, int timeoutMs = 20000)
+    {
+        const QString window = windowOf(launch, title, timeoutMs);
+        if (!window.isEmpty())
+            test::waitUntil([] { return false; }, 700);
+        return window;
+    }
     // Keys pressed on the keyboard, as a reader's: the window takes the X input focus first.
     static bool pressKeys(const QString& window, const QStringList& keys)
     {

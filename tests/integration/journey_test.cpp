@@ -910,21 +910,30 @@ TEST_F(Journey, OfflineAtStartShowsTheEmptyShelfAndTheNotice)
 
 TEST_F(Journey, TheWebEngineKeepsNoHttpCacheOnDisk)
 {
-    // What an earlier version may have left: answers with tokens in its disk cache.
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
-                          QStringLiteral("/QtWebEngine/lorevane");
-    const QString old = cache + QStringLiteral("/Cache/Cache_Data/0123456789abcdef_0");
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(old).path()));
-    QFile planted(old);
-    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
-    planted.write("1/0/http://127.0.0.1/webapp/public/?token=" + sim().tokenFor("S-0003").toUtf8());
-    planted.close();
+    // What an earlier version may have left: answers with tokens in its disk cache, in the profile in use (named
+    // by the record a sign-out writes, else the first profile's name) and in one a renewal cut short left behind.
+    QFile record(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                 QStringLiteral("/web_profile"));
+    const QString name = record.open(QIODevice::ReadOnly) ? QString::fromUtf8(record.readAll()).trimmed()
+                                                          : QStringLiteral("lorevane");
+    const QString root =
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/QtWebEngine/");
+    const QString cache = root + name;
+    const QStringList old = {cache + QStringLiteral("/Cache/Cache_Data/0123456789abcdef_0"),
+                             root + QStringLiteral("lorevane-0badf00d/Cache/Cache_Data/0123456789abcdef_0")};
+    for (const QString& path : old) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile planted(path);
+        ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+        planted.write("1/0/http://127.0.0.1/webapp/public/?token=" + sim().tokenFor("S-0003").toUtf8());
+    }
 
     openWindow();
     ASSERT_TRUE(showingPath("/webapp/public/"));
     EXPECT_EQ(view()->page()->profile()->cachePath(), cache);
     EXPECT_EQ(view()->page()->profile()->httpCacheType(), QWebEngineProfile::MemoryHttpCache);
-    EXPECT_FALSE(QFile::exists(old));
+    for (const QString& path : old)
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
 
     audit();
 }

@@ -43,10 +43,14 @@ bool askWindowToClose(const QString& windowId)
     event.type = atom("WM_PROTOCOLS");
     event.data.data32[0] = atom("WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    xcb_flush(connection);
+    const xcb_void_cookie_t sent = xcb_send_event_checked(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                                                          reinterpret_cast<const char*>(&event));
+    // A round trip: the server has handled the request before the connection goes.
+    xcb_generic_error_t* error = xcb_request_check(connection, sent);
+    const bool delivered = error == nullptr;
+    std::free(error);
     xcb_disconnect(connection);
-    return true;
+    return delivered;
 }
 
 enum class Ending { WindowClosed, ExitQuestion, Terminated, KilledThenStarted };
@@ -107,7 +111,7 @@ TEST_P(SessionEnd, LeavesNothingOfTheReaderOnASharedComputerAndEverythingElsewhe
         ASSERT_TRUE(test::waitUntil([&] { return app.log.count(home) >= 2; }, 20000)) << "Back did nothing";
         test::waitUntil([] { return false; }, 1000);
         ASSERT_TRUE(pressKeys(window, {QStringLiteral("alt+Left")}));
-        const QString question = windowOf(app, QStringLiteral("^Keluar$"));
+        const QString question = dialogOf(app, QStringLiteral("^Keluar$"));
         ASSERT_FALSE(question.isEmpty()) << "no exit question";
         ASSERT_TRUE(sendKeys(question, {QStringLiteral("Tab"), QStringLiteral("Return")}));
         break;
