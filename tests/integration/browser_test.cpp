@@ -517,6 +517,23 @@ TEST_F(BrowserTest, ACapturedTokenOfAnotherReaderAsksBeforeItSwitches)
     EXPECT_TRUE(showing(resumed)) << browser->currentUrl().toStdString();
 }
 
+// A screen made while the web profile is being renewed (another screen's sign-out) shows its own page once the
+// profile is back, instead of staying without a view.
+TEST_F(BrowserTest, AScreenMadeWhileTheProfileIsRenewedShowsItsPageAfterwards)
+{
+    bool renewed = false;
+    const auto renew = [&renewed]() -> QCoro::Task<> {
+        co_await webPlatform()->clearSiteData();
+        renewed = true;
+    };
+    QCoro::Task<> renewing = renew();
+    ASSERT_TRUE(webPlatform()->renewing());
+    open("/webapp/public/page-a");
+    EXPECT_EQ(browser->webView(), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return renewed; }, 20000));
+    EXPECT_TRUE(showing("/webapp/public/page-a"));
+}
+
 TEST_F(BrowserTest, OnlyAHistoryUpdateWithIsBorrowOneStartsASynchronisation)
 {
     test::LogCapture log;

@@ -127,16 +127,19 @@ TEST_F(ReaderSessionTest, StepsRunOneAtATimeAndASignInFinishesAPendingWipe)
     library.calls.clear();
     bool signOutDone = false;
     std::optional<ReaderSession::SignIn> signedIn;
-    auto out = [&]() -> QCoro::Task<> {
+    // Named closures: a coroutine lambda's captures live in the closure, which must outlive it.
+    const auto signOut = [&]() -> QCoro::Task<> {
         QCoro::Task<readerwipe::Outcome> wipe = session.signOut();
         co_await std::move(wipe);
         signOutDone = true;
-    }();
-    auto in = [&]() -> QCoro::Task<> {
+    };
+    const auto signIn = [&]() -> QCoro::Task<> {
         QCoro::Task<ReaderSession::SignIn> signing = session.signIn("tok-2", answer(true));
         signedIn = co_await std::move(signing);
         EXPECT_TRUE(signOutDone) << "the sign-in ran inside the sign-out";
-    }();
+    };
+    QCoro::Task<> out = signOut();
+    QCoro::Task<> in = signIn();
     EXPECT_TRUE(session.busy());
     ASSERT_TRUE(test::waitUntil([&] { return signedIn.has_value(); }));
     EXPECT_EQ(*signedIn, ReaderSession::SignIn::Adopted) << "nobody's books were left to ask about";

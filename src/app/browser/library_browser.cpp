@@ -32,6 +32,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace lorevane {
 
@@ -329,6 +330,7 @@ void LibraryBrowser::removeWebView()
 void LibraryBrowser::onProfileReleased()
 {
     m_profileReleased = true;
+    m_viewReleased = m_viewReleased || m_webView;
     removeWebView();
 }
 
@@ -336,8 +338,10 @@ void LibraryBrowser::onProfileRenewed()
 {
     m_profileReleased = false;
     // Nothing of the last page comes back: the start page, signed out, or the next reader's own sign-in (with
-    // the start address's platform parameters, as the web application expects them on its first page).
-    m_currentUrl = composeStartUrl(m_context.config, m_resumeUrl);
+    // the start address's platform parameters, as the web application expects them on its first page). A screen
+    // made while the profile was renewed had no page yet: it opens its own.
+    if (std::exchange(m_viewReleased, false) || m_resumeUrl)
+        m_currentUrl = composeStartUrl(m_context.config, m_resumeUrl);
     m_progress = 0.0;
     rebuild();
 }

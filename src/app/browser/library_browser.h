@@ -114,6 +114,8 @@ private:
     QPointer<BrowserWebView> m_webView;
     // Between the profile's release and its renewal no view may be made.
     bool m_profileReleased = false;
+    // This screen's view went with the released profile (its page does not come back).
+    bool m_viewReleased = false;
     // Where a view made after the renewal opens, when not the start page.
     std::optional<QString> m_resumeUrl;
     bool m_signingOut = false;

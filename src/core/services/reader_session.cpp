@@ -21,17 +21,6 @@ namespace lorevane {
 
 namespace {
 
-std::optional<QString> userCodeOf(const UserCodeDecoder& decode, const QString& token)
-{
-    if (!decode || token.isEmpty())
-        return std::nullopt;
-    try {
-        return decode(token);
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 QCoro::Task<bool> answered(bool value) { co_return value; }
 
 bool wipePending(const readerwipe::Services& s)
@@ -117,7 +106,7 @@ QCoro::Task<ReaderSession::SignIn> ReaderSession::signIn(QString token, SwitchQu
             throw Exception(pinned::error::kPreviousBooksRemain);
     }
 
-    const std::optional<QString> incoming = userCodeOf(decode, token);
+    const std::optional<QString> incoming = readerwipe::userCode(decode, token);
     const std::optional<QString> owner = co_await readerwipe::booksOwner(s, decode);
     if (!s.alive)
         throw Exception(pinned::error::kApplicationClosing);

@@ -19,17 +19,6 @@ void log(const QString& line) { qCDebug(lcSync).noquote() << masking::maskText(l
 
 QString describeCurrent() { return describeError(std::current_exception()); }
 
-std::optional<QString> userCode(const UserCodeDecoder& decode, const QString& token)
-{
-    if (!decode || token.isEmpty())
-        return std::nullopt;
-    try {
-        return decode(token);
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 // True when the token is gone.
 QCoro::Task<bool> removeToken(SecureStore& store)
 {
@@ -77,6 +66,17 @@ QCoro::Task<> setMark(Preferences* preferences)
 }
 
 } // namespace
+
+std::optional<QString> userCode(const UserCodeDecoder& decode, const QString& token)
+{
+    if (!decode || token.isEmpty())
+        return std::nullopt;
+    try {
+        return decode(token);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
 
 QCoro::Task<Outcome> signOut(Services s)
 {

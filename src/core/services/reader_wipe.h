@@ -61,6 +61,9 @@ enum class SignInResult {
     Switched,   // another reader's books and web data were wiped first
 };
 
+// The user code of a sign-in token; none for an empty or malformed token, or without a decoder.
+std::optional<QString> userCode(const UserCodeDecoder& decode, const QString& token);
+
 // The reader whose books the store holds: the recorded owner, else the reader of the stored sign-in token (books
 // stored before owners were recorded), else none.
 QCoro::Task<std::optional<QString>> booksOwner(Services services, UserCodeDecoder decode);
