@@ -41,24 +41,31 @@ INSTANTIATE_TEST_SUITE_P(
     Boundaries, AccessibleTextTest,
     ::testing::Values(
         Lookup{"first word", 0, QAccessible::WordBoundary, accessibletext::at, 0, 4, "Buku"},
-        Lookup{"the spaces between words are a piece", 4, QAccessible::WordBoundary, accessibletext::at, 4, 5, " "},
+        Lookup{"the spaces between words are a piece", 4, QAccessible::WordBoundary, accessibletext::at, 4, 5,
+               " "},
         Lookup{"word after", 0, QAccessible::WordBoundary, accessibletext::after, 4, 5, " "},
-        Lookup{"nothing before the first word", 0, QAccessible::WordBoundary, accessibletext::before, 0, 0, ""},
+        Lookup{"nothing before the first word", 0, QAccessible::WordBoundary, accessibletext::before, 0, 0,
+               ""},
         Lookup{"last word at the end", kEnd, QAccessible::WordBoundary, accessibletext::at, 35, kEnd, "dua"},
         Lookup{"before the last word", kEnd, QAccessible::WordBoundary, accessibletext::before, 34, 35, " "},
-        Lookup{"nothing after the end", kEnd, QAccessible::WordBoundary, accessibletext::after, kEnd, kEnd, ""},
-        Lookup{"first sentence", 3, QAccessible::SentenceBoundary, accessibletext::at, 0, 16, "Buku ini bagus. "},
+        Lookup{"nothing after the end", kEnd, QAccessible::WordBoundary, accessibletext::after, kEnd, kEnd,
+               ""},
+        Lookup{"first sentence", 3, QAccessible::SentenceBoundary, accessibletext::at, 0, 16,
+               "Buku ini bagus. "},
         Lookup{"last sentence at the end", kEnd, QAccessible::SentenceBoundary, accessibletext::at, 29, kEnd,
                "Baris dua"},
         Lookup{"sentence before the end", kEnd, QAccessible::SentenceBoundary, accessibletext::before, 16, 29,
                "Dibaca lagi.\n"},
         Lookup{"first line with its break", 10, QAccessible::LineBoundary, accessibletext::at, 0, 29,
                "Buku ini bagus. Dibaca lagi.\n"},
-        Lookup{"last line at the end", kEnd, QAccessible::LineBoundary, accessibletext::at, 29, kEnd, "Baris dua"},
-        Lookup{"line after the first", 0, QAccessible::LineBoundary, accessibletext::after, 29, kEnd, "Baris dua"},
-        Lookup{"no character at the end", kEnd, QAccessible::CharBoundary, accessibletext::at, kEnd, kEnd, ""},
-        Lookup{"last character before the end", kEnd, QAccessible::CharBoundary, accessibletext::before, 37, kEnd,
-               "a"},
+        Lookup{"last line at the end", kEnd, QAccessible::LineBoundary, accessibletext::at, 29, kEnd,
+               "Baris dua"},
+        Lookup{"line after the first", 0, QAccessible::LineBoundary, accessibletext::after, 29, kEnd,
+               "Baris dua"},
+        Lookup{"no character at the end", kEnd, QAccessible::CharBoundary, accessibletext::at, kEnd, kEnd,
+               ""},
+        Lookup{"last character before the end", kEnd, QAccessible::CharBoundary, accessibletext::before, 37,
+               kEnd, "a"},
         Lookup{"whole text", 7, QAccessible::NoBoundary, accessibletext::at, 0, kEnd,
                "Buku ini bagus. Dibaca lagi.\nBaris dua"},
         Lookup{"outside the text", kEnd + 1, QAccessible::WordBoundary, accessibletext::at, -1, -1, ""}));
@@ -69,9 +76,9 @@ TEST(AccessibleText, EveryLookupAnswersAtEveryOffset)
 {
     for (const QString& text : {kPage, QString(), QStringLiteral("x"), QStringLiteral("akhir. ")}) {
         auto all = std::async(std::launch::async, [text] {
-            for (const auto unit : {QAccessible::CharBoundary, QAccessible::WordBoundary,
-                                    QAccessible::SentenceBoundary, QAccessible::ParagraphBoundary,
-                                    QAccessible::LineBoundary, QAccessible::NoBoundary}) {
+            for (const auto unit :
+                 {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+                  QAccessible::ParagraphBoundary, QAccessible::LineBoundary, QAccessible::NoBoundary}) {
                 for (int offset = 0; offset <= text.size(); ++offset) {
                     const Piece at = accessibletext::at(text, offset, unit);
                     EXPECT_EQ(at.text, text.mid(at.start, at.end - at.start));
