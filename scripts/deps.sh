@@ -13,7 +13,7 @@ packages=(
   qcoro-qt6-dev qtkeychain-qt6-dev libpoppler-qt6-dev nlohmann-json3-dev libssl-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
-  at-spi2-core python3-pyatspi xdotool libxcb1-dev
+  at-spi2-core python3-pyatspi xdotool libxcb1-dev orca openbox
   fonts-dejavu-core desktop-file-utils appstream dpkg-dev curl openssl libnss3-tools
   reuse
 )

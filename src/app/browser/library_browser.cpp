@@ -11,6 +11,7 @@
 #include "app/ui/dialogs.h"
 #include "app/ui/download_indicator.h"
 #include "app/ui/notice.h"
+#include "app/ui/page.h"
 #include "app/ui/page_stack.h"
 #include "core/address_rules.h"
 #include "core/async.h"
@@ -308,6 +309,8 @@ void LibraryBrowser::showWebView()
     connect(page, &QWebEnginePage::titleChanged, this, &LibraryBrowser::onTitleChanged);
     m_webView = view;
     m_area->addWidget(view);
+    if (isVisible())
+        focusMainControl(view);
     m_progressBar->raise();
     m_downloads->raise();
     // A view made again after the network came back opens the last address seen, not the start address.
@@ -351,6 +354,14 @@ void LibraryBrowser::layoutProgressBar()
     m_progressBar->setGeometry(0, 0, width(), 3);
     m_downloads->adjustSize();
     m_downloads->move(8, height() - m_downloads->height() - 8);
+}
+
+void LibraryBrowser::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The web view is the screen's main control: the keys go to the library's page from the start.
+    if (m_webView)
+        focusMainControl(m_webView);
 }
 
 void LibraryBrowser::resizeEvent(QResizeEvent* event)

@@ -57,6 +57,7 @@ Q_SIGNALS:
     void rebuilt();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -110,11 +110,33 @@ QVariant PdfOutlineModel::data(const QModelIndex& index, int role) const
     }
 }
 
+namespace {
+
+// Qt 6.4's tree tells screen readers that the focus is on its new current entry even while it has no focus, so
+// following the reader through a hidden outline took a screen reader's focus off the pages at every page.
+class OutlineTree : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
+    {
+        if (hasFocus()) {
+            QTreeView::currentChanged(current, previous);
+            return;
+        }
+        QAbstractItemView::currentChanged(current, previous);
+        viewport()->update();
+    }
+};
+
+} // namespace
+
 PdfOutlinePanel::PdfOutlinePanel(PdfReaderView* reader, QWidget* parent)
     : QWidget(parent)
     , m_reader(reader)
     , m_model(new PdfOutlineModel(this))
-    , m_tree(new QTreeView(this))
+    , m_tree(new OutlineTree(this))
 {
     setObjectName(objects::kOutlinePanel);
     setAccessibleName(tr(texts::kOutlineHeading));

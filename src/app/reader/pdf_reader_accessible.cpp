@@ -4,6 +4,7 @@
 #include "app/reader/pdf_reader_accessible.h"
 
 #include "app/reader/pdf_reader_view.h"
+#include "app/ui/accessible_text.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -249,14 +250,38 @@ public:
         if (page->page() >= 0 && !area.isNull())
             view()->revealPageRect(page->page(), area);
     }
+    // One run without attributes over the whole text: a run of no characters made screen readers that read the
+    // text run by run stop one character short.
     QString attributes(int offset, int* start, int* end) const override
     {
-        *start = offset;
-        *end = offset;
+        const int count = characterCount();
+        *start = offset >= 0 && offset <= count ? 0 : -1;
+        *end = offset >= 0 && offset <= count ? count : -1;
         return {};
+    }
+    // Qt 6.4's own lookups by word or sentence never return at the text's end.
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType unit, int* start, int* end) const override
+    {
+        return answer(accessibletext::at(readText(), offset, unit), start, end);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType unit, int* start,
+                             int* end) const override
+    {
+        return answer(accessibletext::before(readText(), offset, unit), start, end);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType unit, int* start,
+                            int* end) const override
+    {
+        return answer(accessibletext::after(readText(), offset, unit), start, end);
     }
 
 private:
+    static QString answer(const accessibletext::Piece& piece, int* start, int* end)
+    {
+        *start = piece.start;
+        *end = piece.end;
+        return piece.text;
+    }
     PdfReaderView* view() const { return static_cast<PdfReaderView*>(widget()); }
     PdfReaderPageText* pageText() const { return view()->accessiblePageText(); }
     // Asking is a sign that someone listens: the page's text is read now if it was not yet, and comes with a

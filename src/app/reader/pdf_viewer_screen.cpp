@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QHideEvent>
 #include <QIODevice>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -280,6 +281,18 @@ void PdfViewerScreen::showSpokenSentence(int page, const QList<QRectF>& boxes)
 QLineEdit* PdfViewerScreen::searchField() const { return m_findBar->field(); }
 
 QLabel* PdfViewerScreen::searchResultsLabel() const { return m_findBar->resultsLabel(); }
+
+void PdfViewerScreen::keyPressEvent(QKeyEvent* event)
+{
+    // Escape that no control inside took (the find bar and the page field close themselves, the pages clear a
+    // selection first) leaves the book, as the back control does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        onBackRequested();
+        return;
+    }
+    Page::keyPressEvent(event);
+}
 
 void PdfViewerScreen::hideEvent(QHideEvent* event)
 {

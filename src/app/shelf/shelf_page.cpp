@@ -33,6 +33,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace lorevane {
@@ -138,6 +139,8 @@ void ShelfPage::showEvent(QShowEvent* event)
     if (!m_built) {
         m_built = true;
         build();
+    } else if (body() == Body::Grid) {
+        focusMainControl(m_grid);
     }
 }
 
@@ -190,6 +193,13 @@ QCoro::Task<> ShelfPage::readList(quint64 generation)
     m_books = books;
     m_grid->setColumnBasisWidth(m_body->width());
     m_grid->setBooks(books, !m_isOpeningBook);
+    // Back from a book, the reader is on the book just read, wherever the new list put it.
+    if (!m_lastOpened.isEmpty()) {
+        const auto it = std::find_if(books.cbegin(), books.cend(),
+                                     [this](const BorrowItem& b) { return b.contentCode == m_lastOpened; });
+        if (it != books.cend())
+            m_grid->setCurrentIndex(int(it - books.cbegin()));
+    }
     showBody();
 }
 
@@ -213,6 +223,10 @@ void ShelfPage::showBody()
     }
     if (m_body->currentWidget() != view)
         m_body->setCurrentWidget(view);
+    // The books take the focus as they appear, so that a screen reader says the first (or the one just read) and
+    // the arrows work from the first key.
+    if (state == Body::Grid && isVisible())
+        focusMainControl(m_grid);
     Q_EMIT bodyChanged(state);
 }
 
@@ -225,6 +239,7 @@ void ShelfPage::setOpeningBook(bool opening)
 QCoro::Task<> ShelfPage::openBook(BorrowItem book)
 {
     QPointer<ShelfPage> self(this);
+    m_lastOpened = book.contentCode;
     setOpeningBook(true);
     std::exception_ptr failure;
     try {

@@ -69,6 +69,7 @@ private:
     quint64 m_generation = 0;
     int m_builtWidth = -1;
     QList<BorrowItem> m_books;
+    QString m_lastOpened; // the content code of the book opened last
     QPointer<Page> m_holder;
 
     QToolButton* m_returnOnline;

@@ -13,4 +13,16 @@ void Page::onBackRequested()
         stack->pop();
 }
 
+bool focusMainControl(QWidget* control)
+{
+    if (!control || !control->isVisible() || !control->isEnabled())
+        return false;
+    const QWidget* current = control->window()->focusWidget();
+    const bool claimed = current && current != control && current->isVisible() && current->isEnabled() &&
+                         (current->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+    if (!claimed)
+        control->setFocus(Qt::OtherFocusReason);
+    return control->hasFocus() || control->window()->focusWidget() == control;
+}
+
 } // namespace lorevane

@@ -24,4 +24,10 @@ Q_SIGNALS:
     void closed();
 };
 
+// Gives a screen's main control (the shelf's books, the pages of a book, the web view) the keyboard focus when
+// the screen appears, unless the reader has put it on another control of the window: only a focus that is
+// nowhere, hidden or on something that takes no focus by Tab (a page, a busy indicator) is moved. Returns whether
+// the control has the focus now.
+LOREVANE_APP_EXPORT bool focusMainControl(QWidget* control);
+
 } // namespace lorevane

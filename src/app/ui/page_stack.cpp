@@ -5,7 +5,9 @@
 
 #include "app/ui/page.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QShortcut>
 
@@ -83,10 +85,18 @@ void PageStack::requestBack()
 
 void PageStack::removePage(Page* page)
 {
+    // A page that leaves with the focus hands it to the page below, not to the control that follows it in the
+    // focus chain (which a screen reader would say first): that page's screen gives it to its main control.
+    QWidget* focused = QApplication::focusWidget();
+    const bool hadFocus = focused && (focused == page || page->isAncestorOf(focused));
+    if (hadFocus)
+        focused->clearFocus();
     removeWidget(page);
     page->hide();
     if (count())
         setCurrentIndex(count() - 1);
+    if (hadFocus && top())
+        top()->setFocus();
     Q_EMIT page->closed();
     page->deleteLater();
 }
@@ -102,6 +112,19 @@ bool PageStack::eventFilter(QObject* watched, QEvent* event)
         if (w && w->window() == window() && isVisible()) {
             if (type == QEvent::MouseButtonRelease)
                 requestBack();
+            return true;
+        }
+    }
+    // Return or Enter presses the focused button, as Space does: Qt's buttons outside a dialog answer Space only,
+    // and a keyboard or screen-reader user expects either.
+    if (type == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && button && button->hasFocus() &&
+            button->isEnabled() && button->isVisible()) {
+            if (!key->isAutoRepeat())
+                button->click();
             return true;
         }
     }

@@ -1,0 +1,175 @@
+#!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 Lorevane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+"""The offline client as a blind reader meets it: with Orca itself, from the shelf to the next page and back.
+
+The test host first downloads a reader's three books from the library simulator (the bookshelf test's helpers),
+then starts again offline on an accessibility bus of the test's own, with a window manager (openbox: Orca ignores a
+window that is not active) and Orca, whose speech goes to a speech-dispatcher of the test's own with its sound on
+ALSA's null device (without a sound device the espeak-ng module blocks, and Orca with it). Keys go through the X
+server (xdotool) as a reader's would. What Orca says is read from its debug record (`SPEECH OUTPUT: '...'`), split
+at the keys it saw pressed:
+
+    at start     the first book on the shelf
+    Right        the second book
+    Return       "Halaman 1 dari N" and the first words of the page
+    Page Down    (shown, not checked: see README's screen-reader section)
+    Escape       the shelf again, on the book just read
+
+    orca_screen_reader_test.py --host <lorevane-test-host> --sim <lorevane-library-sim>
+
+Needs orca, openbox, speech-dispatcher with espeak-ng, and what the bookshelf's test needs.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import shelf_screen_reader_test as a11y  # noqa: E402  (the shared helpers)
+import viewer_screen_reader_test as viewer_test  # noqa: E402
+
+from shelf_screen_reader_test import Processes, fail, require, wait_for  # noqa: E402
+
+SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*)'\s*\{")
+# Where Orca starts handling a key press (its input events' own heading in the record).
+KEY_PRESSED = re.compile(r"^vvvvv PROCESS ATSPI_KEY_PRESSED_EVENT: '([^']*)'")
+PAGE = "Halaman {} dari {}"
+
+
+class OrcaRecord:
+    """Orca's debug record. Orca writes it block-buffered: a step is over when the file stops growing, and the
+    rest arrives when Orca exits."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def size(self):
+        try:
+            return os.path.getsize(self.path)
+        except OSError:
+            return 0
+
+    def settle(self, quiet=1.5, timeout=30):
+        """Waits until the record has not grown for `quiet` seconds (Orca has done with what it was given)."""
+        deadline = time.monotonic() + timeout
+        last, since = self.size(), time.monotonic()
+        while time.monotonic() < deadline:
+            time.sleep(0.2)
+            now = self.size()
+            if now != last:
+                last, since = now, time.monotonic()
+            elif time.monotonic() - since >= quiet:
+                return True
+        return False
+
+    def lines(self):
+        with open(self.path, errors="replace") as f:
+            return f.read().splitlines()
+
+
+def start_window_manager(processes, work):
+    # openbox runs its --startup command once it manages the screen.
+    ready = os.path.join(work, "openbox-ready")
+    processes.start(["openbox", "--sm-disable", "--startup", f"touch {ready}"], stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL)
+    require(wait_for(lambda: os.path.exists(ready), 20), "openbox did not take the screen")
+
+
+def speech_by_key(lines):
+    """What Orca spoke, in steps: [("start", [utterances])] then one (key, [utterances]) per key pressed."""
+    steps = [("start", [])]
+    for line in lines:
+        key = KEY_PRESSED.match(line)
+        if key:
+            steps.append((key.group(1), []))
+            continue
+        spoken = SPOKEN.search(line)
+        if spoken:
+            steps[-1][1].append(spoken.group(1))
+    return steps
+
+
+def said_any(said, wanted):
+    return any(wanted in utterance for utterance in said)
+
+
+def check_speech(steps, loans, pages_seen):
+    books = [f"{loan['title']}, {loan['author']}, Batas kembali: {loan['returning_date_formatted']}"
+             for loan in loans]
+    keys = [key for key, _ in steps]
+    if keys != ["start", "Right", "Return", "Page_Down", "Escape"]:
+        fail(f"Orca's record shows the keys {keys[1:]}, not Right, Return, Page_Down, Escape")
+        return
+    spoken = dict(steps)
+    if not said_any(spoken["start"], books[0]):
+        fail(f"at start Orca said {spoken['start']}, not the first book {books[0]!r}")
+    if not said_any(spoken["Right"], books[1]):
+        fail(f"after Right Orca said {spoken['Right']}, not the second book {books[1]!r}")
+    first_page = PAGE.format(1, pages_seen)
+    if not said_any(spoken["Return"], first_page + " read only document frame"):
+        fail(f"after Return Orca said {spoken['Return']}, not {first_page!r} and the pages' role")
+    if not said_any(spoken["Return"], loans[1]["title"]):
+        fail(f"after Return Orca did not read the page's first line ({loans[1]['title']!r}): {spoken['Return']}")
+    # What Orca says as the page turns is shown, not checked: on Qt 6.4 it says only the key (see README).
+    print(f"note: after Page Down Orca said {spoken['Page_Down']}", flush=True)
+    if not said_any(spoken["Escape"], books[1]):
+        fail(f"after Escape Orca said {spoken['Escape']}, not the shelf on the book just read {books[1]!r}")
+
+
+def run(args, processes, work):
+    for tool in ("xdotool", "secret-tool", "orca", "openbox", "speech-dispatcher"):
+        require(shutil.which(tool), f"{tool} is not installed (scripts/deps.sh installs it)")
+    require(os.environ.get("DISPLAY") and os.environ.get("DBUS_SESSION_BUS_ADDRESS"),
+            "needs DISPLAY and DBUS_SESSION_BUS_ADDRESS (run it through scripts/test.sh)")
+    home = os.path.join(work, "home")
+    a11y.clear_keyring()
+    a11y.start_accessibility_bus(processes)
+    loans = a11y.download_books(processes, args, home, work)
+    start_window_manager(processes, work)
+
+    env = a11y.client_environment(home, "http://127.0.0.1:9", "probe.invalid")
+    env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+    viewer_test.quiet_speech(home)
+    record = OrcaRecord(os.path.join(work, "orca-debug.out"))
+    orca_log = open(os.path.join(work, "orca-process.log"), "w")
+    orca = processes.start(["orca", "--debug-file", record.path], env=env, stdout=orca_log, stderr=orca_log)
+    pages = 0
+    try:
+        require(wait_for(lambda: record.size() > 0, 30), "Orca wrote no debug record")
+        record.settle()
+        log = open(os.path.join(work, "orca.log"), "w")
+        client = processes.start([args.host], env=env, stdout=log, stderr=log)
+        try:
+            shelf = a11y.Shelf(client.pid)
+            require(wait_for(shelf.find_app, 30, pump=shelf.pump),
+                    "the client never appeared on the accessibility bus")
+            require(wait_for(lambda: shelf.find("list", a11y.SHELF_NAME, showing=True), 60, pump=shelf.pump),
+                    "no bookshelf is shown; the tree:\n" + shelf.dump())
+            record.settle()
+            for key in ("Right", "Return", "Next", "Escape"):
+                subprocess.run(["xdotool", "key", key], check=True)
+                if key == "Return":
+                    document = wait_for(lambda: viewer_test.find_document(shelf), 30, pump=shelf.pump)
+                    require(document, "Return on the second book opened no pages; the tree:\n" + shelf.dump())
+                    pages = int(viewer_test.PAGE_NAME.match(document.name).group(2))
+                elif key == "Escape":
+                    require(wait_for(lambda: shelf.find("list", a11y.SHELF_NAME, showing=True), 30,
+                                     pump=shelf.pump), "Escape did not go back to the shelf")
+                shelf.pump(0.5)
+                record.settle()
+        finally:
+            Processes.stop(client)
+    finally:
+        # Orca writes the rest of its record as it exits.
+        Processes.stop(orca)
+        viewer_test.end_speech(home)
+    check_speech(speech_by_key(record.lines()), loans, pages)
+
+
+if __name__ == "__main__":
+    sys.exit(a11y.main(run, "orca", __doc__))
