@@ -82,8 +82,9 @@ TEST(AccessibleText, EveryLookupAnswersAtEveryOffset)
                 for (int offset = 0; offset <= text.size(); ++offset) {
                     const Piece at = accessibletext::at(text, offset, unit);
                     EXPECT_EQ(at.text, text.mid(at.start, at.end - at.start));
-                    if (offset < text.size())
+                    if (offset < text.size()) {
                         EXPECT_TRUE(at.start <= offset && offset < at.end) << offset << " " << int(unit);
+                    }
                     const Piece before = accessibletext::before(text, offset, unit);
                     const Piece after = accessibletext::after(text, offset, unit);
                     EXPECT_LE(before.end, std::max(at.start, 0));
