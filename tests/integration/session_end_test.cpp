@@ -104,14 +104,22 @@ TEST_P(SessionEnd, LeavesNothingOfTheReaderOnASharedComputerAndEverythingElsewhe
         ASSERT_TRUE(askWindowToClose(windowOf(app, QStringLiteral("^Lorevane$"))));
         break;
     case Ending::ExitQuestion: {
-        // Back to the start page, the web application's home, then Back again asks whether to leave.
+        // Back to the start page, the web application's home, then Back again asks whether to leave. A key
+        // pressed while the page is busy may be lost on a loaded machine: each step is tried again once.
         const QString window = windowOf(app, QStringLiteral("^Lorevane$"));
         const QString home = QStringLiteral("handle url: %1/webapp/public/?os=").arg(sim.baseUrl());
-        ASSERT_TRUE(pressKeys(window, {QStringLiteral("alt+Left")}));
-        ASSERT_TRUE(test::waitUntil([&] { return app.log.count(home) >= 2; }, 20000)) << "Back did nothing";
+        const auto backHome = [&] { return app.log.count(home) >= 2; };
+        for (int attempt = 0; attempt < 2 && !backHome(); ++attempt) {
+            ASSERT_TRUE(pressKeys(window, {QStringLiteral("alt+Left")}));
+            test::waitUntil(backHome, 10000);
+        }
+        ASSERT_TRUE(backHome()) << "Back did nothing";
         test::waitUntil([] { return false; }, 1000);
-        ASSERT_TRUE(pressKeys(window, {QStringLiteral("alt+Left")}));
-        const QString question = dialogOf(app, QStringLiteral("^Keluar$"));
+        QString question;
+        for (int attempt = 0; attempt < 2 && question.isEmpty(); ++attempt) {
+            ASSERT_TRUE(pressKeys(window, {QStringLiteral("alt+Left")}));
+            question = dialogOf(app, QStringLiteral("^Keluar$"), 10000);
+        }
         ASSERT_FALSE(question.isEmpty()) << "no exit question";
         ASSERT_TRUE(sendKeys(question, {QStringLiteral("Tab"), QStringLiteral("Return")}));
         break;
