@@ -35,7 +35,7 @@ LOAD_ERROR = ("Koneksi Bermasalah",
               "Gagal memuat halaman. Apakah anda ingin mencoba kembali atau Anda dapat pindah ke mode baca "
               "offline?", ["Coba Lagi", "Buka Mode Offline"], "Coba Lagi", False)
 EXIT = ("Keluar", "Anda yakin ingin keluar?", ["Tidak", "Ya"], "Tidak", True)
-OTHER_READER = ("Pembaca lain", "Masuk sebagai pembaca lain? Buku yang tersimpan di perangkat ini akan dihapus.",
+OTHER_READER = ("Pembaca lain", "Masuk sebagai pembaca lain (12345)? Buku yang tersimpan di perangkat ini akan dihapus.",
                 ["Ya", "Batal"], "Batal", True)
 PROGRESS = "Memuat halaman"
 WEB_VIEW = "Halaman perpustakaan"
