@@ -183,8 +183,13 @@ def download_books(processes, args, home, work):
             listed = ""
             for root, _, names in os.walk(settings):
                 for name in names:
-                    with open(os.path.join(root, name), errors="replace") as f:
-                        listed += f.read()
+                    # The client writes its settings beside a lock file and a temporary file that it then
+                    # removes or renames: a name listed a moment ago may be gone.
+                    try:
+                        with open(os.path.join(root, name), errors="replace") as f:
+                            listed += f.read()
+                    except FileNotFoundError:
+                        continue
             return files and all(code in listed for code in BOOKS)
 
         require(wait_for(stored, 120), "the client did not download the three books (see download.log: "
