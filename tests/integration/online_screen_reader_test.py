@@ -178,7 +178,7 @@ def run(args, processes, work):
     log = open(log_path, "w")
     client = processes.start([args.host], env=env, stdout=log, stderr=log)
     screen = a11y.Shelf(client.pid)
-    require(wait_for(screen.find_app, 30, pump=screen.pump), "the client never appeared on the accessibility bus")
+    screen.wait_for_app(client)
     shown = Shown(screen)
 
     # The library is down: the page cannot load.

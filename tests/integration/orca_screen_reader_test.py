@@ -146,8 +146,7 @@ def run(args, processes, work):
         client = processes.start([args.host], env=env, stdout=log, stderr=log)
         try:
             shelf = a11y.Shelf(client.pid)
-            require(wait_for(shelf.find_app, 30, pump=shelf.pump),
-                    "the client never appeared on the accessibility bus")
+            shelf.wait_for_app(client)
             require(wait_for(lambda: shelf.find("list", a11y.SHELF_NAME, showing=True), 60, pump=shelf.pump),
                     "no bookshelf is shown; the tree:\n" + shelf.dump())
             record.settle()

@@ -242,6 +242,14 @@ class Shelf:
                 continue
         return None
 
+    def wait_for_app(self, client, timeout=60):
+        """Waits until the client is on the accessibility bus. A client that ended first (another instance took
+        its launch, or it crashed) fails at once with its exit status, not after the timeout."""
+        wait_for(lambda: self.find_app() or client.poll() is not None, timeout, pump=self.pump)
+        require(client.poll() is None or self.app,
+                f"the client ended with status {client.returncode} before it appeared on the accessibility bus")
+        require(self.app, f"the client never appeared on the accessibility bus in {timeout} s")
+
     def walk(self, node=None):
         node = node or self.app
         stack = [node]
@@ -343,8 +351,7 @@ def run(args, processes, work):
     log = open(os.path.join(work, "shelf.log"), "w")
     client = processes.start([args.host], env=env, stdout=log, stderr=log)
     shelf = Shelf(client.pid)
-    require(wait_for(shelf.find_app, 30, pump=shelf.pump),
-            "the client never appeared on the accessibility bus")
+    shelf.wait_for_app(client)
 
     def shelf_list():
         found = shelf.find("list", SHELF_NAME, showing=True)

@@ -171,7 +171,7 @@ def run(args, processes, work):
 
 def check_viewer(client, book):
     viewer = a11y.Shelf(client.pid)
-    require(wait_for(viewer.find_app, 30, pump=viewer.pump), "the client never appeared on the accessibility bus")
+    viewer.wait_for_app(client)
     events = Events(viewer, ["object:property-change:accessible-name",
                              "object:property-change:accessible-description", "object:text-changed"])
     open_first_book(viewer, client)
