@@ -14,7 +14,7 @@ at the keys it saw pressed:
     at start     the first book on the shelf
     Right        the second book
     Return       "Halaman 1 dari N" and the first words of the page
-    Page Down    (shown, not checked: see README's screen-reader section)
+    Page Down    "Halaman 2 dari N" and the new page's first line (as the client's text has it)
     Escape       the shelf again, on the book just read
 
     orca_screen_reader_test.py --host <lorevane-test-host> --sim <lorevane-library-sim>
@@ -80,6 +80,17 @@ def start_window_manager(processes, work):
     require(wait_for(lambda: os.path.exists(ready), 20), "openbox did not take the screen")
 
 
+def focused_document(shelf, name):
+    document = viewer_test.find_document(shelf)
+    try:
+        if document and document.name == name and shelf.has(document, shelf.pyatspi.STATE_FOCUSED) and \
+                viewer_test.text_of(document):
+            return document
+    except Exception:  # the page turned again under the question
+        pass
+    return None
+
+
 def speech_by_key(lines):
     """What Orca spoke, in steps: [("start", [utterances])] then one (key, [utterances]) per key pressed."""
     steps = [("start", [])]
@@ -98,7 +109,11 @@ def said_any(said, wanted):
     return any(wanted in utterance for utterance in said)
 
 
-def check_speech(steps, loans, pages_seen):
+def first_line(document):
+    return viewer_test.text_of(document).strip().split("\n")[0].strip()
+
+
+def check_speech(steps, loans, pages_seen, first_lines):
     books = [f"{loan['title']}, {loan['author']}, Batas kembali: {loan['returning_date_formatted']}"
              for loan in loans]
     keys = [key for key, _ in steps]
@@ -110,13 +125,16 @@ def check_speech(steps, loans, pages_seen):
         fail(f"at start Orca said {spoken['start']}, not the first book {books[0]!r}")
     if not said_any(spoken["Right"], books[1]):
         fail(f"after Right Orca said {spoken['Right']}, not the second book {books[1]!r}")
-    first_page = PAGE.format(1, pages_seen)
-    if not said_any(spoken["Return"], first_page + " read only document frame"):
-        fail(f"after Return Orca said {spoken['Return']}, not {first_page!r} and the pages' role")
-    if not said_any(spoken["Return"], loans[1]["title"]):
-        fail(f"after Return Orca did not read the page's first line ({loans[1]['title']!r}): {spoken['Return']}")
-    # What Orca says as the page turns is shown, not checked: on Qt 6.4 it says only the key (see README).
-    print(f"note: after Page Down Orca said {spoken['Page_Down']}", flush=True)
+    # Each page is said as its name, its role, then its first line as the client's text has it (the first page's
+    # begins with the book's title).
+    if not first_lines[0].startswith(loans[1]["title"].split()[0]):
+        fail(f"the first page's text begins {first_lines[0]!r}, not with the book's title")
+    if first_lines[0] == first_lines[1]:
+        fail(f"the second page's text begins as the first's: {first_lines[0]!r}")
+    for key, page, line in (("Return", 1, first_lines[0]), ("Page_Down", 2, first_lines[1])):
+        wanted = f"{PAGE.format(page, pages_seen)} read only document frame {line}"
+        if not line or not said_any(spoken[key], wanted):
+            fail(f"after {key} Orca said {spoken[key]}, not {wanted!r}")
     if not said_any(spoken["Escape"], books[1]):
         fail(f"after Escape Orca said {spoken['Escape']}, not the shelf on the book just read {books[1]!r}")
 
@@ -139,6 +157,7 @@ def run(args, processes, work):
     orca_log = open(os.path.join(work, "orca-process.log"), "w")
     orca = processes.start(["orca", "--debug-file", record.path], env=env, stdout=orca_log, stderr=orca_log)
     pages = 0
+    first_lines = ["", ""]
     try:
         require(wait_for(lambda: record.size() > 0, 30), "Orca wrote no debug record")
         record.settle()
@@ -156,6 +175,16 @@ def run(args, processes, work):
                     document = wait_for(lambda: viewer_test.find_document(shelf), 30, pump=shelf.pump)
                     require(document, "Return on the second book opened no pages; the tree:\n" + shelf.dump())
                     pages = int(viewer_test.PAGE_NAME.match(document.name).group(2))
+                    require(wait_for(lambda: viewer_test.text_of(document), 20, pump=shelf.pump),
+                            "the first page has no text")
+                    first_lines[0] = first_line(document)
+                elif key == "Next":
+                    # The turned page has the focus once the client has read its text; Orca speaks it then.
+                    second = wait_for(lambda: focused_document(shelf, PAGE.format(2, pages)), 30,
+                                      pump=shelf.pump)
+                    require(second, "after Page Down no focused document is named "
+                            f"{PAGE.format(2, pages)!r}; the tree:\n" + shelf.dump())
+                    first_lines[1] = first_line(second)
                 elif key == "Escape":
                     require(wait_for(lambda: shelf.find("list", a11y.SHELF_NAME, showing=True), 30,
                                      pump=shelf.pump), "Escape did not go back to the shelf")
@@ -167,7 +196,7 @@ def run(args, processes, work):
         # Orca writes the rest of its record as it exits.
         Processes.stop(orca)
         viewer_test.end_speech(home)
-    check_speech(speech_by_key(record.lines()), loans, pages)
+    check_speech(speech_by_key(record.lines()), loans, pages, first_lines)
 
 
 if __name__ == "__main__":

@@ -9,9 +9,9 @@ library simulator, then starts again offline with an accessibility bus of the te
 opened from the shelf with the keyboard. Read from outside: the pages are a document named for the page being
 read ("Halaman 1 dari N") whose Text interface holds that page's words in reading order (the first page's are
 known: the simulator writes the book's title, author, publisher and year, then "Buku <title> ditulis oleh
-<author>." and the synopsis); Page Down changes its name and text, each with its event; the find bar's results
-reach the field as its description; the read-aloud button is there and named; and every control shown is reached
-with Tab and named.
+<author>." and the synopsis); Page Down brings the next page as a new document with the focus; the find bar's
+results reach the field as its description; the read-aloud button is there and named; and every control shown is
+reached with Tab and named.
 
     viewer_screen_reader_test.py --host <lorevane-test-host> --sim <lorevane-library-sim>
 
@@ -195,26 +195,32 @@ def check_viewer(client, book):
     if not events.of("object:text-changed", "document frame"):
         fail("no text-changed event came from the pages when their text arrived")
 
-    # Page Down turns the page: its name and its text follow, each with its event.
-    events.seen.clear()
+    # Page Down turns the page under the focus: the pages come back as a new document that takes the focus, named
+    # for the new page and holding its text (a screen reader says a focused object anew; see README).
     viewer.focused.clear()
     document.queryComponent().grabFocus()
     require(wait_for(lambda: viewer.has(document, viewer.pyatspi.STATE_FOCUSED), 5, pump=viewer.pump),
             "the pages did not take the focus")
+    viewer.focused.clear()
     subprocess.run(["xdotool", "key", "Next"], check=True)
-    turned = wait_for(lambda: document.name != first.group(0) and text_of(document) != text, 15,
-                      pump=viewer.pump)
-    if not turned:
-        fail(f"after Page Down the pages are still {document.name!r} with the same text")
+
+    def turned():
+        found = find_document(viewer)
+        try:
+            return found if found and found.name != first.group(0) and text_of(found) != text else None
+        except Exception:  # the object went as the page turned
+            return None
+
+    document = wait_for(turned, 15, pump=viewer.pump)
+    if not document:
+        fail(f"after Page Down the pages are still {find_document(viewer).name!r} with the same text")
     else:
         page = PAGE_NAME.match(document.name)
         if not page or int(page.group(1)) < 2:
             fail(f"after Page Down the pages are named {document.name!r}")
-        if not [e for e in events.of("object:property-change:accessible-name", "document frame")
-                if e[2] == document.name]:
-            fail(f"no name-change event for the pages after Page Down: {events.seen}")
-        if not events.of("object:text-changed", "document frame"):
-            fail(f"no text-changed event for the pages after Page Down: {events.seen}")
+        told = ("document frame", document.name, book["title"])
+        if not wait_for(lambda: told in viewer.focused, 5, pump=viewer.pump):
+            fail(f"after Page Down the screen reader was told of the focus on {viewer.focused}, not {told}")
         if book["synopsis"].split()[0] in text_of(document).split()[:5]:
             fail("after Page Down the pages' text is still the first page's")
 

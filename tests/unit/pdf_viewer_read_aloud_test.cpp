@@ -17,6 +17,7 @@
 #include "support/viewer_fixture.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -191,6 +192,15 @@ TEST_F(ViewerReadAloudTest, WithoutASpeechEngineTheButtonIsThereDisabledAndSaysW
     EXPECT_EQ(play->accessibleName(), QStringLiteral("Bacakan"));
 }
 
+// A sample page's text as the pages give it to screen readers: its five lines.
+QString pageText(int page)
+{
+    QStringList lines;
+    for (int line = 0; line < 5; ++line)
+        lines << sampleLine(page, line);
+    return lines.join(u'\n');
+}
+
 // Screen readers' view of the pages, as Qt hands it to its bridge. (The events reach a bridge only while one is
 // active, which no platform of the unit tests has: viewer_screen_reader_tests hears them over the bus.)
 using ViewerAccessibilityTest = ViewerTest;
@@ -207,12 +217,6 @@ TEST_F(ViewerAccessibilityTest, ThePagesAreADocumentNamedForThePageWithItsTextAn
     QAccessibleTextInterface* text = pages->textInterface();
     ASSERT_NE(text, nullptr);
 
-    const auto pageText = [](int page) {
-        QStringList lines;
-        for (int line = 0; line < 5; ++line)
-            lines << sampleLine(page, line);
-        return lines.join(u'\n');
-    };
     ASSERT_TRUE(waitUntil([&] { return text->characterCount() > 0; }));
     EXPECT_EQ(pages->text(QAccessible::Name), QStringLiteral("Halaman 1 dari 3"));
     EXPECT_EQ(pages->text(QAccessible::Description), QStringLiteral("Judul Buku"));
@@ -243,12 +247,58 @@ TEST_F(ViewerAccessibilityTest, ThePagesAreADocumentNamedForThePageWithItsTextAn
     EXPECT_EQ(text->text(start, end), sampleLine(0, 1));
     EXPECT_EQ(text->cursorPosition(), end);
 
-    // Page Down: the name and the text follow the page.
+    // Page Down: the name and the text follow the page (on a new object while the pages have the focus, below).
     QTest::keyClick(reader, Qt::Key_PageDown);
-    ASSERT_TRUE(waitUntil([&] { return text->text(0, -1) == pageText(reader->centrePage()); }));
+    const auto now = [&] { return QAccessible::queryAccessibleInterface(reader); };
+    ASSERT_TRUE(
+        waitUntil([&] { return now()->textInterface()->text(0, -1) == pageText(reader->centrePage()); }));
     ASSERT_GT(reader->centrePage(), 0);
-    EXPECT_EQ(pages->text(QAccessible::Name),
+    EXPECT_EQ(now()->text(QAccessible::Name),
               QStringLiteral("Halaman %1 dari 3").arg(reader->centrePage() + 1));
+}
+
+// A page turned under the focus comes to screen readers as a new object (they say an object that takes the focus,
+// not one whose name changed); one turned by read aloud, or while the focus is elsewhere, stays the same object. (The focus event that
+// goes with it reaches only an active bridge: viewer_screen_reader_tests and orca_screen_reader_tests hear it.)
+TEST_F(ViewerAccessibilityTest, APageTurnedUnderTheFocusIsANewDocumentWithThatPage)
+{
+    PdfViewerScreen* viewer = open();
+    ASSERT_TRUE(waitUntil([&] { return viewer->body() == Body::Viewer; }));
+    PdfReaderView* reader = viewer->reader();
+    reader->setSmoothScrolling(false);
+    QApplication::setActiveWindow(reader->window());
+    reader->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return reader->hasFocus(); }));
+    const auto pages = [&] { return QAccessible::queryAccessibleInterface(reader); };
+    // Asking for the text is what makes the pages follow it, as a screen reader's first question does.
+    ASSERT_TRUE(waitUntil([&] { return pages()->textInterface()->text(0, -1) == pageText(0); }));
+    const QAccessible::Id firstPage = QAccessible::uniqueId(pages());
+
+    QTest::keyClick(reader, Qt::Key_PageDown);
+    ASSERT_TRUE(waitUntil([&] { return QAccessible::uniqueId(pages()) != firstPage; }));
+    const int page = reader->centrePage();
+    ASSERT_GT(page, 0);
+    EXPECT_EQ(QAccessible::accessibleInterface(firstPage), nullptr) << "the first page's object is gone";
+    EXPECT_EQ(pages()->role(), QAccessible::Document);
+    EXPECT_TRUE(pages()->state().focused);
+    EXPECT_EQ(pages()->text(QAccessible::Name), QStringLiteral("Halaman %1 dari 3").arg(page + 1));
+    EXPECT_EQ(pages()->textInterface()->text(0, -1), pageText(page)) << "made once the new page's text is in";
+
+    // Read aloud going on to the next page turns it on the same object: no announcement over its voice.
+    const QAccessible::Id turnedPage = QAccessible::uniqueId(pages());
+    reader->setReadAloudHighlight(2, {QRectF(onLine(0, 60), QSizeF(100, 10))});
+    reader->goToPage(2);
+    ASSERT_TRUE(waitUntil([&] { return pages()->textInterface()->text(0, -1) == pageText(2); }));
+    EXPECT_EQ(QAccessible::uniqueId(pages()), turnedPage);
+    reader->setReadAloudHighlight(-1, {});
+
+    // With the focus in the find bar (or the outline), the page turns on the same object.
+    viewer->showSearchBar();
+    ASSERT_TRUE(waitUntil([&] { return viewer->searchField()->hasFocus(); }));
+    reader->goToPage(0);
+    ASSERT_TRUE(waitUntil([&] { return pages()->textInterface()->text(0, -1) == pageText(0); }));
+    EXPECT_EQ(QAccessible::uniqueId(pages()), turnedPage);
+    EXPECT_EQ(pages()->text(QAccessible::Name), QStringLiteral("Halaman 1 dari 3"));
 }
 
 TEST_F(ViewerAccessibilityTest, FindResultsAreTheFieldsDescriptionAndItsButtonsAreNamed)

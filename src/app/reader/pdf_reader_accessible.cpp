@@ -95,6 +95,7 @@ void PdfReaderPageText::setText(int page, const PageText& text)
 {
     m_reading = -1;
     const QString old = m_text;
+    const bool turned = m_page >= 0 && m_page != page;
     m_page = page;
     m_text = text.plainText();
     m_boxes.clear();
@@ -122,6 +123,21 @@ void PdfReaderPageText::setText(int page, const PageText& text)
     QAccessible::updateAccessibility(&event);
     Q_EMIT textChanged();
     selectionChanged();
+    // A page that read aloud turned to is not announced over the voice reading it.
+    if (turned && m_view->hasFocus() && m_view->readAloudPage() != page &&
+        (m_wanted || QAccessible::isActive()))
+        presentAsNewPage();
+}
+
+void PdfReaderPageText::presentAsNewPage()
+{
+    // Screen readers say a page that turned under the focus only as a new object taking it: Qt 6.4's name event
+    // carries no name, and a caret back at 0 is the offset they last saw. So the pages get a new accessible
+    // object (and bus path) whose focus event makes them say its name and its first line.
+    if (QAccessibleInterface* current = QAccessible::queryAccessibleInterface(m_view))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
+    QAccessibleEvent focus(m_view, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
 }
 
 void PdfReaderPageText::clear()

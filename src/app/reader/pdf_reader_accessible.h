@@ -22,7 +22,8 @@ class PdfReaderView;
 // The text of the page a reader view shows, for screen readers: the words of the page under the view's centre in
 // reading order, as PageText::plainText() joins them, with each character's box. It is read by an engine task on
 // the view's worker whenever that page changes, and only while an assistive technology listens (or once one asks
-// for it), so that a reader without one pays nothing. Owned by the view.
+// for it), so that a reader without one pays nothing. A page that arrives while the view has the focus comes with a
+// new accessible object for the view, which takes the focus. Owned by the view.
 class LOREVANE_APP_EXPORT PdfReaderPageText : public QObject {
     Q_OBJECT
 public:
@@ -51,6 +52,8 @@ private:
     void setText(int page, const PageText& text);
     void clear();
     void selectionChanged();
+    // The pages as a new document with the focus: how a screen reader hears that the page turned.
+    void presentAsNewPage();
 
     PdfReaderView* m_view;
     int m_page = -1;
