@@ -41,12 +41,46 @@ KEY_PRESSED = re.compile(r"^vvvvv PROCESS ATSPI_KEY_PRESSED_EVENT: '([^']*)'")
 PAGE = "Halaman {} dari {}"
 
 
+# Orca's own Python, started with this beside it, writes its debug record line by line (it opens it block-buffered):
+# the test then reads what Orca has said as it says it, and presses the next key only after that.
+LINE_BY_LINE = """\
+import builtins
+import os
+
+_record = os.environ.get("LOREVANE_TEST_ORCA_RECORD")
+_open = builtins.open
+
+
+def _line_by_line(file, mode="r", *args, **kwargs):
+    if _record and file == _record and "w" in mode and not args and "buffering" not in kwargs:
+        kwargs["buffering"] = 1
+    return _open(file, mode, *args, **kwargs)
+
+
+builtins.open = _line_by_line
+"""
+
+
 class OrcaRecord:
-    """Orca's debug record. Orca writes it block-buffered: a step is over when the file stops growing, and the
-    rest arrives when Orca exits."""
+    """Orca's debug record, written line by line (LINE_BY_LINE); whatever is left arrives when Orca exits."""
 
     def __init__(self, path):
         self.path = path
+
+    def environment(self, env, work):
+        site = os.path.join(work, "orca-site")
+        os.makedirs(site, exist_ok=True)
+        with open(os.path.join(site, "sitecustomize.py"), "w") as f:
+            f.write(LINE_BY_LINE)
+        return dict(env, PYTHONPATH=site, LOREVANE_TEST_ORCA_RECORD=self.path)
+
+    def wait_for_speech(self, key, wanted, timeout=30):
+        """Waits until Orca has said `wanted` after the last press of `key` (its record's name for it): the step
+        is done. A step that never says it is reported by check_speech from the whole record."""
+        def said():
+            steps = [step for step in speech_by_key(self.lines()) if step[0] == key]
+            return steps and said_any(steps[-1][1], wanted)
+        return wait_for(said, timeout)
 
     def size(self):
         try:
@@ -113,9 +147,17 @@ def first_line(document):
     return viewer_test.text_of(document).strip().split("\n")[0].strip()
 
 
+def book_heard(loan):
+    return f"{loan['title']}, {loan['author']}, Batas kembali: {loan['returning_date_formatted']}"
+
+
+def page_heard(page, pages, line):
+    """A page as Orca says it: its name, its role, then its first line."""
+    return f"{PAGE.format(page, pages)} read only document frame {line}"
+
+
 def check_speech(steps, loans, pages_seen, first_lines):
-    books = [f"{loan['title']}, {loan['author']}, Batas kembali: {loan['returning_date_formatted']}"
-             for loan in loans]
+    books = [book_heard(loan) for loan in loans]
     keys = [key for key, _ in steps]
     if keys != ["start", "Right", "Return", "Page_Down", "Escape"]:
         fail(f"Orca's record shows the keys {keys[1:]}, not Right, Return, Page_Down, Escape")
@@ -132,7 +174,7 @@ def check_speech(steps, loans, pages_seen, first_lines):
     if first_lines[0] == first_lines[1]:
         fail(f"the second page's text begins as the first's: {first_lines[0]!r}")
     for key, page, line in (("Return", 1, first_lines[0]), ("Page_Down", 2, first_lines[1])):
-        wanted = f"{PAGE.format(page, pages_seen)} read only document frame {line}"
+        wanted = page_heard(page, pages_seen, line)
         if not line or not said_any(spoken[key], wanted):
             fail(f"after {key} Orca said {spoken[key]}, not {wanted!r}")
     if not said_any(spoken["Escape"], books[1]):
@@ -148,6 +190,7 @@ def run(args, processes, work):
     a11y.clear_keyring()
     a11y.start_accessibility_bus(processes)
     loans = a11y.download_books(processes, args, home, work)
+    books = [book_heard(loan) for loan in loans]
     start_window_manager(processes, work)
 
     env = a11y.client_environment(home, "http://127.0.0.1:9", "probe.invalid")
@@ -155,7 +198,8 @@ def run(args, processes, work):
     viewer_test.quiet_speech(home)
     record = OrcaRecord(os.path.join(work, "orca-debug.out"))
     orca_log = open(os.path.join(work, "orca-process.log"), "w")
-    orca = processes.start(["orca", "--debug-file", record.path], env=env, stdout=orca_log, stderr=orca_log)
+    orca = processes.start(["orca", "--debug-file", record.path], env=record.environment(env, work),
+                           stdout=orca_log, stderr=orca_log)
     pages = 0
     first_lines = ["", ""]
     try:
@@ -168,6 +212,7 @@ def run(args, processes, work):
             shelf.wait_for_app(client)
             require(wait_for(lambda: shelf.find("list", a11y.SHELF_NAME, showing=True), 60, pump=shelf.pump),
                     "no bookshelf is shown; the tree:\n" + shelf.dump())
+            record.wait_for_speech("start", books[0])
             record.settle()
             for key in ("Right", "Return", "Next", "Escape"):
                 subprocess.run(["xdotool", "key", key], check=True)
@@ -188,6 +233,10 @@ def run(args, processes, work):
                 elif key == "Escape":
                     require(wait_for(lambda: shelf.find("list", a11y.SHELF_NAME, showing=True), 30,
                                      pump=shelf.pump), "Escape did not go back to the shelf")
+                record.wait_for_speech(*{"Right": ("Right", books[1]),
+                                         "Return": ("Return", page_heard(1, pages, first_lines[0])),
+                                         "Next": ("Page_Down", page_heard(2, pages, first_lines[1])),
+                                         "Escape": ("Escape", books[1])}[key])
                 shelf.pump(0.5)
                 record.settle()
         finally:
