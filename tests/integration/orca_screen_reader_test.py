@@ -13,8 +13,8 @@ at the keys it saw pressed:
 
     at start     the first book on the shelf
     Right        the second book
-    Return       "Halaman 1 dari N" and the first words of the page
-    Page Down    "Halaman 2 dari N" and the new page's first line (as the client's text has it)
+    Return       "Halaman 1 dari N", the pages' role and the page's first line (as the client's text has it)
+    Page Down    "Halaman 2 dari N", the role and the new page's first line
     Escape       the shelf again, on the book just read
 
     orca_screen_reader_test.py --host <lorevane-test-host> --sim <lorevane-library-sim>
