@@ -192,7 +192,10 @@ def download_books(processes, args, home, work):
                         continue
             return files and all(code in listed for code in BOOKS)
 
-        require(wait_for(stored, 120), "the client did not download the three books (see download.log: "
+        # A client that ends before the books are stored fails the test at once, with how it ended.
+        wait_for(lambda: stored() or client.poll() is not None, 120)
+        ended = "" if client.poll() is None else f"; the client ended with status {client.returncode}"
+        require(stored(), f"the client did not download the three books{ended} (see download.log: "
                 + open(os.path.join(work, "download.log"), errors="replace").read()[-3000:] + ")")
         Processes.stop(client)
     # The library goes down: the next start finds no network and shows the bookshelf.
