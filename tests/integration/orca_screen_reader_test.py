@@ -24,7 +24,6 @@ Needs orca, openbox, speech-dispatcher with espeak-ng, and what the bookshelf's 
 
 import os
 import re
-import shutil
 import subprocess
 import sys
 import time
@@ -182,14 +181,7 @@ def check_speech(steps, loans, pages_seen, first_lines):
 
 
 def run(args, processes, work):
-    for tool in ("xdotool", "secret-tool", "orca", "openbox", "speech-dispatcher"):
-        require(shutil.which(tool), f"{tool} is not installed (scripts/deps.sh installs it)")
-    require(os.environ.get("DISPLAY") and os.environ.get("DBUS_SESSION_BUS_ADDRESS"),
-            "needs DISPLAY and DBUS_SESSION_BUS_ADDRESS (run it through scripts/test.sh)")
-    home = os.path.join(work, "home")
-    a11y.clear_keyring()
-    a11y.start_accessibility_bus(processes)
-    loans = a11y.download_books(processes, args, home, work)
+    home, loans = a11y.start_with_books(args, processes, work, ("orca", "openbox", "speech-dispatcher"))
     books = [book_heard(loan) for loan in loans]
     start_window_manager(processes, work)
 

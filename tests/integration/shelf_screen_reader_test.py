@@ -337,15 +337,21 @@ def check_focus(shelf, shelf_list, focus, expected, after):
         fail(f"after {after} the books in the focused state are {focused}, not [{name!r}]")
 
 
-def run(args, processes, work):
-    for tool in ("xdotool", "secret-tool"):
+def start_with_books(args, processes, work, tools=()):
+    """Checks the tools and the test's display and bus, starts the accessibility bus and has the client download
+    the sample reader's books into a home of the test's own; gives that home and the loans."""
+    for tool in ("xdotool", "secret-tool", *tools):
         require(shutil.which(tool), f"{tool} is not installed (scripts/deps.sh installs it)")
     require(os.environ.get("DISPLAY") and os.environ.get("DBUS_SESSION_BUS_ADDRESS"),
             "needs DISPLAY and DBUS_SESSION_BUS_ADDRESS (run it through scripts/test.sh)")
     home = os.path.join(work, "home")
     clear_keyring()
     start_accessibility_bus(processes)
-    loans = download_books(processes, args, home, work)
+    return home, download_books(processes, args, home, work)
+
+
+def run(args, processes, work):
+    home, loans = start_with_books(args, processes, work)
     expected = [(f"{loan['title']}, {loan['author']}, Batas kembali: {loan['returning_date_formatted']}",
                  f"{index + 1} dari {len(loans)}") for index, loan in enumerate(loans)]
 

@@ -21,7 +21,6 @@ ALSA's null device), which the test ends at its end.
 
 import os
 import re
-import shutil
 import signal
 import subprocess
 import sys
@@ -147,14 +146,7 @@ def check_tab_order(viewer):
 
 
 def run(args, processes, work):
-    for tool in ("xdotool", "secret-tool"):
-        require(shutil.which(tool), f"{tool} is not installed (scripts/deps.sh installs it)")
-    require(os.environ.get("DISPLAY") and os.environ.get("DBUS_SESSION_BUS_ADDRESS"),
-            "needs DISPLAY and DBUS_SESSION_BUS_ADDRESS (run it through scripts/test.sh)")
-    home = os.path.join(work, "home")
-    a11y.clear_keyring()
-    a11y.start_accessibility_bus(processes)
-    loans = a11y.download_books(processes, args, home, work)
+    home, loans = a11y.start_with_books(args, processes, work)
     book = loans[0]
 
     env = a11y.client_environment(home, "http://127.0.0.1:9", "probe.invalid")
