@@ -120,7 +120,7 @@ QCoro::Task<ReaderSession::SignIn> ReaderSession::signIn(QString token, SwitchQu
     }
 
     QCoro::Task<readerwipe::SignInResult> storing =
-        readerwipe::signIn(std::move(s), std::move(token), decode);
+        readerwipe::signIn(std::move(s), std::move(token), decode, owner);
     switch (co_await std::move(storing)) {
     case readerwipe::SignInResult::SameReader:
         co_return SignIn::SameReader;

@@ -115,12 +115,10 @@ QCoro::Task<std::optional<QString>> booksOwner(Services s, UserCodeDecoder decod
     co_return userCode(decode, stored.value_or(QString()));
 }
 
-QCoro::Task<SignInResult> signIn(Services s, QString token, UserCodeDecoder decode)
+QCoro::Task<SignInResult> signIn(Services s, QString token, UserCodeDecoder decode,
+                                 std::optional<QString> owner)
 {
     const std::optional<QString> incoming = userCode(decode, token);
-    const std::optional<QString> owner = co_await booksOwner(s, decode);
-    if (!s.alive)
-        throw Exception(pinned::error::kApplicationClosing);
 
     SignInResult result = SignInResult::Adopted;
     if (owner && incoming && *owner == *incoming) {

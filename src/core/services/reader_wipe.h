@@ -72,7 +72,9 @@ QCoro::Task<std::optional<QString>> booksOwner(Services services, UserCodeDecode
 // recorded), that reader's books, keys, positions and web data are wiped first; the same reader keeps everything.
 // Throws when the token cannot be stored, or when the previous reader's data could not all be wiped (the token is
 // then not stored, and the mark stays for the next start).
-QCoro::Task<SignInResult> signIn(Services services, QString token, UserCodeDecoder decode);
+// owner: the reader whose books the store holds (booksOwner), read by the caller in the same turn.
+QCoro::Task<SignInResult> signIn(Services services, QString token, UserCodeDecoder decode,
+                                 std::optional<QString> owner);
 
 } // namespace readerwipe
 } // namespace lorevane
