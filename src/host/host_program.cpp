@@ -13,6 +13,7 @@
 #include "host/main_window.h"
 #include "host/pinned_strings.h"
 #include "host/process_hardening.h"
+#include "host/setup_check.h"
 #include "host/single_instance.h"
 #include "host/termination_signals.h"
 
@@ -75,6 +76,14 @@ int runHostProgram(int argc, char* argv[], Config config, std::optional<SharedCo
     // Then every line the process logs, Qt's and the web engine's included, passes the masking.
     logging::installMaskingHandler();
 
+    if (arguments.contains(QLatin1String("--") + pinned::host::cli::kCheckSetupOption)) {
+        // Also over ssh, with no display: a check shows no window.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication gui(argc, argv);
+        QCoreApplication::setApplicationName(pinned::host::kApplicationName);
+        return runSetupCheck(sharedComputer.value_or(SharedComputerPolicy::fromSystem()));
+    }
+
     QApplication app(argc, argv);
     if (!hardened)
         qCWarning(lcHost).noquote() << pinned::host::log::kCoreDumpsOn;
@@ -92,6 +101,8 @@ int runHostProgram(int argc, char* argv[], Config config, std::optional<SharedCo
     const QCommandLineOption serviceOption(pinned::host::cli::kServiceOption,
                                            pinned::host::cli::kServiceOptionHelp);
     parser.addOption(serviceOption);
+    parser.addOption(
+        QCommandLineOption(pinned::host::cli::kCheckSetupOption, pinned::host::cli::kCheckSetupHelp));
     parser.addPositionalArgument(pinned::host::cli::kLinkArgument, pinned::host::cli::kLinkArgumentHelp,
                                  pinned::host::cli::kLinkArgumentSyntax);
     parser.process(app);

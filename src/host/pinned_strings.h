@@ -48,6 +48,9 @@ inline constexpr QLatin1String kDescription{"Lorevane: the school library's read
 inline constexpr QLatin1String kServiceOption{"gapplication-service"};
 inline constexpr QLatin1String kServiceOptionHelp{
     "Started by the session bus: wait for the desktop to open a link or the window"};
+inline constexpr QLatin1String kCheckSetupOption{"check-setup"};
+inline constexpr QLatin1String kCheckSetupHelp{"Print what this computer gives the client (shared-computer "
+                                               "mode, credential store, read aloud) and exit"};
 inline constexpr QLatin1String kLinkArgument{"link"};
 inline constexpr QLatin1String kLinkArgumentHelp{"A lorevane://baca?content=... link to open"};
 inline constexpr QLatin1String kLinkArgumentSyntax{"[link]"};
