@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   at-spi2-core python3-pyatspi xdotool libxcb1-dev orca openbox
-  fonts-dejavu-core desktop-file-utils appstream dpkg-dev curl openssl libnss3-tools
+  fonts-dejavu-core desktop-file-utils appstream dpkg-dev curl openssl libnss3-tools xdg-utils
   reuse
 )
 

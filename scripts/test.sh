@@ -22,6 +22,11 @@ fi
 
 "$root/scripts/deps.sh"
 
+# One compiler cache for every build of this run, the package built by the deployment test included (it runs
+# under the temporary HOME below), shared with other checkouts of the project: paths are taken relative to the
+# checkout.
+export CCACHE_DIR="${CCACHE_DIR:-$(ccache --get-config cache_dir)}" CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+
 # Unformatted code, or a file without its copyright and licence, fails the run after every test has still had its
 # turn.
 format_status=0
