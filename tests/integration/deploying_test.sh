@@ -21,8 +21,16 @@ dpkg-query -W -f='${Status}' lorevane 2>/dev/null | grep -q "install ok installe
 
 work=$(mktemp -d /tmp/lorevane-deploying.XXXXXX)
 installed=
+# The installed program's processes only: other tests may be running a build tree's.
+installed_clients() {
+  local pid
+  for pid in $(pgrep -u "$(id -u)" -x lorevane || true); do
+    [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = /usr/bin/lorevane ] && echo "$pid"
+  done
+  return 0
+}
 cleanup() {
-  pkill -TERM -u "$(id -u)" -x lorevane 2>/dev/null || true
+  for pid in $(installed_clients); do kill -TERM "$pid" 2>/dev/null || true; done
   if [ -n "$installed" ]; then
     DEBIAN_FRONTEND=noninteractive apt-get remove -y -q lorevane >/dev/null 2>&1 || true
   fi
@@ -101,12 +109,11 @@ grep -qx 'Credential store: available' "$work/check.out" || fail "credential sto
 start open-link
 pid=
 for _ in $(seq 100); do
-  pid=$(pgrep -u "$(id -u)" -x lorevane | head -n 1 || true)
+  pid=$(installed_clients | head -n 1)
   [ -n "$pid" ] && xdotool search --pid "$pid" --onlyvisible --name '^Lorevane$' >/dev/null 2>&1 && break
   sleep 0.3
 done
-[ -n "$pid" ] || fail "no lorevane process after the link"
-[ "$(readlink "/proc/$pid/exe")" = /usr/bin/lorevane ] || fail "the link started $(readlink "/proc/$pid/exe")"
+[ -n "$pid" ] || fail "the link started no /usr/bin/lorevane"
 xdotool search --pid "$pid" --onlyvisible --name '^Lorevane$' >/dev/null || fail "no Lorevane window"
 kill -TERM "$pid"
 for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
