@@ -40,8 +40,9 @@ QString sharedComputerLine(const SharedComputerPolicy& policy)
         return QStringLiteral("Shared computer: off (readers stay signed in across restarts)");
     if (policy.idleMinutes == 0)
         return QStringLiteral("Shared computer: on; every reader is forgotten when their session ends");
-    return QStringLiteral("Shared computer: on; every reader is forgotten when their session ends, and after %1 "
-                          "minute(s) without input")
+    return QStringLiteral(
+               "Shared computer: on; every reader is forgotten when their session ends, and after %1 "
+               "minute(s) without input")
         .arg(policy.idleMinutes);
 }
 
@@ -112,10 +113,11 @@ int runSetupCheck(const SharedComputerPolicy& sharedComputer)
 {
     printLine(sharedComputerLine(sharedComputer));
     const QString storeFault = credentialStoreFault();
-    printLine(storeFault.isEmpty()
-                  ? QStringLiteral("Credential store: available")
-                  : QStringLiteral("Credential store: not available (%1); readers cannot sign in or keep books")
-                        .arg(storeFault));
+    printLine(
+        storeFault.isEmpty()
+            ? QStringLiteral("Credential store: available")
+            : QStringLiteral("Credential store: not available (%1); readers cannot sign in or keep books")
+                  .arg(storeFault));
     printLine(readAloudLine());
     return storeFault.isEmpty() ? 0 : 1;
 }

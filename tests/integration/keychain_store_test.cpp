@@ -16,7 +16,6 @@ INSTANTIATE_TEST_SUITE_P(Keychain, SecureStoreContract, ::testing::Values(Secure
                              return std::make_unique<KeychainSecureStore>(QStringLiteral("lorevane-tests"));
                          })));
 
-
 // IT staff clear a removed client's entries from a reader's keyring with one secret-tool command
 // (docs/DEPLOYING.md); it must match what the client really stores, and only that.
 TEST(KeychainItems, TheClearingCommandRemovesEveryEntryOfTheClientAndNothingElse)
@@ -30,9 +29,9 @@ TEST(KeychainItems, TheClearingCommandRemovesEveryEntryOfTheClientAndNothingElse
     await(other.write(QStringLiteral("token"), QStringLiteral("kept")));
 
     QProcess clear;
-    clear.start(QStringLiteral("secret-tool"), {QStringLiteral("clear"), QStringLiteral("xdg:schema"),
-                                                 QStringLiteral("org.qt.keychain"), QStringLiteral("server"),
-                                                 QStringLiteral("lorevane")});
+    clear.start(QStringLiteral("secret-tool"),
+                {QStringLiteral("clear"), QStringLiteral("xdg:schema"), QStringLiteral("org.qt.keychain"),
+                 QStringLiteral("server"), QStringLiteral("lorevane")});
     ASSERT_TRUE(clear.waitForFinished(30000)) << "secret-tool did not end";
     EXPECT_EQ(clear.exitCode(), 0) << clear.readAllStandardError().toStdString();
 
