@@ -4,12 +4,12 @@
 // The reader view on its own: a long or mixed book laid out progressively around what the reader looks at, and
 // the order, dropping and freshness of page renders.
 #include "app/pinned_strings.h"
-#include "app/reader/engine/poppler_engine.h"
-#include "app/reader/pdf_outline.h"
 #include "app/reader/pdf_outline_panel.h"
 #include "app/reader/pdf_reader_view.h"
-#include "app/reader/reader_jobs.h"
 #include "app/ui/notice.h"
+#include "reader_engine/pdf_outline.h"
+#include "reader_engine/poppler_engine.h"
+#include "reader_engine/reader_jobs.h"
 
 #include "support/pdf_samples.h"
 #include "support/scripted_reader_document.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/reader/pdf_outline.h"
+#include "reader_engine/pdf_outline.h"
 
 #include <QAbstractItemModel>
 #include <QWidget>

@@ -5,7 +5,7 @@
 
 #include "app/app_export.h"
 #include "app/reader/read_aloud_text.h"
-#include "app/reader/reader_engine.h"
+#include "reader_engine/reader_engine.h"
 
 #include <QObject>
 #include <QPointer>

@@ -7,8 +7,8 @@
 #include "app/reader/pdf_page_layout.h"
 #include "app/reader/pdf_search.h"
 #include "app/reader/pdf_text_selector.h"
-#include "app/reader/reader_engine.h"
-#include "app/reader/reader_jobs.h"
+#include "reader_engine/reader_engine.h"
+#include "reader_engine/reader_jobs.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>
