@@ -30,6 +30,7 @@
 // --engine-ready (with --app-start) asks for the book only once the warm-up has ended, as it has when the
 // program's own start (its web engine, the home page) takes longer than the warm-up; "engine ready ms" (from
 // main) says when that was.
+#include "app/reader/open_book.h"
 #include "app/reader/pdf_reader_view.h"
 #include "app/reader/pdf_search.h"
 #include "core/allocator_tuning.h"
@@ -205,7 +206,8 @@ QCoro::Task<int> runAll(Options options, const QElapsedTimer* sinceMain)
             report(QStringLiteral("PDF MiB"), double(pdf->size()) / (1024.0 * 1024.0));
 
         // Inside the program's window, as the viewer is, where it has one; else a window of its own.
-        PdfReaderView view(engine, window.get());
+        OpenBook reading(engine);
+        PdfReaderView view(&reading, window.get());
         view.resize(1280, 800);
         const int startPage = options.startPage - 1;
         bool shown = false;
@@ -233,7 +235,7 @@ QCoro::Task<int> runAll(Options options, const QElapsedTimer* sinceMain)
         report(QStringLiteral("run %1 max UI stall ms").arg(run), openStallMs);
         report(QStringLiteral("run %1 max UI work ms").arg(run), openWorkMs);
         if (!options.search.isEmpty()) {
-            PdfSearch search(&view);
+            PdfSearch& search = *reading.search();
             QElapsedTimer searchTimer;
             meter.start();
             searchTimer.start();
