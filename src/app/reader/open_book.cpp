@@ -55,6 +55,8 @@ void OpenBook::documentStatusChanged(const ReaderJobs::Opened& loaded)
     m_selection = {};
     m_spokenPage = -1;
     m_spokenLines.clear();
+    // No place yet: the first the view gives for this document counts as a move, whatever it is.
+    m_position = {-1, 0, 0};
     const bool hadOutline = !m_outline.isEmpty();
     m_outline = {};
     Q_EMIT documentLoaded(loaded);
@@ -130,6 +132,14 @@ void OpenBook::setSpokenSentence(int page, const QList<QRectF>& boxes)
     m_spokenPage = boxes.isEmpty() ? -1 : page;
     m_spokenLines = m_spokenPage < 0 ? QList<QRectF>() : PdfTextSelector::joinIntoLines(outlines);
     Q_EMIT spokenSentenceChanged();
+}
+
+void OpenBook::setPosition(const ReadingPosition& position)
+{
+    if (position == m_position)
+        return;
+    m_position = position;
+    Q_EMIT positionChanged();
 }
 
 void OpenBook::setNightMode(bool on)

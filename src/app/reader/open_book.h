@@ -5,6 +5,7 @@
 
 #include "app/app_export.h"
 #include "app/reader/pdf_text_selector.h"
+#include "core/models/reading_position.h"
 #include "reader_engine/pdf_outline.h"
 #include "reader_engine/reader_engine.h"
 #include "reader_engine/reader_jobs.h"
@@ -24,8 +25,8 @@ namespace lorevane {
 class PdfSearch;
 
 // A book open in the reader, apart from any widget: the document and the engine work for it, the page being read,
-// the links and outline read from it, the search in it, the reader's selection, the sentence read aloud and the
-// way it is shown (night reading). The reader view paints it and turns input into changes of it; the find bar,
+// the links and outline read from it, the search in it, the reader's selection, the sentence read aloud, where the
+// reader is and the way it is shown (night reading). The reader view paints it and turns input into changes of it; the find bar,
 // the outline panel, the page selector, read aloud and the text screen readers are given observe it.
 //
 // Its engine work runs in its ReaderJobs, one worker job at a time. The view picks the pages the queue measures and
@@ -82,6 +83,11 @@ public:
     const QList<QRectF>& spokenLines() const { return m_spokenLines; }
     void setSpokenSentence(int page, const QList<QRectF>& boxes);
 
+    // Where the reader is in the document: the page at the view's top, how far down it, and the zoom. The view
+    // keeps it current while the document has pages; the viewer saves it for the next opening.
+    const ReadingPosition& position() const { return m_position; }
+    void setPosition(const ReadingPosition& position);
+
     // Pages shown with inverted colours (images included), for reading in the dark.
     bool isNightMode() const { return m_nightMode; }
     void setNightMode(bool on);
@@ -98,6 +104,8 @@ Q_SIGNALS:
     void outlineChanged();
     void selectionChanged();
     void spokenSentenceChanged();
+    // The reader moved or zoomed, or another document was laid out.
+    void positionChanged();
     void nightModeChanged(bool on);
 
 private:
@@ -118,6 +126,7 @@ private:
     PdfTextSelection m_selection;
     int m_spokenPage = -1;
     QList<QRectF> m_spokenLines;
+    ReadingPosition m_position;
     bool m_nightMode = false;
 };
 

@@ -182,6 +182,7 @@ void PdfReaderView::documentStatusChanged(const ReaderJobs::Opened& loaded)
     m_startOffset = 0;
     m_startZoom = 1;
     updateCentrePage();
+    updatePosition();
     // The start page the load drew, in place before the visible pages are asked for.
     const bool drawn =
         !loaded.image.isNull() && loaded.drawnPage == start && loaded.drawnSize == wantedImageSize(start);
@@ -353,6 +354,12 @@ void PdfReaderView::updateLinkCursor(QPointF viewportPosition)
 
 void PdfReaderView::updateCentrePage() { m_book->setCentrePage(centrePage()); }
 
+void PdfReaderView::updatePosition()
+{
+    if (m_layout.pageCount() > 0)
+        m_book->setPosition({currentPage(), currentPageOffset(), m_zoom});
+}
+
 bool PdfReaderView::isPageRendered(int page) const
 {
     const auto it = m_pages.constFind(page);
@@ -378,6 +385,7 @@ void PdfReaderView::setZoom(qreal zoom, std::optional<QPointF> anchor)
     viewport()->update();
     Q_EMIT zoomChanged(m_zoom);
     updateCentrePage();
+    updatePosition();
 }
 
 void PdfReaderView::zoomIn() { setZoom(m_zoom * kZoomStep); }
@@ -523,6 +531,7 @@ void PdfReaderView::applyPageSizes(const QList<std::pair<int, QSizeF>>& sizes)
     viewport()->update();
     Q_EMIT layoutChanged();
     updateCentrePage();
+    updatePosition();
 }
 
 void PdfReaderView::paintEvent(QPaintEvent*)
@@ -589,6 +598,7 @@ void PdfReaderView::resizeEvent(QResizeEvent* event)
         m_layout.pageCount() ? std::optional(pagePointAt(QPointF(0, 0))) : std::nullopt;
     relayout(top);
     requestVisiblePages();
+    updatePosition();
 }
 
 void PdfReaderView::scrollContentsBy(int dx, int dy)
@@ -596,6 +606,7 @@ void PdfReaderView::scrollContentsBy(int dx, int dy)
     viewport()->scroll(dx, dy);
     requestVisiblePages();
     updateCentrePage();
+    updatePosition();
 }
 
 void PdfReaderView::scrollBy(QPointF delta)

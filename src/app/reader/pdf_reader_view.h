@@ -177,6 +177,8 @@ private:
     void autoScrollTick();
 
     void updateCentrePage();
+    // Tells the book where the reader is (page at the top, offset, zoom).
+    void updatePosition();
     // What the book has drawn over this page, in painting order: find's matches, the sentence read aloud, the
     // selection.
     QList<PageDecoration> decorationsOf(int page) const;

@@ -32,7 +32,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -213,9 +212,7 @@ void PdfViewerScreen::connectReadingPosition()
     m_saveTimer->setInterval(1000);
     connect(m_saveTimer, &QTimer::timeout, this, &PdfViewerScreen::saveReadingPosition);
     // Saved a moment after the reader stops moving, and when the page closes.
-    connect(m_reader->verticalScrollBar(), &QScrollBar::valueChanged, m_saveTimer,
-            qOverload<>(&QTimer::start));
-    connect(m_reader, &PdfReaderView::zoomChanged, m_saveTimer, qOverload<>(&QTimer::start));
+    connect(m_openBook, &OpenBook::positionChanged, m_saveTimer, qOverload<>(&QTimer::start));
 }
 
 PdfViewerScreen::~PdfViewerScreen()
@@ -361,11 +358,10 @@ void PdfViewerScreen::searchNext(bool backwards)
 void PdfViewerScreen::saveReadingPosition()
 {
     m_saveTimer->stop();
-    if (!m_context.preferences || !m_reader || !m_reader->document() ||
-        m_reader->pageLayout().pageCount() == 0)
+    if (!m_context.preferences || !m_openBook->document() || m_openBook->pageCount() == 0)
         return;
-    const ReadingPosition here{m_reader->currentPage(), m_reader->currentPageOffset(), m_reader->zoom()};
-    startDetached(m_context.preferences->setString(readingPositionKey(m_book.contentCode), here.toText()));
+    startDetached(m_context.preferences->setString(readingPositionKey(m_book.contentCode),
+                                                   m_openBook->position().toText()));
 }
 
 void PdfViewerScreen::dispose()
