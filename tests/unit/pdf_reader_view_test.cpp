@@ -471,7 +471,8 @@ TEST(PdfReaderView, TextsFromTheBookAreShownAsWrittenNeverAsMarkup)
 } // namespace
 
 // Where the reader left a book: the view opens with that place at its top and that zoom, says which page is
-// under its centre as it moves, goes to a page on request, and inverts the pages for night reading.
+// under its centre and where the reader is as it moves, goes to a page on request, and inverts the pages for night
+// reading.
 TEST(PdfReaderView, OpensWhereTheReaderLeftItFollowsTheCentrePageAndReadsAtNight)
 {
     LoadedPdf book(test::makeSamplePdf(30, 5));
@@ -515,6 +516,12 @@ TEST(PdfReaderView, OpensWhereTheReaderLeftItFollowsTheCentrePageAndReadsAtNight
     EXPECT_EQ(colourAt(), QColor(Qt::black));
     view.setNightMode(false);
     EXPECT_EQ(colourAt(), QColor(Qt::white));
+
+    // The book knows where the reader is (what the viewer saves) as the view scrolls, not only as it zooms.
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + 100);
+    const ReadingPosition here{view.currentPage(), view.currentPageOffset(), view.zoom()};
+    EXPECT_GT(here.offset, 0);
+    EXPECT_EQ(reading.position(), here);
 
     // A first opening keeps its defaults: page 1, zoom 1, the top.
     view.setDocument(book.document.get());
