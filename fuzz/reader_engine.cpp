@@ -5,12 +5,12 @@
 // is the book's PDF, stored as the store stores it (the text step, then AES-256-CTR under a fixed key) and read
 // back through BookFileDevice. Opening, then for the first pages their size, a small render, the text and the
 // links, then the outline: none may crash, and none may hand out more than the reader's limits allow.
-#include "app/reader/reader_engine.h"
-#include "app/reader/engine/poppler_engine.h"
+#include "reader_engine/reader_engine.h"
 #include "core/store/book_cipher.h"
 #include "core/store/book_file_device.h"
 #include "core/store/book_keys.h"
 #include "fuzz_support.h"
+#include "reader_engine/poppler_engine.h"
 
 #include <QFile>
 #include <QTemporaryDir>

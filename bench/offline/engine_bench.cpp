@@ -27,11 +27,11 @@
 //               entry ("outline<TAB>depth<TAB>page<TAB>title") and per link ("link<TAB>page<TAB>target page" or
 //               "link<TAB>page<TAB>url"), pages counted from 1, for comparison with other tools.
 // Every run ends with "peak RSS MiB" (the whole process).
-#include "app/reader/engine/poppler_engine.h"
-#include "app/reader/reader_engine.h"
 #include "core/allocator_tuning.h"
 #include "core/errors.h"
 #include "core/store/book_file_device.h"
+#include "reader_engine/poppler_engine.h"
+#include "reader_engine/reader_engine.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -270,18 +270,21 @@ int search(const Options& o, ReaderEngine& engine)
 
 int reopen(const Options& o, ReaderEngine& engine)
 {
+    // With a warm start the books open in the engine that warmed up, on its threads.
+    std::shared_ptr<ReaderEngine> started;
     if (o.warmStart) {
         // As the program starts; waiting for the pool ends its threads, which does not matter here.
-        startReaderEngine();
-        readerEngineThread().waitForDone();
+        started = startReaderEngine();
+        started->threads().waitForDone();
         report("RSS after the warm-up MiB", currentRssMiB());
     }
+    ReaderEngine& opener = started ? *started : engine;
     QElapsedTimer total;
     total.start();
     for (int time = 1; time <= o.times; ++time) {
         // On the engine's threads, as the viewer's jobs run: the memory the warm-up touched is theirs.
         std::packaged_task<void()> opening([&] {
-            Book book = openBook(o, engine);
+            Book book = openBook(o, opener);
             if (renderPage(*book.document, 0).isNull())
                 throw std::runtime_error("page 1 was not drawn");
             const PdfOutline outline = book.document->outline();
@@ -289,7 +292,7 @@ int reopen(const Options& o, ReaderEngine& engine)
                 std::printf("outline entries: %lld\n", qlonglong(outline.entries.size()));
         });
         std::future<void> opened = opening.get_future();
-        readerEngineThread().start([&opening] { opening(); });
+        opener.threads().start([&opening] { opening(); });
         opened.get();
         if (time == 1) {
             report("RSS after opening 1 MiB", currentRssMiB());

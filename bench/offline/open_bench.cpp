@@ -30,7 +30,7 @@
 // --engine-ready (with --app-start) asks for the book only once the warm-up has ended, as it has when the
 // program's own start (its web engine, the home page) takes longer than the warm-up; "engine ready ms" (from
 // main) says when that was.
-#include "app/reader/engine/poppler_engine.h"
+#include "app/reader/open_book.h"
 #include "app/reader/pdf_reader_view.h"
 #include "app/reader/pdf_search.h"
 #include "core/allocator_tuning.h"
@@ -38,6 +38,7 @@
 #include "core/errors.h"
 #include "core/store/book_file_device.h"
 #include "core/store/book_file_reader.h"
+#include "reader_engine/poppler_engine.h"
 #include "ui_stall_meter.h"
 
 #include <QApplication>
@@ -170,7 +171,7 @@ QCoro::Task<int> runAll(Options options, const QElapsedTimer* sinceMain)
         window->repaint();
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         if (options.engineReady) {
-            while (readerEngineThread().activeThreadCount() > 0)
+            while (engine->threads().activeThreadCount() > 0)
                 co_await QCoro::sleepFor(std::chrono::milliseconds(1));
             report(QStringLiteral("engine ready ms"), double(sinceMain->nsecsElapsed()) / 1e6);
         }
@@ -205,7 +206,8 @@ QCoro::Task<int> runAll(Options options, const QElapsedTimer* sinceMain)
             report(QStringLiteral("PDF MiB"), double(pdf->size()) / (1024.0 * 1024.0));
 
         // Inside the program's window, as the viewer is, where it has one; else a window of its own.
-        PdfReaderView view(engine, window.get());
+        OpenBook reading(engine);
+        PdfReaderView view(&reading, window.get());
         view.resize(1280, 800);
         const int startPage = options.startPage - 1;
         bool shown = false;
@@ -233,7 +235,7 @@ QCoro::Task<int> runAll(Options options, const QElapsedTimer* sinceMain)
         report(QStringLiteral("run %1 max UI stall ms").arg(run), openStallMs);
         report(QStringLiteral("run %1 max UI work ms").arg(run), openWorkMs);
         if (!options.search.isEmpty()) {
-            PdfSearch search(&view);
+            PdfSearch& search = *reading.search();
             QElapsedTimer searchTimer;
             meter.start();
             searchTimer.start();

@@ -3,7 +3,6 @@
 
 #include "host/host_program.h"
 
-#include "app/reader/engine/poppler_engine.h"
 #include "core/allocator_tuning.h"
 #include "core/build_config.h"
 #include "core/logging.h"
@@ -16,6 +15,7 @@
 #include "host/setup_check.h"
 #include "host/single_instance.h"
 #include "host/termination_signals.h"
+#include "reader_engine/poppler_engine.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -14,7 +14,7 @@
 #include <QSizeF>
 #include <QStringList>
 
-#include "app/reader/pdf_outline.h"
+#include "reader_engine/pdf_outline.h"
 
 #include <algorithm>
 

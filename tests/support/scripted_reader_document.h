@@ -6,7 +6,7 @@
 // A reader document whose answers a test writes, standing for an engine that reads a damaged or hostile book:
 // what the engine says goes through ReaderDocument's public calls unchanged, so a test sees what they make of it.
 // Its renders can be held until the test lets them go.
-#include "app/reader/reader_engine.h"
+#include "reader_engine/reader_engine.h"
 
 #include <QColor>
 #include <QIODevice>

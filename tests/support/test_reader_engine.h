@@ -4,7 +4,7 @@
 #pragma once
 
 // The engine the reader's tests open books with, as the host hands one to every viewer.
-#include "app/reader/engine/poppler_engine.h"
+#include "reader_engine/poppler_engine.h"
 
 #include <memory>
 

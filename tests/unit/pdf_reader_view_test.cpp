@@ -4,12 +4,13 @@
 // The reader view on its own: a long or mixed book laid out progressively around what the reader looks at, and
 // the order, dropping and freshness of page renders.
 #include "app/pinned_strings.h"
-#include "app/reader/engine/poppler_engine.h"
-#include "app/reader/pdf_outline.h"
+#include "app/reader/open_book.h"
 #include "app/reader/pdf_outline_panel.h"
 #include "app/reader/pdf_reader_view.h"
-#include "app/reader/reader_jobs.h"
 #include "app/ui/notice.h"
+#include "reader_engine/pdf_outline.h"
+#include "reader_engine/poppler_engine.h"
+#include "reader_engine/reader_jobs.h"
 
 #include "support/pdf_samples.h"
 #include "support/scripted_reader_document.h"
@@ -119,7 +120,8 @@ TEST(PdfReaderView, RealSizesArriveWithoutMovingThePageUnderTheCentreAndEndInThe
         ASSERT_EQ(book.document->pageCount(), 40);
         ASSERT_EQ(book.document->pageSize(1), test::mixedPageSize(1)) << "the fixture's sizes are real";
 
-        PdfReaderView view(test::readerEngine());
+        OpenBook reading(test::readerEngine());
+        PdfReaderView view(&reading);
         // Scroll bars that come and go resize the viewport, which keeps its top instead: not what this is about.
         view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -166,7 +168,8 @@ TEST(PdfReaderView, ARenderThatEndsAfterAZoomIsNeverPainted)
 {
     LoadedPdf book(test::makeSamplePdf(3, 5));
     HeldRenderer renderer;
-    PdfReaderView view(test::readerEngine());
+    OpenBook reading(test::readerEngine());
+    PdfReaderView view(&reading);
     view.resize(600, 400);
     view.show();
     view.setPageRenderer(renderer.function());
@@ -194,7 +197,8 @@ TEST(PdfReaderView, AFastScrollThroughALongBookRendersOnlyWhereItEndsVisiblePage
 {
     LoadedPdf book(test::makeSamplePdf(300, 1));
     HeldRenderer renderer;
-    PdfReaderView view(test::readerEngine());
+    OpenBook reading(test::readerEngine());
+    PdfReaderView view(&reading);
     view.resize(600, 400);
     view.setSmoothScrolling(false);
     view.show();
@@ -224,13 +228,14 @@ TEST(PdfReaderView, AFastScrollThroughALongBookRendersOnlyWhereItEndsVisiblePage
     EXPECT_EQ(calls.last().first, first - 1);
 }
 
-// A view showing one scripted document, opened as a book is: through the view's engine, from a device.
+// A view showing one scripted document, opened as a book is: through the book's engine, from a device.
 struct ScriptedBook {
     explicit ScriptedBook(std::unique_ptr<test::ScriptedReaderDocument> scripted, QSize size = {600, 800})
         : document(scripted.get())
         , gate(scripted->gate)
-        , view(std::make_unique<PdfReaderView>(
-              std::make_shared<test::ScriptedReaderEngine>(std::move(scripted))))
+        , reading(
+              std::make_unique<OpenBook>(std::make_shared<test::ScriptedReaderEngine>(std::move(scripted))))
+        , view(std::make_unique<PdfReaderView>(reading.get()))
     {
         view->setSmoothScrolling(false);
         view->resize(size);
@@ -239,6 +244,7 @@ struct ScriptedBook {
     }
     test::ScriptedReaderDocument* document; // until the view lets go of it
     std::shared_ptr<test::RenderGate> gate;
+    std::unique_ptr<OpenBook> reading;
     std::unique_ptr<PdfReaderView> view;
 };
 
@@ -278,8 +284,9 @@ TEST(PdfReaderView, ClosingOrReplacingTheBookNeverWaitsForARenderUnderWayWhichFr
             safety.join();
         });
 
-        auto view = std::make_unique<PdfReaderView>(
-            std::make_shared<test::ScriptedReaderEngine>(std::move(scripted)));
+        auto reading =
+            std::make_unique<OpenBook>(std::make_shared<test::ScriptedReaderEngine>(std::move(scripted)));
+        auto view = std::make_unique<PdfReaderView>(reading.get());
         view->resize(600, 800);
         view->show();
         {
@@ -301,6 +308,7 @@ TEST(PdfReaderView, ClosingOrReplacingTheBookNeverWaitsForARenderUnderWayWhichFr
             EXPECT_TRUE(gate->isHeld());
         } else {
             view.reset();
+            reading.reset();
             EXPECT_TRUE(gate->isHeld()) << "closing did not wait for the render";
         }
         EXPECT_FALSE(freed->document) << "the render under way still holds the document";
@@ -430,9 +438,10 @@ TEST(PdfReaderView, TextsFromTheBookAreShownAsWrittenNeverAsMarkup)
     scripted->pageLinks = {{{100, 100, 200, 40}, -1, {}, url}};
     scripted->bookOutline.entries = {{hostile, 1, 0, -1, 0, {}}, {hostile, -1, -1, -1, 1, {}}};
     scripted->bookOutline.topLevel = {0, 1};
-    PdfReaderView view(std::make_shared<test::ScriptedReaderEngine>(std::move(scripted)));
+    OpenBook reading(std::make_shared<test::ScriptedReaderEngine>(std::move(scripted)));
+    PdfReaderView view(&reading);
     view.resize(600, 800);
-    PdfOutlinePanel outline(&view);
+    PdfOutlinePanel outline(&reading);
     view.show();
     view.openDocument(std::make_shared<QBuffer>());
     ASSERT_TRUE(test::waitUntil([&] { return view.pageLinks(0).has_value() && outline.hasOutline(); }));
@@ -462,12 +471,14 @@ TEST(PdfReaderView, TextsFromTheBookAreShownAsWrittenNeverAsMarkup)
 } // namespace
 
 // Where the reader left a book: the view opens with that place at its top and that zoom, says which page is
-// under its centre as it moves, goes to a page on request, and inverts the pages for night reading.
+// under its centre and where the reader is as it moves, goes to a page on request, and inverts the pages for night
+// reading.
 TEST(PdfReaderView, OpensWhereTheReaderLeftItFollowsTheCentrePageAndReadsAtNight)
 {
     LoadedPdf book(test::makeSamplePdf(30, 5));
     ASSERT_EQ(book.document->pageCount(), 30);
-    PdfReaderView view(test::readerEngine());
+    OpenBook reading(test::readerEngine());
+    PdfReaderView view(&reading);
     view.setSmoothScrolling(false);
     view.resize(640, 480);
     HeldRenderer renderer;
@@ -506,6 +517,12 @@ TEST(PdfReaderView, OpensWhereTheReaderLeftItFollowsTheCentrePageAndReadsAtNight
     view.setNightMode(false);
     EXPECT_EQ(colourAt(), QColor(Qt::white));
 
+    // The book knows where the reader is (what the viewer saves) as the view scrolls, not only as it zooms.
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + 100);
+    const ReadingPosition here{view.currentPage(), view.currentPageOffset(), view.zoom()};
+    EXPECT_GT(here.offset, 0);
+    EXPECT_EQ(reading.position(), here);
+
     // A first opening keeps its defaults: page 1, zoom 1, the top.
     view.setDocument(book.document.get());
     EXPECT_EQ(view.currentPage(), 0);
@@ -533,7 +550,8 @@ TEST(PdfReaderView, AnOpenedBookShowsItsStartPageAtTheLayoutsSizeFromTheFirstSig
         auto buffer = std::make_shared<QBuffer>();
         buffer->setData(c.pdf);
         buffer->open(QIODevice::ReadOnly);
-        PdfReaderView view(test::readerEngine());
+        OpenBook reading(test::readerEngine());
+        PdfReaderView view(&reading);
         view.resize(640, 480);
         view.show();
         int firstSignal = -1;
@@ -556,7 +574,8 @@ TEST(PdfReaderView, AnOpenedBookShowsItsStartPageAtTheLayoutsSizeFromTheFirstSig
     auto buffer = std::make_shared<QBuffer>();
     buffer->setData(test::makeSamplePdf(3, 2));
     buffer->open(QIODevice::ReadOnly);
-    PdfReaderView view(test::readerEngine());
+    OpenBook reading(test::readerEngine());
+    PdfReaderView view(&reading);
     view.resize(640, 480);
     HeldRenderer renderer;
     renderer.open(Qt::green);
@@ -575,7 +594,8 @@ TEST(PdfReaderView, AnOpenedBookShowsItsStartPageAtTheLayoutsSizeFromTheFirstSig
 TEST(PdfReaderView, EngineTasksRunOnTheWorkerAfterTheVisiblePageAndAreDroppedWhenCancelledOrStale)
 {
     LoadedPdf book(test::makeSamplePdf(4, 2));
-    PdfReaderView view(test::readerEngine());
+    OpenBook reading(test::readerEngine());
+    PdfReaderView view(&reading);
     view.resize(640, 480);
     HeldRenderer renderer;
     view.setPageRenderer(renderer.function());
@@ -596,10 +616,10 @@ TEST(PdfReaderView, EngineTasksRunOnTheWorkerAfterTheVisiblePageAndAreDroppedWhe
             };
         };
     };
-    view.queueEngineTask(&owner, task(QStringLiteral("a")));
-    view.queueEngineTask(&other, task(QStringLiteral("dropped")));
-    view.queueEngineTask(&owner, task(QStringLiteral("b")));
-    view.cancelEngineTasks(&other);
+    reading.queueTask(&owner, task(QStringLiteral("a")));
+    reading.queueTask(&other, task(QStringLiteral("dropped")));
+    reading.queueTask(&owner, task(QStringLiteral("b")));
+    reading.cancelTasks(&other);
     renderer.open(Qt::white);
     ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen, (QStringList{QStringLiteral("a 1 4"), QStringLiteral("b 1 4")}));
@@ -608,22 +628,22 @@ TEST(PdfReaderView, EngineTasksRunOnTheWorkerAfterTheVisiblePageAndAreDroppedWhe
     // Cancelled while under way: the work ends, its result is dropped; a later task of the same owner runs.
     QMutex gate;
     gate.lock();
-    view.queueEngineTask(&owner, [&gate](ReaderDocument*) -> std::function<void()> {
+    reading.queueTask(&owner, [&gate](ReaderDocument*) -> std::function<void()> {
         QMutexLocker wait(&gate);
         return [] { ADD_FAILURE() << "a cancelled task's result arrived"; };
     });
     QCoreApplication::processEvents();
-    view.cancelEngineTasks(&owner);
-    view.queueEngineTask(&owner, task(QStringLiteral("c")));
+    reading.cancelTasks(&owner);
+    reading.queueTask(&owner, task(QStringLiteral("c")));
     gate.unlock();
     ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 3; }));
     EXPECT_EQ(seen.last(), QStringLiteral("c 1 4"));
 
     // A new document drops what was queued for the old one.
     LoadedPdf next(test::makeSamplePdf(2, 2));
-    view.queueEngineTask(&owner, task(QStringLiteral("stale")));
+    reading.queueTask(&owner, task(QStringLiteral("stale")));
     view.setDocument(next.document.get());
-    view.queueEngineTask(&owner, task(QStringLiteral("d")));
+    reading.queueTask(&owner, task(QStringLiteral("d")));
     ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 4; }));
     EXPECT_EQ(seen.last(), QStringLiteral("d 1 2"));
 }

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Text selection computed on a real document, without any widget: what a drag between two positions selects.
-#include "app/reader/engine/poppler_engine.h"
 #include "app/reader/pdf_text_selector.h"
+#include "reader_engine/poppler_engine.h"
 
 #include "support/pdf_samples.h"
 

@@ -6,6 +6,7 @@
 // the pages as screen readers get them (a document with the page's text, its name the page, following it as it turns).
 #include "app/reader/pdf_read_aloud_text.h"
 #include "app/reader/pdf_reader_view.h"
+#include "app/reader/pdf_search.h"
 #include "app/reader/pdf_viewer_screen.h"
 #include "app/reader/read_aloud.h"
 #include "app/reader/read_aloud_controls.h"

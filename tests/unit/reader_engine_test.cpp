@@ -3,8 +3,8 @@
 
 // The reader's engine behind its interface, on small real books: what a page, its text, its links and the outline
 // come out as.
-#include "app/reader/engine/poppler_engine.h"
-#include "app/reader/reader_engine.h"
+#include "reader_engine/poppler_engine.h"
+#include "reader_engine/reader_engine.h"
 
 #include "support/pdf_samples.h"
 #include "support/scripted_reader_document.h"
@@ -17,7 +17,6 @@
 
 #include <array>
 #include <cmath>
-#include <future>
 #include <limits>
 
 using namespace lorevane;
@@ -192,10 +191,8 @@ TEST_F(ReaderEngineTest, APageComesOutTheSameOpaqueImageBeforeAndAfterTheWarmUp)
     EXPECT_EQ(opaque, before.width() * before.height());
     EXPECT_GT(ink, 100) << "the page's text is drawn";
 
-    startReaderEngine();
-    std::promise<void> afterWarmUp;
-    readerEngineThread().start([&] { afterWarmUp.set_value(); });
-    afterWarmUp.get_future().wait();
+    const std::shared_ptr<ReaderEngine> started = startReaderEngine();
+    started->threads().waitForDone();
     EXPECT_EQ(draw(), before);
 }
 

@@ -4,7 +4,7 @@
 #include "app/reader/pdf_outline_panel.h"
 
 #include "app/pinned_strings.h"
-#include "app/reader/pdf_reader_view.h"
+#include "app/reader/open_book.h"
 #include "app/ui/plain_text.h"
 
 #include <QFont>
@@ -132,9 +132,9 @@ protected:
 
 } // namespace
 
-PdfOutlinePanel::PdfOutlinePanel(PdfReaderView* reader, QWidget* parent)
+PdfOutlinePanel::PdfOutlinePanel(OpenBook* book, QWidget* parent)
     : QWidget(parent)
-    , m_reader(reader)
+    , m_book(book)
     , m_model(new PdfOutlineModel(this))
     , m_tree(new OutlineTree(this))
 {
@@ -168,33 +168,21 @@ PdfOutlinePanel::PdfOutlinePanel(PdfReaderView* reader, QWidget* parent)
     connect(m_tree, &QTreeView::clicked, this, &PdfOutlinePanel::goToEntry);
     connect(m_tree, &QTreeView::activated, this, &PdfOutlinePanel::goToEntry);
     auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), m_tree, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(back, &QShortcut::activated, m_reader, qOverload<>(&QWidget::setFocus));
-    connect(m_reader, &PdfReaderView::documentChanged, this, &PdfOutlinePanel::readOutline);
-    connect(m_reader, &PdfReaderView::centrePageChanged, this, &PdfOutlinePanel::followReader);
-    readOutline();
+    connect(back, &QShortcut::activated, this, &PdfOutlinePanel::dismissed);
+    connect(m_book, &OpenBook::outlineChanged, this, &PdfOutlinePanel::showOutline);
+    connect(m_book, &OpenBook::centrePageChanged, this, &PdfOutlinePanel::followReader);
+    m_model->setOutline(m_book->outline());
 }
 
-void PdfOutlinePanel::readOutline()
+void PdfOutlinePanel::showOutline()
 {
-    const bool had = hasOutline();
-    m_model->setOutline({});
-    if (had)
-        Q_EMIT outlineChanged(false);
-    if (!m_reader->document())
-        return;
-    m_reader->queueEngineTask(this, [this](ReaderDocument* document) -> std::function<void()> {
-        PdfOutline outline = document->outline();
-        return [this, outline = std::move(outline)]() mutable {
-            // Wide enough for the book's highest page number.
-            const int pages = m_reader->pageLayout().pageCount();
-            m_tree->header()->resizeSection(PdfOutlineModel::PageColumn,
-                                            m_tree->fontMetrics().horizontalAdvance(QString::number(pages)) +
-                                                16);
-            m_model->setOutline(std::move(outline));
-            followReader(m_reader->centrePage());
-            Q_EMIT outlineChanged(hasOutline());
-        };
-    });
+    // Wide enough for the book's highest page number.
+    m_tree->header()->resizeSection(
+        PdfOutlineModel::PageColumn,
+        m_tree->fontMetrics().horizontalAdvance(QString::number(m_book->pageCount())) + 16);
+    m_model->setOutline(m_book->outline());
+    followReader(m_book->centrePage());
+    Q_EMIT outlineChanged(hasOutline());
 }
 
 void PdfOutlinePanel::followReader(int page)
@@ -222,9 +210,7 @@ void PdfOutlinePanel::goToEntry(const QModelIndex& index)
         return;
     const PdfOutlineEntry& target = m_model->outline().entries[entry];
     if (target.page >= 0)
-        m_reader->goToPagePoint(
-            {target.page, QPointF(0, std::max(target.top, qreal(0)) *
-                                         m_reader->pageLayout().pagePointSize(target.page).height())});
+        Q_EMIT placeChosen(target.page, std::max(target.top, qreal(0)));
 }
 
 } // namespace lorevane

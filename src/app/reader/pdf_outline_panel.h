@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/reader/pdf_outline.h"
+#include "reader_engine/pdf_outline.h"
 
 #include <QAbstractItemModel>
 #include <QWidget>
@@ -13,7 +13,7 @@ class QTreeView;
 
 namespace lorevane {
 
-class PdfReaderView;
+class OpenBook;
 
 // A book's outline for a tree view: entry titles with their page numbers beside them, the entry being read in
 // bold. Indexes point into the flat entries, so a large outline costs nothing to show until it is expanded.
@@ -43,13 +43,12 @@ private:
     int m_current = -1;
 };
 
-// The side panel listing the reader's book's outline. It reads the outline on the reader's worker whenever a
-// document is shown, follows the page being read, and sends the reader to an entry clicked or chosen with
-// Enter; Escape hands the keyboard back to the reader.
+// The side panel listing an open book's outline, as the book reads it for each document. It follows the page being
+// read, and asks for the place of an entry clicked or chosen with Enter; Escape hands the keyboard back.
 class LOREVANE_APP_EXPORT PdfOutlinePanel : public QWidget {
     Q_OBJECT
 public:
-    explicit PdfOutlinePanel(PdfReaderView* reader, QWidget* parent = nullptr);
+    explicit PdfOutlinePanel(OpenBook* book, QWidget* parent = nullptr);
 
     bool hasOutline() const { return !m_model->outline().isEmpty(); }
     QTreeView* tree() const { return m_tree; }
@@ -58,13 +57,17 @@ public:
 Q_SIGNALS:
     // The shown document's outline was read (true when it has entries), or the document went away (false).
     void outlineChanged(bool available);
+    // An entry was chosen: the reader goes to its page, `top` (0 to 1) down it.
+    void placeChosen(int page, qreal top);
+    // Escape in the list: the keyboard goes back to the pages.
+    void dismissed();
 
 private:
-    void readOutline();
+    void showOutline();
     void followReader(int page);
     void goToEntry(const QModelIndex& index);
 
-    PdfReaderView* m_reader;
+    OpenBook* m_book;
     PdfOutlineModel* m_model;
     QTreeView* m_tree;
 };

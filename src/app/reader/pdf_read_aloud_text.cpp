@@ -3,7 +3,7 @@
 
 #include "app/reader/pdf_read_aloud_text.h"
 
-#include "app/reader/pdf_reader_view.h"
+#include "app/reader/open_book.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -33,34 +33,31 @@ QList<ReadAloudWord> readAloudWords(const PageText& text)
     return words;
 }
 
-PdfReadAloudText::PdfReadAloudText(PdfReaderView* view, QObject* parent)
+PdfReadAloudText::PdfReadAloudText(OpenBook* book, QObject* parent)
     : QObject(parent)
-    , m_view(view)
+    , m_book(book)
 {
 }
 
 PdfReadAloudText::~PdfReadAloudText()
 {
-    if (m_view)
-        m_view->cancelEngineTasks(this);
+    if (m_book)
+        m_book->cancelTasks(this);
 }
 
-int PdfReadAloudText::pageCount() const
-{
-    return m_view && m_view->document() ? m_view->pageLayout().pageCount() : 0;
-}
+int PdfReadAloudText::pageCount() const { return m_book ? m_book->pageCount() : 0; }
 
 QCoro::Task<QList<ReadAloudWord>> PdfReadAloudText::pageWords(int page)
 {
-    if (!m_view || !m_view->document())
+    if (!m_book || !m_book->document())
         co_return QList<ReadAloudWord>();
-    // The promise rides with the task: a task the view drops (another document, this object gone) takes it
+    // The promise rides with the task: a task the book drops (another document, this object gone) takes it
     // along, which cancels the future, and the page comes back empty instead of never.
     auto promise = std::make_shared<QPromise<void>>();
     auto words = std::make_shared<QList<ReadAloudWord>>();
     promise->start();
     QFuture<void> done = promise->future();
-    m_view->queueEngineTask(this, [page, promise, words](ReaderDocument* document) -> std::function<void()> {
+    m_book->queueTask(this, [page, promise, words](ReaderDocument* document) -> std::function<void()> {
         QList<ReadAloudWord> found = readAloudWords(document->text(page));
         return [promise, words, found = std::move(found)]() mutable {
             *words = std::move(found);

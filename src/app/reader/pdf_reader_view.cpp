@@ -4,7 +4,8 @@
 #include "app/reader/pdf_reader_view.h"
 
 #include "app/pinned_strings.h"
-#include "app/reader/pdf_reader_accessible.h"
+#include "app/reader/pdf_reader_page_text.h"
+#include "app/reader/pdf_search.h"
 #include "app/ui/plain_text.h"
 
 #include <QApplication>
@@ -58,15 +59,12 @@ int roundedScrollValue(qreal strip) { return scrollValue(std::floor(strip + 0.5)
 
 } // namespace
 
-PdfReaderView::PdfReaderView(std::shared_ptr<ReaderEngine> engine, QWidget* parent)
-    // The factory goes in before anything is built: with a screen reader on, Qt keeps the first interface it
-    // makes for the view, and one made before would be the scroll area's, which has no text.
-    : QAbstractScrollArea((installReaderViewAccessibility(), parent))
-    , m_jobs(new ReaderJobs(std::move(engine), this))
+PdfReaderView::PdfReaderView(OpenBook* book, QWidget* parent)
+    : QAbstractScrollArea(parent)
+    , m_book(book)
     , m_errorLabel(new QLabel(tr(texts::kDamagedPdf), viewport()))
     , m_autoScroll(new QTimer(this))
-    , m_linkTasks(new QObject(this))
-    , m_pageText(new PdfReaderPageText(this))
+    , m_pageText(new PdfReaderPageText(book, this))
     , m_scrollAnimation(new QVariantAnimation(this))
 {
     setObjectName(objects::kReaderView);
@@ -85,17 +83,24 @@ PdfReaderView::PdfReaderView(std::shared_ptr<ReaderEngine> engine, QWidget* pare
     auto* layout = new QVBoxLayout(viewport());
     layout->addWidget(m_errorLabel);
 
-    m_jobs->setJobPicker([this](ReaderJobs::Urgency urgency) { return nextJob(urgency); });
-    connect(m_jobs, &ReaderJobs::opened, this, [this](const ReaderJobs::Opened& opened) {
-        m_openFailed = false;
-        documentStatusChanged(opened);
+    // The view alone knows what is visible: it picks the pages the book's queue measures and draws.
+    ReaderJobs* jobs = m_book->jobs();
+    jobs->setJobPicker([this](ReaderJobs::Urgency urgency) { return nextJob(urgency); });
+    connect(jobs, &ReaderJobs::pageRendered, this, &PdfReaderView::renderFinished);
+    connect(jobs, &ReaderJobs::sizesRead, this, &PdfReaderView::applyPageSizes);
+    connect(m_book, &OpenBook::documentLoaded, this, &PdfReaderView::documentStatusChanged);
+    connect(m_book, &OpenBook::centrePageChanged, this, &PdfReaderView::centrePageChanged);
+    connect(m_book, &OpenBook::linksRead, this, [this] {
+        updateLinkCursor(viewport()->mapFromGlobal(QCursor::pos()));
+        readVisibleLinks();
     });
-    connect(m_jobs, &ReaderJobs::openFailed, this, [this] {
-        m_openFailed = true;
-        documentStatusChanged();
-    });
-    connect(m_jobs, &ReaderJobs::pageRendered, this, &PdfReaderView::renderFinished);
-    connect(m_jobs, &ReaderJobs::sizesRead, this, &PdfReaderView::applyPageSizes);
+    // What the book has drawn over its pages changed.
+    auto repaint = [this] { viewport()->update(); };
+    connect(m_book, &OpenBook::selectionChanged, this, repaint);
+    connect(m_book, &OpenBook::spokenSentenceChanged, this, repaint);
+    connect(m_book, &OpenBook::nightModeChanged, this, repaint);
+    connect(m_book->search(), &PdfSearch::matchesChanged, this, repaint);
+    connect(m_book->search(), &PdfSearch::currentChanged, this, &PdfReaderView::showCurrentMatch);
 
     m_autoScroll->setInterval(16);
     connect(m_autoScroll, &QTimer::timeout, this, &PdfReaderView::autoScrollTick);
@@ -108,8 +113,11 @@ PdfReaderView::PdfReaderView(std::shared_ptr<ReaderEngine> engine, QWidget* pare
     connect(verticalScrollBar(), &QScrollBar::sliderPressed, m_scrollAnimation, &QVariantAnimation::stop);
 }
 
-// The queue goes with the view: it waits only for a job on a document the caller owns.
-PdfReaderView::~PdfReaderView() = default;
+PdfReaderView::~PdfReaderView()
+{
+    // The book's queue asks no view that is gone for its next job.
+    m_book->jobs()->setJobPicker({});
+}
 
 void PdfReaderView::openDocument(std::shared_ptr<QIODevice> device, int startPage, qreal startOffset,
                                  qreal startZoom)
@@ -122,38 +130,28 @@ void PdfReaderView::openDocument(std::shared_ptr<QIODevice> device, int startPag
     m_startZoom = startZoom;
     // The scale the first layout will have, so that the load can draw the start page at its size.
     const qreal scale = std::clamp(startZoom, kMinZoom, kMaxZoom) * (logicalDpiX() / 72.0);
-    if (!m_jobs->open(std::move(device), {startPage, scale, viewport()->devicePixelRatioF()})) {
-        m_openFailed = true;
-        documentStatusChanged();
-    }
+    m_book->open(std::move(device), {startPage, scale, viewport()->devicePixelRatioF()});
 }
 
 void PdfReaderView::setDocument(ReaderDocument* document, int startPage, qreal startOffset, qreal startZoom)
 {
-    m_jobs->setDocument(document);
-    m_openFailed = false;
     m_startPage = startPage;
     if (document) {
         m_startOffset = startOffset;
         m_startZoom = startZoom;
     }
-    documentStatusChanged();
+    m_book->setDocument(document);
 }
 
 void PdfReaderView::documentStatusChanged(const ReaderJobs::Opened& loaded)
 {
-    ReaderDocument* document = m_jobs->document();
+    ReaderDocument* document = m_book->document();
     m_selector.setDocument(document);
     m_pages.clear();
     m_unrenderable.clear();
-    m_links.clear();
-    m_readingLinks = false;
     m_pressedLink.reset();
     m_cursorOnLink = false;
     viewport()->setCursor(Qt::IBeamCursor);
-    m_selection = {};
-    m_spokenPage = -1;
-    m_spokenLines.clear();
     m_anchor.reset();
     m_sizeAnchor.reset();
     m_measureFrom = 0;
@@ -184,6 +182,7 @@ void PdfReaderView::documentStatusChanged(const ReaderJobs::Opened& loaded)
     m_startOffset = 0;
     m_startZoom = 1;
     updateCentrePage();
+    updatePosition();
     // The start page the load drew, in place before the visible pages are asked for.
     const bool drawn =
         !loaded.image.isNull() && loaded.drawnPage == start && loaded.drawnSize == wantedImageSize(start);
@@ -195,8 +194,6 @@ void PdfReaderView::documentStatusChanged(const ReaderJobs::Opened& loaded)
     requestVisiblePages();
     viewport()->update();
     Q_EMIT zoomChanged(m_zoom);
-    Q_EMIT selectionChanged();
-    Q_EMIT documentChanged();
     if (drawn)
         Q_EMIT pageRendered(start);
 }
@@ -289,21 +286,22 @@ void PdfReaderView::revealPageRect(int page, const QRectF& rect)
     requestVisiblePages();
 }
 
-void PdfReaderView::setSearchHighlights(const QList<PdfSearchMatch>* matches, int current)
+void PdfReaderView::showCurrentMatch(int index)
 {
-    m_found = matches;
-    m_currentFound = matches && current >= 0 && current < matches->size() ? current : -1;
     viewport()->update();
+    const QList<PdfSearchMatch>& matches = m_book->search()->matches();
+    if (index < 0 || index >= matches.size())
+        return;
+    QRectF area;
+    for (const QRectF& line : matches[index].lines)
+        area = area.united(line);
+    revealPageRect(matches[index].page, area);
 }
 
-void PdfReaderView::setReadAloudHighlight(int page, const QList<QRectF>& boxes)
+void PdfReaderView::goToPageTop(int page, qreal top)
 {
-    QList<QPolygonF> outlines;
-    for (const QRectF& box : boxes)
-        outlines << QPolygonF(box);
-    m_spokenPage = boxes.isEmpty() ? -1 : page;
-    m_spokenLines = m_spokenPage < 0 ? QList<QRectF>() : PdfTextSelector::joinIntoLines(outlines);
-    viewport()->update();
+    if (page >= 0 && page < m_layout.pageCount())
+        goToPagePoint({page, QPointF(0, top * m_layout.pagePointSize(page).height())});
 }
 
 void PdfReaderView::goToPagePoint(PdfPagePoint point)
@@ -317,15 +315,9 @@ void PdfReaderView::goToPagePoint(PdfPagePoint point)
     requestVisiblePages();
 }
 
-std::optional<QList<PdfLink>> PdfReaderView::pageLinks(int page) const
-{
-    const auto it = m_links.constFind(page);
-    return it != m_links.cend() ? std::optional(*it) : std::nullopt;
-}
-
 void PdfReaderView::readVisibleLinks()
 {
-    if (m_readingLinks || !document() || m_layout.pageCount() == 0)
+    if (!document() || m_layout.pageCount() == 0)
         return;
     // Only the pages visible now, one batch at a time: a fast scroll through a long book reads none of the
     // pages it went by.
@@ -333,32 +325,17 @@ void PdfReaderView::readVisibleLinks()
     const auto [first, last] = m_layout.pagesBetween(top, top + viewport()->height());
     QList<int> pages;
     for (int page = first; page <= last; ++page)
-        if (!m_links.contains(page))
-            pages << page;
-    if (pages.isEmpty())
-        return;
-    m_readingLinks = true;
-    queueEngineTask(m_linkTasks, [this, pages](ReaderDocument* document) -> std::function<void()> {
-        QList<std::pair<int, QList<PdfLink>>> found;
-        for (int page : pages)
-            found.append({page, document->links(page)});
-        return [this, found = std::move(found)] {
-            m_readingLinks = false;
-            for (const auto& [page, links] : found)
-                m_links.insert(page, links);
-            updateLinkCursor(viewport()->mapFromGlobal(QCursor::pos()));
-            readVisibleLinks();
-        };
-    });
+        pages << page;
+    m_book->readLinks(pages);
 }
 
 std::optional<PdfLink> PdfReaderView::linkAt(QPointF viewportPosition) const
 {
     const PdfPagePoint at = pagePointAt(viewportPosition);
-    const auto it = m_links.constFind(at.page);
-    if (it == m_links.cend() || !m_layout.pageRect(at.page).contains(viewportPosition + scrollOffset()))
+    const std::optional<QList<PdfLink>> links = m_book->pageLinks(at.page);
+    if (!links || !m_layout.pageRect(at.page).contains(viewportPosition + scrollOffset()))
         return std::nullopt;
-    for (const PdfLink& link : *it)
+    for (const PdfLink& link : *links)
         if (link.area.contains(at.point))
             return link;
     return std::nullopt;
@@ -375,21 +352,12 @@ void PdfReaderView::updateLinkCursor(QPointF viewportPosition)
     viewport()->setCursor(onLink ? Qt::PointingHandCursor : Qt::IBeamCursor);
 }
 
-void PdfReaderView::setNightMode(bool on)
-{
-    if (on == m_nightMode)
-        return;
-    m_nightMode = on;
-    viewport()->update();
-}
+void PdfReaderView::updateCentrePage() { m_book->setCentrePage(centrePage()); }
 
-void PdfReaderView::updateCentrePage()
+void PdfReaderView::updatePosition()
 {
-    const int page = centrePage();
-    if (page == m_centrePage)
-        return;
-    m_centrePage = page;
-    Q_EMIT centrePageChanged(page);
+    if (m_layout.pageCount() > 0)
+        m_book->setPosition({currentPage(), currentPageOffset(), m_zoom});
 }
 
 bool PdfReaderView::isPageRendered(int page) const
@@ -408,7 +376,7 @@ void PdfReaderView::setZoom(qreal zoom, std::optional<QPointF> anchor)
     m_scrollAnimation->stop();
     m_zoom = zoom;
     // A page being drawn at the old zoom would be dropped when it arrives.
-    m_jobs->stopRender();
+    m_book->jobs()->stopRender();
     relayout();
     const QPointF strip = m_layout.toStripPoint(fixed.page, fixed.point);
     horizontalScrollBar()->setValue(roundedScrollValue(strip.x() - at.x()));
@@ -417,6 +385,7 @@ void PdfReaderView::setZoom(qreal zoom, std::optional<QPointF> anchor)
     viewport()->update();
     Q_EMIT zoomChanged(m_zoom);
     updateCentrePage();
+    updatePosition();
 }
 
 void PdfReaderView::zoomIn() { setZoom(m_zoom * kZoomStep); }
@@ -472,10 +441,11 @@ void PdfReaderView::requestVisiblePages()
             ++it;
     }
     // A page scrolled away while it is drawn is stopped, so the pages now in view come next.
-    if (const int drawing = m_jobs->pageBeingDrawn(); drawing >= 0 && !pagesWanted().contains(drawing))
-        m_jobs->stopRender();
+    if (const int drawing = m_book->jobs()->pageBeingDrawn();
+        drawing >= 0 && !pagesWanted().contains(drawing))
+        m_book->jobs()->stopRender();
     readVisibleLinks();
-    m_jobs->startNext();
+    m_book->jobs()->startNext();
 }
 
 ReaderJobs::PageJob PdfReaderView::nextJob(ReaderJobs::Urgency urgency)
@@ -561,6 +531,7 @@ void PdfReaderView::applyPageSizes(const QList<std::pair<int, QSizeF>>& sizes)
     viewport()->update();
     Q_EMIT layoutChanged();
     updateCentrePage();
+    updatePosition();
 }
 
 void PdfReaderView::paintEvent(QPaintEvent*)
@@ -571,18 +542,13 @@ void PdfReaderView::paintEvent(QPaintEvent*)
         return;
     const QPointF offset = scrollOffset();
     const auto [first, last] = m_layout.pagesBetween(offset.y(), offset.y() + viewport()->height());
-    const QColor highlight = [&] {
-        QColor c = palette().color(QPalette::Highlight);
-        c.setAlpha(90);
-        return c;
-    }();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (int page = first; page <= last; ++page) {
         const QRectF rect = m_layout.pageRect(page).translated(-offset);
         painter.fillRect(rect, Qt::white);
         if (const auto it = m_pages.constFind(page); it != m_pages.cend() && !it->isNull())
             painter.drawImage(rect, *it);
-        if (m_nightMode) {
+        if (m_book->isNightMode()) {
             // White minus each colour: the page and its images inverted at paint time, no render needed.
             painter.setCompositionMode(QPainter::CompositionMode_Difference);
             painter.fillRect(rect, Qt::white);
@@ -591,43 +557,38 @@ void PdfReaderView::paintEvent(QPaintEvent*)
         painter.setPen(QColor(0, 0, 0, 40));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(rect.adjusted(-0.5, -0.5, 0.5, 0.5));
-        paintSearchHighlights(painter, page, offset);
-        if (page == m_spokenPage) {
-            // Green, apart from find's amber and the selection's blue, and still distinct at night.
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(40, 180, 90, 100));
-            for (const QRectF& line : m_spokenLines)
-                painter.drawRect(QRectF(m_layout.toStripPoint(page, line.topLeft()) - offset,
-                                        m_layout.toStripPoint(page, line.bottomRight()) - offset));
-        }
-        for (const PdfPageSelection& selected : m_selection.pages) {
-            if (selected.page != page)
-                continue;
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(highlight);
-            for (const QRectF& line : selected.lines)
+        painter.setPen(Qt::NoPen);
+        for (const PageDecoration& decoration : decorationsOf(page)) {
+            painter.setBrush(decoration.colour);
+            for (const QRectF& line : decoration.lines)
                 painter.drawRect(QRectF(m_layout.toStripPoint(page, line.topLeft()) - offset,
                                         m_layout.toStripPoint(page, line.bottomRight()) - offset));
         }
     }
 }
 
-void PdfReaderView::paintSearchHighlights(QPainter& painter, int page, QPointF offset) const
+QList<PdfReaderView::PageDecoration> PdfReaderView::decorationsOf(int page) const
 {
-    if (!m_found)
-        return;
-    // Matches are in page order: only this page's are looked at.
-    const auto first = std::lower_bound(m_found->cbegin(), m_found->cend(), page,
+    QList<PageDecoration> decorations;
+    // Matches are in page order: only this page's are looked at. Amber for every match, orange for the current
+    // one: both stay readable, and distinct at night.
+    const PdfSearch* search = m_book->search();
+    const QList<PdfSearchMatch>& found = search->matches();
+    const auto first = std::lower_bound(found.cbegin(), found.cend(), page,
                                         [](const PdfSearchMatch& match, int p) { return match.page < p; });
-    painter.setPen(Qt::NoPen);
-    for (auto it = first; it != m_found->cend() && it->page == page; ++it) {
-        const bool current = it - m_found->cbegin() == m_currentFound;
-        // Amber for every match, orange for the current one: both stay readable, and distinct at night.
-        painter.setBrush(current ? QColor(255, 120, 0, 150) : QColor(255, 200, 0, 110));
-        for (const QRectF& line : it->lines)
-            painter.drawRect(QRectF(m_layout.toStripPoint(page, line.topLeft()) - offset,
-                                    m_layout.toStripPoint(page, line.bottomRight()) - offset));
+    for (auto it = first; it != found.cend() && it->page == page; ++it) {
+        const bool current = it - found.cbegin() == search->currentIndex();
+        decorations.append({it->lines, current ? QColor(255, 120, 0, 150) : QColor(255, 200, 0, 110)});
     }
+    // Green, apart from find's amber and the selection's blue, and still distinct at night.
+    if (page == m_book->spokenPage())
+        decorations.append({m_book->spokenLines(), QColor(40, 180, 90, 100)});
+    QColor highlight = palette().color(QPalette::Highlight);
+    highlight.setAlpha(90);
+    for (const PdfPageSelection& selected : m_book->selection().pages)
+        if (selected.page == page)
+            decorations.append({selected.lines, highlight});
+    return decorations;
 }
 
 void PdfReaderView::resizeEvent(QResizeEvent* event)
@@ -637,6 +598,7 @@ void PdfReaderView::resizeEvent(QResizeEvent* event)
         m_layout.pageCount() ? std::optional(pagePointAt(QPointF(0, 0))) : std::nullopt;
     relayout(top);
     requestVisiblePages();
+    updatePosition();
 }
 
 void PdfReaderView::scrollContentsBy(int dx, int dy)
@@ -644,6 +606,7 @@ void PdfReaderView::scrollContentsBy(int dx, int dy)
     viewport()->scroll(dx, dy);
     requestVisiblePages();
     updateCentrePage();
+    updatePosition();
 }
 
 void PdfReaderView::scrollBy(QPointF delta)
@@ -710,7 +673,7 @@ void PdfReaderView::keyPressEvent(QKeyEvent* event)
             smoothScrollBy(-2 * kLineStep);
             break;
         case Qt::Key_Escape:
-            if (!m_selection.isEmpty()) {
+            if (!selection().isEmpty()) {
                 clearSelection();
                 break;
             }
@@ -785,11 +748,8 @@ void PdfReaderView::mousePressEvent(QMouseEvent* event)
     m_pressedLink = linkAt(event->position());
     if (m_pressedLink && !m_pressedLink->isInternal())
         m_pressedLink.reset();
-    if (!m_selection.pages.isEmpty()) {
-        m_selection = {};
-        viewport()->update();
-        Q_EMIT selectionChanged();
-    }
+    if (!selection().pages.isEmpty())
+        m_book->setSelection({});
     event->accept();
 }
 
@@ -835,8 +795,8 @@ void PdfReaderView::mouseReleaseEvent(QMouseEvent* event)
     m_anchor.reset();
     m_autoScroll->stop();
     if (QClipboard* clipboard = QGuiApplication::clipboard();
-        clipboard->supportsSelection() && !m_selection.isEmpty())
-        clipboard->setText(m_selection.text(), QClipboard::Selection);
+        clipboard->supportsSelection() && !selection().isEmpty())
+        clipboard->setText(selection().text(), QClipboard::Selection);
     event->accept();
 }
 
@@ -845,9 +805,7 @@ void PdfReaderView::extendSelection(QPointF viewportPosition)
     if (!m_anchor)
         return;
     const PdfPagePoint focus = pagePointAt(viewportPosition);
-    m_selection = m_selector.select(*m_anchor, focus);
-    viewport()->update();
-    Q_EMIT selectionChanged();
+    m_book->setSelection(m_selector.select(*m_anchor, focus));
 }
 
 void PdfReaderView::autoScrollTick()
@@ -864,16 +822,14 @@ void PdfReaderView::autoScrollTick()
 
 void PdfReaderView::clearSelection()
 {
-    m_selection = {};
     m_anchor.reset();
-    viewport()->update();
-    Q_EMIT selectionChanged();
+    m_book->setSelection({});
 }
 
 void PdfReaderView::copySelection() const
 {
-    if (!m_selection.isEmpty())
-        QGuiApplication::clipboard()->setText(m_selection.text());
+    if (!selection().isEmpty())
+        QGuiApplication::clipboard()->setText(selection().text());
 }
 
 void PdfReaderView::contextMenuEvent(QContextMenuEvent* event)
@@ -881,7 +837,7 @@ void PdfReaderView::contextMenuEvent(QContextMenuEvent* event)
     QMenu menu(this);
     QAction* copy = menu.addAction(tr(texts::kCopy), this, &PdfReaderView::copySelection);
     copy->setShortcut(QKeySequence::Copy);
-    copy->setEnabled(!m_selection.isEmpty());
+    copy->setEnabled(!selection().isEmpty());
     menu.addSeparator();
     menu.addAction(tr(texts::kZoomIn), this, &PdfReaderView::zoomIn)->setEnabled(m_zoom < kMaxZoom);
     menu.addAction(tr(texts::kZoomOut), this, &PdfReaderView::zoomOut)->setEnabled(m_zoom > kMinZoom);

@@ -4,13 +4,14 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/reader/open_book.h"
 #include "app/reader/pdf_page_layout.h"
-#include "app/reader/pdf_search.h"
 #include "app/reader/pdf_text_selector.h"
-#include "app/reader/reader_engine.h"
-#include "app/reader/reader_jobs.h"
+#include "reader_engine/reader_engine.h"
+#include "reader_engine/reader_jobs.h"
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QHash>
 #include <QImage>
 #include <QSet>
@@ -29,47 +30,50 @@ namespace lorevane {
 
 class PdfReaderPageText;
 
-// A PDF document as one continuous vertical strip of pages: zoom from 1 to 3 (Ctrl+wheel, Ctrl+plus/minus,
+// An open book (OpenBook) as one continuous vertical strip of pages: zoom from 1 to 3 (Ctrl+wheel, Ctrl+plus/minus,
 // a touchpad pinch), text selection by dragging with Ctrl+C to copy, page keys and smooth scrolling. Geometry
-// and selection are computed by PdfPageLayout and PdfTextSelector; this class paints their results and turns
-// input into requests to them.
+// and selection are computed by PdfPageLayout and PdfTextSelector, and what is drawn over the pages (find's
+// matches, the sentence read aloud, the selection) is the book's state, painted as one list of page decorations;
+// this class paints and turns input into requests.
 //
 // The document is shown as soon as it is loaded: every page is laid out at the first page's size, and the real
 // sizes are read on a worker thread a slice at a time, the layout corrected around the page under the
-// viewport's centre so that what the reader looks at does not move. The engine work runs in the view's
-// ReaderJobs, one worker job at a time; the view picks each job when the previous one ends: the visible pages'
-// sizes and images first, then their neighbours', then (after other queued tasks) the remaining sizes. A scroll
-// through a long book therefore never queues renders for pages that went by, and a render that no longer fits
-// its page when it ends is dropped.
+// viewport's centre so that what the reader looks at does not move. The engine work runs in the book's ReaderJobs,
+// one worker job at a time; the view picks each job when the previous one ends: the visible pages' sizes and
+// images first, then their neighbours', then (after other queued tasks) the remaining sizes. A scroll through a
+// long book therefore never queues renders for pages that went by, and a render that no longer fits its page when
+// it ends is dropped.
 class LOREVANE_APP_EXPORT PdfReaderView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     static constexpr qreal kMinZoom = 1;
     static constexpr qreal kMaxZoom = 3;
 
-    // engine: what openDocument reads books with; without one a book shows the message of an unreadable one.
-    explicit PdfReaderView(std::shared_ptr<ReaderEngine> engine, QWidget* parent = nullptr);
+    // book: what the view shows and changes; it outlives the view.
+    explicit PdfReaderView(OpenBook* book, QWidget* parent = nullptr);
     ~PdfReaderView() override;
 
-    // Draws one page at the given size in pixels; runs on a worker thread, never two at once for one view.
+    OpenBook* book() const { return m_book; }
+
+    // Draws one page at the given size in pixels; runs on a worker thread, never two at once for one book.
     using PageRenderer = ReaderJobs::PageRenderer;
 
-    // The caller keeps the document alive while the view shows it (the view waits for its worker before it lets
-    // go of such a document). Opens at startPage's top (clamped to the
+    // The caller keeps the document alive while the view shows it (the book's queue waits for its worker before it
+    // lets go of such a document). Opens at startPage's top (clamped to the
     // document), zoom 1. startOffset (0 to 1) places the view's top that far down the start page, and startZoom
     // (1 to 3) is the zoom it opens at: where the reader left the book.
     void setDocument(ReaderDocument* document, int startPage = 0, qreal startOffset = 0, qreal startZoom = 1);
-    // Opens the book on device with the view's engine on a worker thread (a long book takes the engine a while
-    // to read), then shows it as setDocument does; the view keeps that document until another replaces it. Until
-    // then the view is empty; a device that holds no readable PDF (or a view without an engine) shows a short
+    // Opens the book on device with the book's engine on a worker thread (a long book takes the engine a while
+    // to read), then shows it as setDocument does; the book keeps that document until another replaces it. Until
+    // then the view is empty; a device that holds no readable PDF (or a book without an engine) shows a short
     // message. The caller reads nothing from the device while the view may use it. The document and the device
     // are shared with the job on the worker: closing or replacing the book never waits for a job under way, whose
-    // result is dropped, and whichever lets go last (the view's queue, or the job when it ends) frees the
+    // result is dropped, and whichever lets go last (the book's queue, or the job when it ends) frees the
     // document, then the device.
     void openDocument(std::shared_ptr<QIODevice> device, int startPage = 0, qreal startOffset = 0,
                       qreal startZoom = 1);
-    ReaderDocument* document() const { return m_jobs->document(); }
-    bool hasDocumentError() const { return m_openFailed; }
+    ReaderDocument* document() const { return m_book->document(); }
+    bool hasDocumentError() const { return m_book->hasDocumentError(); }
 
     qreal zoom() const { return m_zoom; }
     // Clamped to [kMinZoom, kMaxZoom]. The document point under anchor (viewport coordinates, default the
@@ -88,34 +92,37 @@ public:
     int currentPage() const;
     // How far down currentPage() the viewport's top edge is, from 0 (its top) to 1.
     qreal currentPageOffset() const;
-    // The page under the viewport's centre (the one a reader is reading); -1 without pages.
+    // The page under the viewport's centre (the one a reader is reading, which the view tells the book); -1
+    // without pages.
     int centrePage() const;
     // Scrolls so that the page's top is at the viewport's top edge.
     void goToPage(int page);
     // Scrolls as little as it takes to show this rectangle (page points) of the page, with some room around it;
     // a place out of sight comes to the upper third of the view.
     void revealPageRect(int page, const QRectF& rect);
-    // A search's matches drawn over their pages, the current one more strongly. `matches` is kept in page
-    // order by its owner, who calls this again when it changes and with nullptr before it goes away.
-    void setSearchHighlights(const QList<PdfSearchMatch>* matches, int current);
-    // The sentence being read aloud, drawn over its page in a colour of its own; no boxes for none. Cleared when
-    // the document changes.
-    void setReadAloudHighlight(int page, const QList<QRectF>& boxes);
-    int readAloudPage() const { return m_spokenPage; }
+    // The sentence being read aloud (the book's), drawn over its page in a colour of its own; no boxes for none.
+    // Cleared when the document changes.
+    void setReadAloudHighlight(int page, const QList<QRectF>& boxes)
+    {
+        m_book->setSpokenSentence(page, boxes);
+    }
+    int readAloudPage() const { return m_book->spokenPage(); }
     // The text of the page under the centre, as screen readers are given it.
     PdfReaderPageText* accessiblePageText() const { return m_pageText; }
     // Scrolls so that the point's height on its page is at the viewport's top edge (an outline entry's or a
     // link's target).
     void goToPagePoint(PdfPagePoint point);
-    // The page's links once read (they are read as the page becomes visible); nullopt before.
-    std::optional<QList<PdfLink>> pageLinks(int page) const;
-    // Pages shown with inverted colours (images included), for reading in the dark.
-    void setNightMode(bool on);
-    bool isNightMode() const { return m_nightMode; }
+    // As goToPagePoint, `top` (0 to 1) down the page.
+    void goToPageTop(int page, qreal top);
+    // The page's links once the book read them (they are read as the page becomes visible); nullopt before.
+    std::optional<QList<PdfLink>> pageLinks(int page) const { return m_book->pageLinks(page); }
+    // The book's pages shown with inverted colours (images included), for reading in the dark.
+    void setNightMode(bool on) { m_book->setNightMode(on); }
+    bool isNightMode() const { return m_book->isNightMode(); }
     bool isPageRendered(int page) const;
 
-    const PdfTextSelection& selection() const { return m_selection; }
-    QString selectedText() const { return m_selection.text(); }
+    const PdfTextSelection& selection() const { return m_book->selection(); }
+    QString selectedText() const { return selection().text(); }
     void clearSelection();
     void copySelection() const;
 
@@ -123,27 +130,15 @@ public:
     void setSmoothScrolling(bool on) { m_smoothScrolling = on; }
     // Replaces the engine's page rendering (with annotations, stopped when it is no longer wanted); the next
     // render uses it.
-    void setPageRenderer(PageRenderer renderer) { m_jobs->setPageRenderer(std::move(renderer)); }
-
-    // Other work that needs the engine (searching, reading the outline or a page's links): `work` runs on the
-    // worker with the document, between the view's own jobs (after the visible pages, before the background
-    // reading of sizes), in the order queued. What it returns runs on this thread afterwards, unless `owner` is
-    // gone, its tasks were cancelled or the document changed meanwhile; then nothing of it runs.
-    using EngineWork = ReaderJobs::Work;
-    void queueEngineTask(QObject* owner, EngineWork work) { m_jobs->queueTask(owner, std::move(work)); }
-    // Drops the owner's queued tasks, and the result of its task under way.
-    void cancelEngineTasks(QObject* owner) { m_jobs->cancelTasks(owner); }
+    void setPageRenderer(PageRenderer renderer) { m_book->jobs()->setPageRenderer(std::move(renderer)); }
 
 Q_SIGNALS:
     void zoomChanged(qreal zoom);
-    void selectionChanged();
     void pageRendered(int page);
     // Real page sizes arrived that moved or resized pages in the strip (the view kept its centre in place).
     void layoutChanged();
     // The page under the viewport's centre changed (by scrolling, zooming, a new layout or document).
     void centrePageChanged(int page);
-    // A document was shown, or the one shown went away or failed; queued engine tasks were dropped.
-    void documentChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -158,7 +153,13 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    // Lays out and shows the queue's document (or its absence), with what a load read of it.
+    // One thing drawn over a page: lines in page points, filled with a colour.
+    struct PageDecoration {
+        QList<QRectF> lines;
+        QColor colour;
+    };
+
+    // Lays out and shows the book's document (or its absence), with what a load read of it.
     void documentStatusChanged(const ReaderJobs::Opened& loaded = {});
     void relayout(std::optional<PdfPagePoint> keepAtTop = std::nullopt);
     void updateScrollBars();
@@ -176,21 +177,20 @@ private:
     void autoScrollTick();
 
     void updateCentrePage();
-    void paintSearchHighlights(QPainter& painter, int page, QPointF offset) const;
+    // Tells the book where the reader is (page at the top, offset, zoom).
+    void updatePosition();
+    // What the book has drawn over this page, in painting order: find's matches, the sentence read aloud, the
+    // selection.
+    QList<PageDecoration> decorationsOf(int page) const;
+    void showCurrentMatch(int index);
     void readVisibleLinks();
     std::optional<PdfLink> linkAt(QPointF viewportPosition) const;
     void updateLinkCursor(QPointF viewportPosition);
 
-    // The engine work for the document shown, which it holds; the view picks the pages it works on.
-    ReaderJobs* m_jobs;
-    bool m_openFailed = false;
+    OpenBook* m_book;
     int m_startPage = 0;
     qreal m_startOffset = 0;
     qreal m_startZoom = 1;
-    int m_centrePage = -1;
-    bool m_nightMode = false;
-    const QList<PdfSearchMatch>* m_found = nullptr;
-    int m_currentFound = -1;
     int m_measureFrom = 0; // where the background reading of sizes goes on
     // The page point kept under the viewport's centre while sizes arrive, and the scroll position that showed it
     // there: reused while the reader has not scrolled, so rounding to whole pixels never adds up.
@@ -203,18 +203,11 @@ private:
     qreal m_zoom = 1;
     qreal m_pixelsPerPoint = 1;
 
-    PdfTextSelection m_selection;
     std::optional<PdfPagePoint> m_anchor;
     QPointF m_lastDragPosition;
     QTimer* m_autoScroll;
 
-    // Links of the pages shown so far, read one batch at a time by tasks that this object owns.
-    QObject* m_linkTasks;
-    QHash<int, QList<PdfLink>> m_links;
-    bool m_readingLinks = false;
     PdfReaderPageText* m_pageText;
-    int m_spokenPage = -1;
-    QList<QRectF> m_spokenLines; // of the sentence read aloud, joined into lines, in page points
     // An internal link under the press: followed on release unless the press became a drag.
     std::optional<PdfLink> m_pressedLink;
     QPointF m_pressPosition;

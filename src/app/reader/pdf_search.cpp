@@ -3,7 +3,6 @@
 
 #include "app/reader/pdf_search.h"
 
-#include "app/reader/pdf_reader_view.h"
 #include "app/reader/pdf_text_selector.h"
 
 #include <QElapsedTimer>
@@ -49,23 +48,23 @@ SliceResult searchPages(ReaderDocument* document, const QString& query, int from
 
 } // namespace
 
-PdfSearch::PdfSearch(PdfReaderView* view, QObject* parent)
+PdfSearch::PdfSearch(ReaderJobs* jobs, std::function<int()> startPage, QObject* parent)
     : QObject(parent)
-    , m_view(view)
+    , m_jobs(jobs)
+    , m_startPage(std::move(startPage))
 {
-    // A new document drops the tasks under way; a search in progress starts over on it.
-    connect(view, &PdfReaderView::documentChanged, this, [this] {
-        if (!m_query.isEmpty())
-            restart();
-    });
 }
 
 PdfSearch::~PdfSearch()
 {
-    if (m_view) {
-        m_view->cancelEngineTasks(this);
-        m_view->setSearchHighlights(nullptr, -1);
-    }
+    if (m_jobs)
+        m_jobs->cancelTasks(this);
+}
+
+void PdfSearch::documentChanged()
+{
+    if (!m_query.isEmpty())
+        restart();
 }
 
 void PdfSearch::setQuery(const QString& query)
@@ -80,15 +79,14 @@ void PdfSearch::setQuery(const QString& query)
 void PdfSearch::restart()
 {
     ++m_round;
-    if (!m_view)
+    if (!m_jobs)
         return;
-    m_view->cancelEngineTasks(this);
+    m_jobs->cancelTasks(this);
     m_matches.clear();
     m_current = -1;
-    m_pageCount = m_view->document() ? m_view->pageLayout().pageCount() : 0;
-    m_nextPage = std::max(0, m_view->centrePage());
+    m_pageCount = m_jobs->document() ? m_jobs->document()->pageCount() : 0;
+    m_nextPage = std::max(0, m_startPage());
     m_pagesLeft = m_query.isEmpty() ? 0 : m_pageCount;
-    showHighlights();
     Q_EMIT matchesChanged();
     Q_EMIT currentChanged(m_current);
     if (m_pagesLeft > 0)
@@ -102,7 +100,7 @@ void PdfSearch::searchMore(quint64 round)
     const int pages = m_pagesLeft;
     const int budget = kMaxMatches - int(m_matches.size());
     QPointer<PdfSearch> self(this);
-    m_view->queueEngineTask(this, [=](ReaderDocument* document) -> std::function<void()> {
+    m_jobs->queueTask(this, [=](ReaderDocument* document) -> std::function<void()> {
         SliceResult slice = searchPages(document, query, from, pages, budget);
         return [self, round, slice = std::move(slice)]() mutable {
             if (self)
@@ -133,13 +131,10 @@ void PdfSearch::addMatches(quint64 round, int searched, QList<PdfSearchMatch> fo
     if (isCapped())
         m_pagesLeft = 0;
     // The first match found is where the reader was heading: shown at once.
-    if (m_current < 0 && index >= 0) {
+    if (m_current < 0 && index >= 0)
         setCurrent(int(index));
-    } else {
-        showHighlights();
-    }
     Q_EMIT matchesChanged();
-    if (m_pagesLeft > 0 && m_view)
+    if (m_pagesLeft > 0 && m_jobs)
         searchMore(m_round);
 }
 
@@ -158,21 +153,7 @@ void PdfSearch::previous()
 void PdfSearch::setCurrent(int index)
 {
     m_current = index;
-    showHighlights();
-    if (index >= 0 && m_view) {
-        const PdfSearchMatch& match = m_matches[index];
-        QRectF area;
-        for (const QRectF& line : match.lines)
-            area = area.united(line);
-        m_view->revealPageRect(match.page, area);
-    }
     Q_EMIT currentChanged(index);
-}
-
-void PdfSearch::showHighlights()
-{
-    if (m_view)
-        m_view->setSearchHighlights(m_matches.isEmpty() ? nullptr : &m_matches, m_current);
 }
 
 } // namespace lorevane

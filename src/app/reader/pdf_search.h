@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "reader_engine/reader_jobs.h"
 
 #include <QList>
 #include <QObject>
@@ -11,9 +12,9 @@
 #include <QRectF>
 #include <QString>
 
-namespace lorevane {
+#include <functional>
 
-class PdfReaderView;
+namespace lorevane {
 
 // One place the searched text was found: its page and the lines it covers there, in page points.
 struct PdfSearchMatch {
@@ -21,18 +22,18 @@ struct PdfSearchMatch {
     QList<QRectF> lines;
 };
 
-// Finds a text in the document a reader view shows, a few pages per engine task so that renders still come
-// first and the UI thread never waits for the engine. The search starts at the page the reader is on and wraps
-// around; matches are kept in page order and shown on the view, and the first one found becomes the current one
-// at once. Case is ignored.
+// Finds a text in an open book (OpenBook holds one), a few pages per engine task on the book's queue so that
+// renders still come first and the UI thread never waits for the engine. The search starts at the page the reader is on and wraps around; matches are kept
+// in page order (the view draws them), and the first one found becomes the current one at once (the view shows
+// it). Case is ignored.
 class LOREVANE_APP_EXPORT PdfSearch : public QObject {
     Q_OBJECT
 public:
     // More would only cost memory: no reader steps through them one by one.
     static constexpr int kMaxMatches = 10000;
 
-    // Not a child of the view: the view's members are gone by the time it deletes its children.
-    explicit PdfSearch(PdfReaderView* view, QObject* parent = nullptr);
+    // jobs: the book's queue, whose document is searched; startPage: the page the reader is on.
+    PdfSearch(ReaderJobs* jobs, std::function<int()> startPage, QObject* parent = nullptr);
     ~PdfSearch() override;
 
     // Starts over for this text (surrounding spaces ignored); an empty one ends the search and its highlights.
@@ -45,13 +46,16 @@ public:
     bool isFinished() const { return m_pagesLeft == 0; }
     bool isCapped() const { return m_matches.size() >= kMaxMatches; }
 
-    // The next or previous match in page order, wrapping around; the view shows it.
+    // The next or previous match in page order, wrapping around; it becomes the current one.
     void next();
     void previous();
+    // The queue's document changed, and its tasks were dropped: a search in progress starts over on it.
+    void documentChanged();
 
 Q_SIGNALS:
     // Matches were found, or the search ended or started over.
     void matchesChanged();
+    // Another match (index into matches()) is the current one, to be shown; -1 for none.
     void currentChanged(int index);
 
 private:
@@ -59,9 +63,10 @@ private:
     void searchMore(quint64 round);
     void addMatches(quint64 round, int searched, QList<PdfSearchMatch> found);
     void setCurrent(int index);
-    void showHighlights();
 
-    QPointer<PdfReaderView> m_view;
+    // Gone first when the book that holds both goes.
+    QPointer<ReaderJobs> m_jobs;
+    std::function<int()> m_startPage;
     QString m_query;
     QList<PdfSearchMatch> m_matches;
     int m_current = -1;

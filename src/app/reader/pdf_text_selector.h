@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/reader/reader_engine.h"
+#include "reader_engine/reader_engine.h"
 
 #include <QHash>
 #include <QList>

@@ -5,6 +5,7 @@
 
 #include "app/navigator.h"
 #include "app/pinned_strings.h"
+#include "app/reader/open_book.h"
 #include "app/reader/pdf_find_bar.h"
 #include "app/reader/pdf_outline_panel.h"
 #include "app/reader/pdf_page_selector.h"
@@ -31,7 +32,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -45,10 +45,6 @@ namespace lorevane {
 namespace texts = pinned::app::texts;
 namespace objects = pinned::app::objects;
 
-namespace {
-// Night reading is one choice for every book.
-} // namespace
-
 struct PdfViewerScreen::CaptureState {
     CaptureGuard* guard = nullptr;
     bool capturePrevented = false;
@@ -60,19 +56,39 @@ PdfViewerScreen::PdfViewerScreen(const AppContext& context, BorrowItem book, QWi
     , m_context(context)
     , m_book(std::move(book))
     , m_capture(std::make_shared<CaptureState>(CaptureState{context.captureGuard}))
+    , m_openBook(new OpenBook(context.readerEngine))
 {
     setObjectName(objects::kViewer);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(createTitleBar());
+    m_findBar = new PdfFindBar(this);
+    layout->addWidget(m_findBar);
+    layout->addWidget(createBody(), 1);
+    connectReader();
+    connectFind();
+    connectReadAloud();
+    connectNightReading();
+    connectReadingPosition();
+    // Last among the children, so that every widget observing the book goes before it.
+    m_openBook->setParent(this);
+
+    // Closing by the back control or removal by a return to online both end here.
+    connect(this, &Page::closed, this, &PdfViewerScreen::dispose);
+
+    // Capture is blocked from the start; the book does not wait for the platform's answer.
+    startDetached(enableScreenshotPrevention(m_capture));
+    startDetached(showBook());
+}
+
+TitleBar* PdfViewerScreen::createTitleBar()
+{
     auto* bar = new TitleBar(m_book.title, true, this);
     connect(bar, &TitleBar::backClicked, this, &PdfViewerScreen::onBackRequested);
     // Where am I: the page under the view's centre, of how many; a click or Ctrl+G asks for a page to go to.
     m_pageSelector = new PdfPageSelector(this, bar);
     bar->addStatus(m_pageSelector);
-    connect(m_pageSelector, &PdfPageSelector::pageChosen, this,
-            [this](int page) { m_reader->goToPage(page); });
-    connect(m_pageSelector, &PdfPageSelector::fieldClosed, this, [this] { m_reader->setFocus(); });
     m_find = bar->addAction(QIcon(QStringLiteral(":/icons/search.svg")), tr(texts::kFindInBook),
                             objects::kFindButton);
     // The book's outline beside the reader, once the book turns out to have one.
@@ -90,11 +106,11 @@ PdfViewerScreen::PdfViewerScreen(const AppContext& context, BorrowItem book, QWi
         m_readAloud, bar, this, [this] { return m_reader ? std::max(0, m_reader->centrePage()) : 0; });
     m_returnOnline = bar->addReturnOnlineAction();
     connect(m_returnOnline, &QToolButton::clicked, this, [this] { startDetached(returnToOnline()); });
-    layout->addWidget(bar);
-    m_findBar = new PdfFindBar(this);
-    connect(m_findBar, &PdfFindBar::dismissed, this, [this] { m_reader->setFocus(); });
-    layout->addWidget(m_findBar);
+    return bar;
+}
 
+QStackedWidget* PdfViewerScreen::createBody()
+{
     m_body = new QStackedWidget(this);
     auto* progress = new QWidget(m_body);
     auto* progressLayout = new QVBoxLayout(progress);
@@ -109,21 +125,31 @@ PdfViewerScreen::PdfViewerScreen(const AppContext& context, BorrowItem book, QWi
     m_readerArea = new QSplitter(Qt::Horizontal, m_body);
     m_readerArea->setObjectName(objects::kReaderArea);
     m_readerArea->setChildrenCollapsible(false);
-    m_reader = new PdfReaderView(m_context.readerEngine, m_readerArea);
+    m_reader = new PdfReaderView(m_openBook, m_readerArea);
     m_reader->setAccessibleName(m_book.title);
     m_reader->setAccessibleDescription(m_book.title);
-    m_readAloudText = new PdfReadAloudText(m_reader, this);
-    m_readAloud->setText(m_readAloudText);
-    connect(m_readAloud, &ReadAloud::sentenceChanged, this, &PdfViewerScreen::showSpokenSentence);
-    // Another document in the view is another book: what was being read of the last one stops.
-    connect(m_reader, &PdfReaderView::documentChanged, m_readAloud, &ReadAloud::stop);
-    m_outline = new PdfOutlinePanel(m_reader, m_readerArea);
+    m_outline = new PdfOutlinePanel(m_openBook, m_readerArea);
     m_outline->hide();
     m_readerArea->insertWidget(0, m_outline);
     m_readerArea->setStretchFactor(1, 1);
     m_readerArea->setSizes({280, 720});
     // Left to right: the outline's entries, then the pages.
     setTabOrder(m_outline->tree(), m_reader);
+    m_body->addWidget(progress);
+    m_body->addWidget(m_errorLabel);
+    m_body->addWidget(m_readerArea);
+    return m_body;
+}
+
+void PdfViewerScreen::connectReader()
+{
+    connect(m_pageSelector, &PdfPageSelector::pageChosen, this,
+            [this](int page) { m_reader->goToPage(page); });
+    connect(m_pageSelector, &PdfPageSelector::fieldClosed, this, [this] { m_reader->setFocus(); });
+    connect(m_openBook, &OpenBook::centrePageChanged, this, &PdfViewerScreen::updatePageIndicator);
+    connect(m_reader, &PdfReaderView::layoutChanged, this, &PdfViewerScreen::updatePageIndicator);
+    connect(m_outline, &PdfOutlinePanel::placeChosen, m_reader, &PdfReaderView::goToPageTop);
+    connect(m_outline, &PdfOutlinePanel::dismissed, this, [this] { m_reader->setFocus(); });
     connect(m_outline, &PdfOutlinePanel::outlineChanged, this, [this](bool available) {
         m_outlineButton->setVisible(available);
         if (!available)
@@ -137,30 +163,13 @@ PdfViewerScreen::PdfViewerScreen(const AppContext& context, BorrowItem book, QWi
         else if (hadFocus)
             m_reader->setFocus();
     });
-    const bool night =
-        m_context.preferences &&
-        m_context.preferences->getString(pinned::prefs::kNightReadingKey) == pinned::prefs::kNightReadingOn;
-    m_night->setChecked(night);
-    m_reader->setNightMode(night);
-    connect(m_night, &QToolButton::toggled, this, [this](bool on) {
-        m_reader->setNightMode(on);
-        if (m_context.preferences)
-            startDetached(m_context.preferences->setString(pinned::prefs::kNightReadingKey,
-                                                           on ? pinned::prefs::kNightReadingOn
-                                                              : pinned::prefs::kNightReadingOff));
-    });
-    m_saveTimer = new QTimer(this);
-    m_saveTimer->setSingleShot(true);
-    m_saveTimer->setInterval(1000);
-    connect(m_saveTimer, &QTimer::timeout, this, &PdfViewerScreen::saveReadingPosition);
-    connect(m_reader, &PdfReaderView::centrePageChanged, this, &PdfViewerScreen::updatePageIndicator);
-    connect(m_reader, &PdfReaderView::layoutChanged, this, &PdfViewerScreen::updatePageIndicator);
-    // Saved a moment after the reader stops moving, and when the page closes.
-    connect(m_reader->verticalScrollBar(), &QScrollBar::valueChanged, m_saveTimer,
-            qOverload<>(&QTimer::start));
-    connect(m_reader, &PdfReaderView::zoomChanged, m_saveTimer, qOverload<>(&QTimer::start));
-    m_search = new PdfSearch(m_reader, this);
+}
+
+void PdfViewerScreen::connectFind()
+{
+    m_search = m_openBook->search();
     m_findBar->setSearch(m_search);
+    connect(m_findBar, &PdfFindBar::dismissed, this, [this] { m_reader->setFocus(); });
     connect(m_find, &QToolButton::clicked, this,
             [this] { m_findBar->isVisible() ? closeSearchBar() : showSearchBar(); });
     auto* findKey = new QShortcut(QKeySequence::Find, this);
@@ -169,17 +178,41 @@ PdfViewerScreen::PdfViewerScreen(const AppContext& context, BorrowItem book, QWi
     connect(nextKey, &QShortcut::activated, this, [this] { searchNext(false); });
     auto* previousKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
     connect(previousKey, &QShortcut::activated, this, [this] { searchNext(true); });
-    m_body->addWidget(progress);
-    m_body->addWidget(m_errorLabel);
-    m_body->addWidget(m_readerArea);
-    layout->addWidget(m_body, 1);
+}
 
-    // Closing by the back control or removal by a return to online both end here.
-    connect(this, &Page::closed, this, &PdfViewerScreen::dispose);
+void PdfViewerScreen::connectReadAloud()
+{
+    m_readAloudText = new PdfReadAloudText(m_openBook, this);
+    m_readAloud->setText(m_readAloudText);
+    connect(m_readAloud, &ReadAloud::sentenceChanged, this, &PdfViewerScreen::showSpokenSentence);
+    // Another document is another book: what was being read of the last one stops.
+    connect(m_openBook, &OpenBook::documentChanged, m_readAloud, &ReadAloud::stop);
+}
 
-    // Capture is blocked from the start; the book does not wait for the platform's answer.
-    startDetached(enableScreenshotPrevention(m_capture));
-    startDetached(showBook());
+void PdfViewerScreen::connectNightReading()
+{
+    const bool night =
+        m_context.preferences &&
+        m_context.preferences->getString(pinned::prefs::kNightReadingKey) == pinned::prefs::kNightReadingOn;
+    m_night->setChecked(night);
+    m_openBook->setNightMode(night);
+    connect(m_night, &QToolButton::toggled, this, [this](bool on) {
+        m_openBook->setNightMode(on);
+        if (m_context.preferences)
+            startDetached(m_context.preferences->setString(pinned::prefs::kNightReadingKey,
+                                                           on ? pinned::prefs::kNightReadingOn
+                                                              : pinned::prefs::kNightReadingOff));
+    });
+}
+
+void PdfViewerScreen::connectReadingPosition()
+{
+    m_saveTimer = new QTimer(this);
+    m_saveTimer->setSingleShot(true);
+    m_saveTimer->setInterval(1000);
+    connect(m_saveTimer, &QTimer::timeout, this, &PdfViewerScreen::saveReadingPosition);
+    // Saved a moment after the reader stops moving, and when the page closes.
+    connect(m_openBook, &OpenBook::positionChanged, m_saveTimer, qOverload<>(&QTimer::start));
 }
 
 PdfViewerScreen::~PdfViewerScreen()
@@ -254,7 +287,7 @@ void PdfViewerScreen::showDocument(std::unique_ptr<QIODevice> pdf)
 
 void PdfViewerScreen::updatePageIndicator()
 {
-    m_pageSelector->setPosition(m_reader->centrePage(), m_reader->pageLayout().pageCount());
+    m_pageSelector->setPosition(m_openBook->centrePage(), m_openBook->pageCount());
     const QString where = m_pageSelector->text();
     // The pages' name is the page being read: a screen reader on the pages says it as the page turns.
     if (!where.isEmpty())
@@ -269,7 +302,7 @@ void PdfViewerScreen::showGoToField() { m_pageSelector->openField(); }
 
 void PdfViewerScreen::showSpokenSentence(int page, const QList<QRectF>& boxes)
 {
-    m_reader->setReadAloudHighlight(page, boxes);
+    m_openBook->setSpokenSentence(page, boxes);
     if (page < 0 || boxes.isEmpty())
         return;
     QRectF area;
@@ -325,11 +358,10 @@ void PdfViewerScreen::searchNext(bool backwards)
 void PdfViewerScreen::saveReadingPosition()
 {
     m_saveTimer->stop();
-    if (!m_context.preferences || !m_reader || !m_reader->document() ||
-        m_reader->pageLayout().pageCount() == 0)
+    if (!m_context.preferences || !m_openBook->document() || m_openBook->pageCount() == 0)
         return;
-    const ReadingPosition here{m_reader->currentPage(), m_reader->currentPageOffset(), m_reader->zoom()};
-    startDetached(m_context.preferences->setString(readingPositionKey(m_book.contentCode), here.toText()));
+    startDetached(m_context.preferences->setString(readingPositionKey(m_book.contentCode),
+                                                   m_openBook->position().toText()));
 }
 
 void PdfViewerScreen::dispose()

@@ -23,6 +23,7 @@ class QToolButton;
 
 namespace lorevane {
 
+class OpenBook;
 class PdfFindBar;
 class PdfOutlinePanel;
 class PdfPageSelector;
@@ -31,6 +32,7 @@ class PdfReaderView;
 class PdfSearch;
 class ReadAloud;
 class ReadAloudControls;
+class TitleBar;
 
 // One downloaded book, shown in the reader as it is decrypted piece by piece from its file, with screen capture
 // blocked while the page is open. Pushed by the bookshelf after it has found the book's encrypted file.
@@ -48,6 +50,8 @@ public:
     // "Error: " and the failure's description, while the body shows an error.
     QString errorText() const;
     PdfReaderView* reader() const { return m_reader; }
+    // The book shown: its document, the page being read, its outline, find and what is drawn over it.
+    OpenBook* openBook() const { return m_openBook; }
     QToolButton* returnOnlineButton() const { return m_returnOnline; }
     // "Halaman N dari M" in the title bar; a click (or Ctrl+G) opens the field that goes to a page.
     PdfPageSelector* pageSelector() const { return m_pageSelector; }
@@ -82,6 +86,15 @@ protected:
 private:
     struct CaptureState;
 
+    // The constructor's parts: the title bar with its controls, the body (busy, error, or the outline beside the
+    // pages), then what ties the controls to the book and the view.
+    TitleBar* createTitleBar();
+    QStackedWidget* createBody();
+    void connectReader();
+    void connectFind();
+    void connectReadAloud();
+    void connectNightReading();
+    void connectReadingPosition();
     void showBody(Body body);
     void showDocument(std::unique_ptr<QIODevice> pdf);
     void dispose();
@@ -99,6 +112,8 @@ private:
     const BorrowItem m_book;
     // Shared with the capture requests still under way, which may answer after the page is gone.
     std::shared_ptr<CaptureState> m_capture;
+    // Observed by the view and the controls: made first, and made a child last, so that they go before it.
+    OpenBook* m_openBook;
     bool m_disposed = false;
     Body m_bodyState = Body::Decrypting;
 
@@ -119,7 +134,7 @@ private:
     QTimer* m_saveTimer;
     QStackedWidget* m_body;
     QLabel* m_errorLabel;
-    PdfReaderView* m_reader;
+    PdfReaderView* m_reader = nullptr;
     PdfOutlinePanel* m_outline;
     QSplitter* m_readerArea; // the outline panel beside the reader
 };

@@ -3,8 +3,6 @@
 
 #pragma once
 
-#include "app/app_export.h"
-
 #include <QList>
 #include <QString>
 
@@ -23,7 +21,7 @@ struct PdfOutlineEntry {
 // A book's outline as plain values, read once on the engine's worker (ReaderDocument::outline) and then used on
 // the UI thread without the engine. The entries are flat, in reading order (each entry before its children,
 // children before the next sibling), so that thousands of them cost no per-item objects.
-struct LOREVANE_APP_EXPORT PdfOutline {
+struct PdfOutline {
     QList<PdfOutlineEntry> entries;
     QList<int> topLevel;
 

@@ -1,10 +1,11 @@
 // SPDX-FileCopyrightText: 2026 Lorevane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "app/reader/reader_jobs.h"
+#include "reader_engine/reader_jobs.h"
 
 #include <QElapsedTimer>
 #include <QIODevice>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -215,8 +216,21 @@ void ReaderJobs::start(Job job, std::function<Result()> work)
 {
     job.serial = ++m_jobSerial;
     m_job = job;
-    markReaderEngineWanted();
-    m_watcher->setFuture(QtConcurrent::run(&readerEngineThread(), std::move(work)));
+    QThreadPool* threads = nullptr;
+    if (m_engine) {
+        m_engine->markWanted();
+        threads = &m_engine->threads();
+    } else {
+        // Only a document its caller owns comes without an engine; its jobs are always waited for.
+        if (!m_ownThreads) {
+            m_ownThreads = new QThreadPool(this);
+            m_ownThreads->setMaxThreadCount(1);
+        }
+        threads = m_ownThreads;
+    }
+    // The job holds the engine whose thread it runs on: the engine goes only once its work is done.
+    m_watcher->setFuture(
+        QtConcurrent::run(threads, [engine = m_engine, work = std::move(work)] { return work(); }));
 }
 
 void ReaderJobs::jobFinished()

@@ -3,8 +3,7 @@
 
 #pragma once
 
-#include "app/app_export.h"
-#include "app/reader/reader_engine.h"
+#include "reader_engine/reader_engine.h"
 
 #include <QFutureWatcher>
 #include <QHash>
@@ -22,10 +21,11 @@
 #include <utility>
 
 class QIODevice;
+class QThreadPool;
 
 namespace lorevane {
 
-// The engine work for the one document a view shows, run on readerEngineThread() one job at a time (the document
+// The engine work for the one document a view shows, run on the engine's threads one job at a time (the document
 // serialises its calls, so a second job would only wait behind the first): the load (the book opened, the sizes
 // the first layout needs and the start page drawn, in one job), reading page sizes, drawing pages with a stop
 // flag, and other tasks queued by their owners. Which page to measure or draw is the view's choice: whenever the
@@ -36,7 +36,7 @@ namespace lorevane {
 // A document the queue opened is shared, with the device it reads, by the job under way: replacing it or
 // destroying the queue never waits for that job, which goes on alone, and whichever lets go last frees the
 // document, then the device (on the worker when the job ends last). A document its caller owns is waited for.
-class LOREVANE_APP_EXPORT ReaderJobs : public QObject {
+class ReaderJobs : public QObject {
     Q_OBJECT
 public:
     // The sizes or the image the picker asks for next; None for nothing.
@@ -180,6 +180,7 @@ private:
     // Bumped by cancelTasks: a task queued or started before it is dropped.
     quint64 m_cancelMark = 0;
     QHash<QObject*, quint64> m_cancelledBefore;
+    QThreadPool* m_ownThreads = nullptr; // for a document its caller owns, without an engine
 };
 
 } // namespace lorevane

@@ -3,8 +3,7 @@
 
 #pragma once
 
-#include "app/app_export.h"
-#include "app/reader/pdf_outline.h"
+#include "reader_engine/pdf_outline.h"
 
 #include <QImage>
 #include <QList>
@@ -54,7 +53,7 @@ struct TextSpan {
 };
 
 // The text of one page as words in reading order: what selection and find work on, whatever the engine.
-struct LOREVANE_APP_EXPORT PageText {
+struct PageText {
     QList<TextWord> words;
 
     bool isEmpty() const { return words.isEmpty(); }
@@ -102,7 +101,7 @@ struct ReaderLimits {
 // call waits for the one under way: a text request from the UI thread waits for the worker's page render, or
 // for the whole outline while it is read) and the adapters keep no thread affinity. pageCount() and title() are
 // read at opening and never wait. Different documents may be used on different threads at once.
-class LOREVANE_APP_EXPORT ReaderDocument {
+class ReaderDocument {
 public:
     virtual ~ReaderDocument();
 
@@ -145,26 +144,39 @@ private:
 
 // A PDF engine. open() reads the book from a random-access device as it needs it, for the document's whole
 // life: the device must outlive the document, and nothing else may read it meanwhile.
-class LOREVANE_APP_EXPORT ReaderEngine {
+//
+// The engine owns the threads its books' work runs on (threads()), kept while it lives: what the engine and the
+// allocator readied for one book (see warmUp) is still there for the next. Work queued there holds the engine
+// (a shared_ptr) for as long as it runs; the engine that goes on one of its own threads hands them to the thread
+// that made it, which lets them end there, so that closing a book never waits for its work.
+class ReaderEngine {
 public:
+    ReaderEngine();
     virtual ~ReaderEngine();
+    ReaderEngine(const ReaderEngine&) = delete;
+    ReaderEngine& operator=(const ReaderEngine&) = delete;
+
     virtual QString name() const = 0;
     // Null when the device holds no PDF the engine can read (damaged, or locked by a password). May run on any
     // thread, and the document's calls read the device from theirs: it must allow reads from any thread, one at
     // a time.
     virtual std::unique_ptr<ReaderDocument> open(QIODevice* device) = 0;
     // Readies what every book needs (the engine's global state, fonts, memory) so that the first book opens as
-    // fast as the next. Meant for readerEngineThread(), where the viewer's engine work runs; does nothing unless
-    // the engine has such state.
+    // fast as the next. Meant for threads(), where the viewer's engine work runs; does nothing unless the engine
+    // has such state.
     virtual void warmUp() {}
-};
 
-// The threads the viewer's engine work runs on, for the process's life: what the engine and the allocator readied
-// for one book (see ReaderEngine::warmUp) is still there for the next.
-LOREVANE_APP_EXPORT QThreadPool& readerEngineThread();
-// Said by work for a book before it is queued there: a warm-up still under way stops short, as the book would
-// otherwise wait behind it.
-LOREVANE_APP_EXPORT void markReaderEngineWanted();
-LOREVANE_APP_EXPORT bool isReaderEngineWanted();
+    // Two threads that never expire: a thread that ended would take its warm heap with it, and a page the engine
+    // cannot stop drawing (for a book that closed, or a page scrolled away) never holds up the next work.
+    QThreadPool& threads() const { return *m_threads; }
+    // Said by work for a book before it is queued on threads(): a warm-up still under way stops short, as the
+    // book would otherwise wait behind it.
+    void markWanted() { m_wanted.store(true, std::memory_order_relaxed); }
+    bool isWanted() const { return m_wanted.load(std::memory_order_relaxed); }
+
+private:
+    QThreadPool* m_threads;
+    std::atomic_bool m_wanted = false;
+};
 
 } // namespace lorevane

@@ -3,8 +3,7 @@
 
 #pragma once
 
-#include "app/app_export.h"
-#include "app/reader/reader_engine.h"
+#include "reader_engine/reader_engine.h"
 
 #include <memory>
 
@@ -12,7 +11,7 @@ namespace lorevane {
 
 // Poppler (poppler-qt6, Splash renderer): pages, text with character boxes, links and the outline, all through
 // its public API; a render under way stops when asked to.
-class LOREVANE_APP_EXPORT PopplerEngine : public ReaderEngine {
+class PopplerEngine : public ReaderEngine {
 public:
     QString name() const override;
     std::unique_ptr<ReaderDocument> open(QIODevice* device) override;
@@ -22,9 +21,9 @@ public:
     void warmUp() override;
 };
 
-// Makes the program's engine, the one every viewer opens books with, and has the reader's engine thread warm it
-// up while the program starts, the books' cipher first; returns at once. Call once, after the application object
+// Makes the program's engine, the one every viewer opens books with, and has its threads warm it up while the
+// program starts, the books' cipher first; returns at once. Call once, after the application object
 // exists.
-LOREVANE_APP_EXPORT std::shared_ptr<ReaderEngine> startReaderEngine();
+std::shared_ptr<ReaderEngine> startReaderEngine();
 
 } // namespace lorevane

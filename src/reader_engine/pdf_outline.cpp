@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Lorevane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "app/reader/pdf_outline.h"
+#include "reader_engine/pdf_outline.h"
 
 namespace lorevane {
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Lorevane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "app/reader/engine/poppler_engine.h"
+#include "reader_engine/poppler_engine.h"
 
 #include "core/errors.h"
 #include "core/store/book_cipher.h"
@@ -212,7 +212,7 @@ Poppler::Document* g_keeper = nullptr;
 void PopplerEngine::warmUp()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
+    std::call_once(once, [this] {
         quietPoppler();
         // Never closed: while one document lives, Poppler keeps its global state (character maps, font lists)
         // from one book to the next. Held by a global, so that leak checkers see it kept on purpose.
@@ -230,11 +230,11 @@ void PopplerEngine::warmUp()
         // for meanwhile stops it: what is left costs the book less than waiting for all of it.
         constexpr size_t kFirstPageBytes = 16 * 1024 * 1024;
         if (char* volatile scratch = static_cast<char*>(std::malloc(kFirstPageBytes))) {
-            for (size_t at = 0; at < kFirstPageBytes && !isReaderEngineWanted(); at += 4096)
+            for (size_t at = 0; at < kFirstPageBytes && !isWanted(); at += 4096)
                 scratch[at] = 0;
             std::free(scratch);
         }
-        if (isReaderEngineWanted())
+        if (isWanted())
             return;
         keeper->setRenderHint(Poppler::Document::Antialiasing);
         keeper->setRenderHint(Poppler::Document::TextAntialiasing);
@@ -246,7 +246,7 @@ void PopplerEngine::warmUp()
 std::shared_ptr<ReaderEngine> startReaderEngine()
 {
     auto engine = std::make_shared<PopplerEngine>();
-    readerEngineThread().start([engine] {
+    engine->threads().start([engine] {
         // A book reaches the engine through its cipher, which is the first thing opening one needs.
         try {
             store::warmUpBookCipher();

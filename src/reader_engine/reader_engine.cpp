@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: 2026 Lorevane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "app/reader/reader_engine.h"
+#include "reader_engine/reader_engine.h"
 
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -298,31 +299,22 @@ PdfOutline ReaderDocument::outline(int maxEntries, int maxDepth)
     return outline;
 }
 
-ReaderEngine::~ReaderEngine() = default;
+ReaderEngine::ReaderEngine()
+    : m_threads(new QThreadPool)
+{
+    m_threads->setMaxThreadCount(2);
+    m_threads->setExpiryTimeout(-1);
+    m_threads->setObjectName(QStringLiteral("reader engine"));
+}
 
-namespace {
-
-// Threads that never expire: a thread that ended would take its warm heap with it. Two, so that a page the
-// engine cannot stop drawing, for a book that closed or a page scrolled away, never holds up the next work.
-struct EngineThread : QThreadPool {
-    EngineThread()
-    {
-        setMaxThreadCount(2);
-        setExpiryTimeout(-1);
-        setObjectName(QStringLiteral("reader engine"));
-    }
-};
-
-Q_GLOBAL_STATIC(EngineThread, engineThread)
-
-std::atomic_bool g_engineWanted = false;
-
-} // namespace
-
-QThreadPool& readerEngineThread() { return *engineThread(); }
-
-void markReaderEngineWanted() { g_engineWanted.store(true, std::memory_order_relaxed); }
-
-bool isReaderEngineWanted() { return g_engineWanted.load(std::memory_order_relaxed); }
+ReaderEngine::~ReaderEngine()
+{
+    // Work on the threads holds the engine, so the last holder may be that work itself: its own thread cannot
+    // wait for itself, and the pool goes on the thread that made it once the work is done.
+    if (m_threads->contains(QThread::currentThread()))
+        m_threads->deleteLater();
+    else
+        delete m_threads;
+}
 
 } // namespace lorevane
