@@ -30,12 +30,12 @@ public:
         if (!bus.isConnected())
             throw PlatformException(pinned::platform::error::kNotificationsCode,
                                     pinned::platform::error::kNoSessionBus);
-        QDBusMessage call = QDBusMessage::createMethodCall(names::kService, names::kPath, names::kInterface,
-                                                           names::kNotify);
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(names::kService, names::kPath, names::kInterface, names::kNotify);
         QVariantMap hints;
         hints.insert(names::kDesktopEntryHint, QString(names::kDesktopEntry));
-        call << QString(names::kAppName) << uint(0) << QString(names::kAppIcon) << title << body << QStringList()
-             << hints << int(-1);
+        call << QString(names::kAppName) << uint(0) << QString(names::kAppIcon) << title << body
+             << QStringList() << hints << int(-1);
         auto watcher = std::make_unique<QDBusPendingCallWatcher>(bus.asyncCall(call));
         if (!watcher->isFinished())
             co_await qCoro(watcher.get(), &QDBusPendingCallWatcher::finished);

@@ -28,7 +28,8 @@ TEST(DesktopNotifier, ShowsTheTitleAndBodyThroughTheNotificationService)
     EXPECT_EQ(shown.appIcon, QStringLiteral("com.lorevane.edu"));
     EXPECT_EQ(shown.summary, QStringLiteral("Masa pinjam hampir berakhir"));
     EXPECT_EQ(shown.body, QStringLiteral("Laskar Pelangi harus dikembalikan 11 Maret 2026."));
-    EXPECT_EQ(shown.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("com.lorevane.edu"));
+    EXPECT_EQ(shown.hints.value(QStringLiteral("desktop-entry")).toString(),
+              QStringLiteral("com.lorevane.edu"));
 }
 
 TEST(DesktopNotifier, FailsWhenNoServiceAnswersOrItRefuses)

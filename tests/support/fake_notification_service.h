@@ -29,7 +29,8 @@ class FakeNotificationService : public QObject, protected QDBusContext {
 public:
     // Registers on the session bus; registered() tells whether the name was free.
     FakeNotificationService()
-        : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-notifications")))
+        : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                              QStringLiteral("fake-notifications")))
     {
         m_registered = m_bus.isConnected() &&
                        m_bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,

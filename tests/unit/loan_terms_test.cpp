@@ -83,16 +83,18 @@ TEST(LoanEnd, ReadsTheLibrarysFormsAndRefusesTheRest)
 
 TEST(LoanEnd, TheLibrarysZoneIsADeploymentValue)
 {
-    EXPECT_EQ(Config(QStringLiteral("https://lib.example"), QStringLiteral("https://r.example/web/public/reader/"),
-                     QStringLiteral("lib.example"))
+    EXPECT_EQ(Config(QStringLiteral("https://lib.example"),
+                     QStringLiteral("https://r.example/web/public/reader/"), QStringLiteral("lib.example"))
                   .libraryZone()
                   .offsetFromUtc(QDateTime::currentDateTimeUtc()),
               7 * 3600)
         << "UTC+7 unless the build says otherwise";
-    const Config berlin(QStringLiteral("https://lib.example"), QStringLiteral("https://r.example/web/public/reader/"),
-                        QStringLiteral("lib.example"), QStringLiteral("Europe/Berlin"));
+    const Config berlin(QStringLiteral("https://lib.example"),
+                        QStringLiteral("https://r.example/web/public/reader/"), QStringLiteral("lib.example"),
+                        QStringLiteral("Europe/Berlin"));
     EXPECT_EQ(berlin.libraryZone().id(), QByteArray("Europe/Berlin"));
-    EXPECT_FALSE(loans::libraryZone(QStringLiteral("bogus")).isValid()) << "Qt takes any text as a POSIX rule";
+    EXPECT_FALSE(loans::libraryZone(QStringLiteral("bogus")).isValid())
+        << "Qt takes any text as a POSIX rule";
     EXPECT_FALSE(loans::libraryZone(QStringLiteral("UTC+7")).isValid());
 }
 
@@ -109,7 +111,8 @@ TEST(LoanStanding, CountsTheLibrarysCalendarDays)
     const StandingCase cases[] = {
         {"2026-03-01T00:00:00Z", "2026-03-10T10:00:00Z", LoanPhase::Open, 9},
         {"2026-03-06T16:59:59Z", "2026-03-10T10:00:00Z", LoanPhase::Open, 4},
-        {"2026-03-06T17:00:00Z", "2026-03-10T10:00:00Z", LoanPhase::Ending, 3}, // midnight of the 7th, library time
+        {"2026-03-06T17:00:00Z", "2026-03-10T10:00:00Z", LoanPhase::Ending,
+         3}, // midnight of the 7th, library time
         {"2026-03-08T20:00:00Z", "2026-03-10T10:00:00Z", LoanPhase::Ending, 1}, // 9 March, 03:00 library time
         {"2026-03-09T17:00:00Z", "2026-03-10T10:00:00Z", LoanPhase::Ending, 0},
         {"2026-03-10T09:59:59Z", "2026-03-10T10:00:00Z", LoanPhase::Ending, 0},

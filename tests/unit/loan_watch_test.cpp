@@ -84,9 +84,8 @@ TEST_F(LoanWatchTest, AnEndedLoanIsAnnouncedThenRemovedAndTheRestStays)
     QObject::connect(w.get(), &LoanWatch::loansEnding, [&](const QStringList& codes) {
         events << "ending " + codes.join(',') + " while listed: " + listed().join(',');
     });
-    QObject::connect(w.get(), &LoanWatch::loansEnded, [&](const QStringList& codes) {
-        events << "ended " + codes.join(',');
-    });
+    QObject::connect(w.get(), &LoanWatch::loansEnded,
+                     [&](const QStringList& codes) { events << "ended " + codes.join(','); });
     test::await(w->look());
     EXPECT_EQ(listed(), QStringList({"B", "C", "D"})) << "no known end: never closed";
     EXPECT_EQ(events, QStringList({"ending A while listed: A,B,C,D", "ended A"}));
@@ -144,7 +143,8 @@ TEST_F(LoanWatchTest, RemindsOncePerLoanPerDay)
 
     local.set(utc("2026-03-10T17:00:00Z")); // the next day in the library's time
     ASSERT_TRUE(test::waitUntil([&] { return notifier.shown.size() == 3; }));
-    EXPECT_EQ(notifier.shown[2], "Masa pinjam hampir berakhir | Buku B harus dikembalikan 2026-03-12 10:00:00.")
+    EXPECT_EQ(notifier.shown[2],
+              "Masa pinjam hampir berakhir | Buku B harus dikembalikan 2026-03-12 10:00:00.")
         << "without a formatted date, the date as the library sent it";
     EXPECT_EQ(prefs.getString(store::loanRemindedKey("A")), QStringLiteral("2026-03-11"));
 }
@@ -168,8 +168,9 @@ TEST_F(LoanWatchTest, WithoutANotificationServiceNothingBreaksAndTheLogSaysSoOnc
     test::await(w->look());
     EXPECT_EQ(listed(), QStringList({"A"})) << "ended loans still close";
     EXPECT_EQ(log.lines().filter("No desktop notification service").size(), 1);
-    EXPECT_TRUE(log.contains("DEBUG__No desktop notification service; loan reminders are not shown: "
-                             "PlatformException(org.freedesktop.DBus.Error.ServiceUnknown, The name is not activatable)"))
+    EXPECT_TRUE(log.contains(
+        "DEBUG__No desktop notification service; loan reminders are not shown: "
+        "PlatformException(org.freedesktop.DBus.Error.ServiceUnknown, The name is not activatable)"))
         << log.lines().join('\n').toStdString();
     notifier.missing = false;
     test::await(w->look());

@@ -44,7 +44,8 @@ std::optional<QDateTime> parseLoanEnd(const QString& text, const QTimeZone& libr
     return end.isValid() ? std::optional(end.toUTC()) : std::nullopt;
 }
 
-LoanStanding standingAt(const std::optional<QDateTime>& end, const QDateTime& now, const QTimeZone& libraryZone)
+LoanStanding standingAt(const std::optional<QDateTime>& end, const QDateTime& now,
+                        const QTimeZone& libraryZone)
 {
     if (!end)
         return {};

@@ -37,7 +37,8 @@ inline constexpr int kDaysShown = 3;
 // A loan that ends within this long is reminded of.
 inline constexpr qint64 kRemindWithinSecs = 2 * 24 * 3600;
 
-LoanStanding standingAt(const std::optional<QDateTime>& end, const QDateTime& now, const QTimeZone& libraryZone);
+LoanStanding standingAt(const std::optional<QDateTime>& end, const QDateTime& now,
+                        const QTimeZone& libraryZone);
 
 // True when the loan ends after now and within kRemindWithinSecs of it.
 bool endsSoon(const std::optional<QDateTime>& end, const QDateTime& now);

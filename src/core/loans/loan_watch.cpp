@@ -30,8 +30,8 @@ constexpr qint64 kLateByMs = 500;
 
 } // namespace
 
-LoanWatch::LoanWatch(BookSyncFactory books, TrustedClock& clock, QTimeZone libraryZone, Preferences* preferences,
-                     DesktopNotifier* notifier, bool remindersOff, QObject* parent)
+LoanWatch::LoanWatch(BookSyncFactory books, TrustedClock& clock, QTimeZone libraryZone,
+                     Preferences* preferences, DesktopNotifier* notifier, bool remindersOff, QObject* parent)
     : QObject(parent)
     , m_books(std::move(books))
     , m_clock(clock)

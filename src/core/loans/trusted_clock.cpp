@@ -5,8 +5,8 @@
 
 #include "core/async.h"
 #include "core/loans/clock.h"
-#include "core/store/store_layout.h"
 #include "core/ports/preferences.h"
+#include "core/store/store_layout.h"
 
 namespace lorevane {
 

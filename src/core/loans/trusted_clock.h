@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include <QDateTime>
 #include "core/lifetime_guard.h"
+#include <QDateTime>
 
 #include <QString>
 
