@@ -25,7 +25,7 @@ void log(const QString& line) { qCDebug(lcSync).noquote() << masking::maskText(l
 // However far the next change is, a look at least this often: a computer that slept or a clock set forward
 // is caught up with soon.
 constexpr qint64 kLongestWaitMs = 3600 * 1000;
-// A timer may fire a little early; the look after it is then a moment too soon and finds nothing.
+// Looks come this long after the moment: a look a moment too soon would find nothing and wait again.
 constexpr qint64 kLateByMs = 500;
 
 } // namespace
@@ -41,6 +41,8 @@ LoanWatch::LoanWatch(BookSyncFactory books, TrustedClock& clock, QTimeZone libra
     , m_remindersOff(remindersOff)
 {
     m_timer.setSingleShot(true);
+    // A coarse timer may be minutes off over an hour's wait; a loan ends when it ends.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { startDetached(look()); });
     connect(&clock.local(), &Clock::jumped, this, [this] { startDetached(look()); });
 }
