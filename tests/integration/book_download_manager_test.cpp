@@ -758,4 +758,22 @@ TEST_F(LoanSyncTest, RemovingEndedLoansTakesWhatARunTakesFromAReturnedBook)
     expectListedBooksIntact();
 }
 
+// The application closing while an ended loan is being removed: the manager goes, its removal stops at its next
+// step (the book is off the list already), and the next run sweeps what is left.
+TEST_F(LoanSyncTest, ARemovalCutShortByItsManagerIsSweptByTheNextRun)
+{
+    signIn("12345");
+    test::await(loanManager()->startInitialDownload());
+    ASSERT_EQ(listed(), QStringList({"EB0001", "EB0002"}));
+    sim->setDue("12345", "EB0001", "yesterday");
+    auto m = loanManager();
+    startDetached(m->removeEndedLoans([](const BorrowItem& b) { return b.contentCode == "EB0001"; }));
+    m.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return listed() == QStringList({"EB0002"}); }));
+    test::await(loanManager()->startInitialDownload());
+    EXPECT_EQ(listed(), QStringList({"EB0002"}));
+    expectAllGone("EB0001");
+    expectListedBooksIntact();
+}
+
 } // namespace

@@ -1076,7 +1076,9 @@ TEST_F(Journey, AnEndedLoanGoesAtStartAndNoClockBringsItBack)
                home->bookshelf()->grid()->books().size() == 2;
     }));
     screenshot("22-ended-loan-gone-at-start");
+    // Off the list first, then its keys and files.
     const QString docs = dirs.documentsDirectory();
+    EXPECT_TRUE(test::waitUntil([&] { return !QFile::exists(store::coverFilePath(docs, "EB0003")); }));
     EXPECT_FALSE(QFile::exists(store::bookFilePath(docs, "EB0003")));
     EXPECT_FALSE(test::await(keyring.read(store::encryptKeyKey("EB0003"))).has_value());
     closeWindow();

@@ -278,9 +278,10 @@ TEST_F(BookshelfTest, LoansSayHowLongIsLeftAndAnEndedOneDoesNotOpen)
     for (int i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(grid->loanStandingText(i), expected[i]);
-        if (!expected[i].isEmpty())
+        if (!expected[i].isEmpty()) {
             EXPECT_TRUE(grid->accessibleTextOf(i).endsWith(QStringLiteral(", ") + expected[i]))
                 << grid->accessibleTextOf(i).toStdString();
+        }
     }
     EXPECT_GT(grid->captionHeight(), 60) << "a line for the standing";
 

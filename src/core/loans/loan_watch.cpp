@@ -115,13 +115,14 @@ QCoro::Task<> LoanWatch::lookOnce()
         for (const QString& code : std::as_const(ended))
             log(QString(pinned::log::kLoanEndedRemoving).arg(code));
         Q_EMIT loansEnding(ended);
-        std::unique_ptr<BookSync> sync = m_books();
+        if (!m_remover)
+            m_remover = m_books();
         // Judged again when the list is read in turn with the runs: a renewal a run has just stored stands.
         std::function<bool(const BorrowItem&)> hasEnded = [this, alive](const BorrowItem& book) {
             const std::optional<QDateTime> end = alive ? endOf(book) : std::nullopt;
             return end && *end <= m_clock.now();
         };
-        const QStringList removed = co_await sync->removeEndedLoans(std::move(hasEnded));
+        const QStringList removed = co_await m_remover->removeEndedLoans(std::move(hasEnded));
         if (!alive)
             co_return;
         books.erase(std::remove_if(books.begin(), books.end(),

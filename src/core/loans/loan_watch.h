@@ -66,6 +66,8 @@ private:
     QDateTime m_nextLook;
     bool m_looking = false;
     bool m_again = false;
+    // Removes ended loans; owned here so that its removal stops when the watch goes (before the services do).
+    std::unique_ptr<BookSync> m_remover;
     QSet<QString> m_unreadableLogged;
     bool m_noServiceLogged = false;
     bool m_remindersOffLogged = false;

@@ -402,16 +402,26 @@ QCoro::Task<> BookDownloadManager::downloadCoverImage(QString coverUrl, QString 
 QCoro::Task<bool> BookDownloadManager::removeOldBooks(QStringList contentCodes)
 {
     const QString dir = storageDirectory();
+    const Lifetime alive = m_alive.lifetime();
+    // A manager that went while a removal waited stops there: what is left is unlisted, and the next run sweeps it.
+    const auto requireAlive = [&alive] {
+        if (!alive)
+            throw Exception(pinned::error::kDownloadManagerGone);
+    };
     bool allGone = true;
     for (const QString& code : contentCodes) {
         try {
             // Keys first: the keyring cannot be listed, so a key is found again only through its file. A removal
             // cut short then leaves a file without keys, which the next sweep finds, never keys without a file.
             co_await m_storage.remove(store::encryptKeyKey(code));
+            requireAlive();
             co_await m_storage.remove(store::encryptIvKey(code));
+            requireAlive();
             // Where the reader was in it goes too: nothing of a returned book, or of a reader who signed out.
             co_await m_preferences.remove(readingPositionKey(code));
+            requireAlive();
             co_await m_preferences.remove(store::loanRemindedKey(code));
+            requireAlive();
             removeFileIfPresent(store::bookFilePath(dir, code));
             removeFileIfPresent(store::bookIndexPath(dir, code));
             removeFileIfPresent(store::coverFilePath(dir, code));
@@ -421,6 +431,8 @@ QCoro::Task<bool> BookDownloadManager::removeOldBooks(QStringList contentCodes)
                 removeFileIfPresent(former);
         } catch (...) {
             allGone = false;
+            if (!alive)
+                co_return false;
             log(pinned::log::kRemovalError + code + QStringLiteral(": ") + describeCurrent());
         }
     }
