@@ -1028,10 +1028,16 @@ TEST_F(Journey, ALoanEndingSoonIsRemindedOfAndClosesWhenItEnds)
     grid->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(test::waitUntil([&] { return grid->hasFocus(); }));
     QTest::keyClick(grid, Qt::Key_Return);
+    PdfViewerScreen* viewer = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
-        auto* viewer = qobject_cast<PdfViewerScreen*>(stack()->top());
-        return viewer && viewer->body() == PdfViewerScreen::Body::Viewer;
+        viewer = qobject_cast<PdfViewerScreen*>(stack()->top());
+        return viewer && viewer->body() == PdfViewerScreen::Body::Viewer &&
+               viewer->reader()->isPageRendered(0);
     }));
+    // The viewer asked the speech engine for its voices; its thread cannot end before it has answered, which
+    // takes seconds the first time.
+    test::waitUntil(
+        [&] { return viewer->readAloud()->availability() != SpeechEngine::Availability::Unknown; }, 90000);
     clock.advance(120);
     ASSERT_TRUE(test::waitUntil([&] { return topShelf() != nullptr; })) << "the viewer closed";
     EXPECT_TRUE(noticeShows(stack()->top(), QStringLiteral("Masa pinjam buku ini sudah berakhir.")));
