@@ -8,10 +8,15 @@ set(LOREVANE_ALT_READER_BASE_URL "https://baca.lorevane.example/web/public/reade
     "Reader address of the library's second web host (ends in /web/public/reader/)")
 set(LOREVANE_PROBE_HOST "" CACHE STRING
     "Host name resolved by the connectivity probe (empty: the library's own host)")
+set(LOREVANE_LIBRARY_TIME_ZONE "UTC+07:00" CACHE STRING
+    "The library's time zone, for its dates that carry no offset: an IANA name (Asia/Jakarta) or UTC+hh:mm")
 option(LOREVANE_ALLOW_HTTP_LIBRARY "Allow an http library origin (the simulator preset only)" OFF)
 
 if(NOT LOREVANE_LIBRARY_ORIGIN MATCHES "^https?://[^/?#@]+$")
   message(FATAL_ERROR "LOREVANE_LIBRARY_ORIGIN must be scheme://host[:port], got '${LOREVANE_LIBRARY_ORIGIN}'")
+endif()
+if(NOT LOREVANE_LIBRARY_TIME_ZONE MATCHES "^(UTC([+-][0-9][0-9]:[0-9][0-9])?|[A-Za-z_]+(/[A-Za-z0-9_+-]+)*)$")
+  message(FATAL_ERROR "LOREVANE_LIBRARY_TIME_ZONE must be an IANA name or UTC+hh:mm, got '${LOREVANE_LIBRARY_TIME_ZONE}'")
 endif()
 if(NOT LOREVANE_ALT_READER_BASE_URL MATCHES "^https?://[^/?#@]+/.*/$")
   message(FATAL_ERROR "LOREVANE_ALT_READER_BASE_URL must be an absolute address ending in '/'")

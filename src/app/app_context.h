@@ -29,6 +29,10 @@ class BookRuns;
 class Navigator;
 class ReaderEngine;
 class ReaderSession;
+class Clock;
+class DesktopNotifier;
+class LoanWatch;
+class TrustedClock;
 
 using TokenCheck = std::function<QCoro::Task<>(QString token)>;
 
@@ -69,6 +73,14 @@ struct LOREVANE_APP_EXPORT AppContext {
     // Whose session this computer holds: every sign-in, sign-out and wipe goes through it (the root
     // application's).
     ReaderSession* readerSession = nullptr;
+    // The time of day (the platform's, or the system clock) and the time loans are measured by, which a clock
+    // set back does not move back.
+    Clock* clock = nullptr;
+    std::shared_ptr<TrustedClock> trustedClock = {};
+    // The desktop's notifications; null where there are none (no reminders then).
+    DesktopNotifier* notifier = nullptr;
+    // Closes ended loans and reminds of those ending soon (the root application's); null before it exists.
+    LoanWatch* loanWatch = nullptr;
 
     template <typename T>
     static T& require(T* service, const char* name)

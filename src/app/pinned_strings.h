@@ -42,6 +42,14 @@ inline constexpr char kBookGridContext[] = "lorevane::BookGridView";
 inline constexpr char kGridName[] = QT_TRANSLATE_NOOP("lorevane::BookGridView", "Buku Pinjaman");
 // Followed by the loan's due date.
 inline constexpr char kDueDate[] = QT_TRANSLATE_NOOP("lorevane::BookGridView", "Batas kembali: ");
+// How long a loan has left (three days or fewer), and that it has ended; %1: days.
+inline constexpr char kDaysLeft[] = QT_TRANSLATE_NOOP("lorevane::BookGridView", "Sisa %1 hari");
+inline constexpr char kEndsToday[] = QT_TRANSLATE_NOOP("lorevane::BookGridView", "Berakhir hari ini");
+inline constexpr char kLoanEnded[] = QT_TRANSLATE_NOOP("lorevane::BookGridView", "Masa pinjam berakhir");
+// A book whose loan has ended is not opened (the shelf), and a viewer open on it closes (the shell).
+inline constexpr char kShelfPageContext[] = "lorevane::ShelfPage";
+inline constexpr char kLoanEndedNotice[] =
+    QT_TRANSLATE_NOOP("lorevane::ShelfPage", "Masa pinjam buku ini sudah berakhir.");
 // A book's place in the shelf, read out by screen readers: "1 dari 3".
 inline constexpr char kPlaceInShelf[] = QT_TRANSLATE_NOOP("lorevane::BookGridView", "%1 dari %2");
 

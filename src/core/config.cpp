@@ -4,16 +4,18 @@
 #include "core/config.h"
 
 #include "core/build_config.h"
+#include "core/loans/loan_terms.h"
 #include "core/pinned_strings.h"
 
 #include <QUrl>
 
 namespace lorevane {
 
-Config::Config(QString libraryOrigin, QString altReaderBaseUrl, QString probeHost)
+Config::Config(QString libraryOrigin, QString altReaderBaseUrl, QString probeHost, QString libraryTimeZone)
     : m_libraryOrigin(std::move(libraryOrigin))
     , m_altReaderBaseUrl(std::move(altReaderBaseUrl))
     , m_probeHost(std::move(probeHost))
+    , m_libraryTimeZone(std::move(libraryTimeZone))
 {
     while (m_libraryOrigin.endsWith(u'/'))
         m_libraryOrigin.chop(1);
@@ -22,7 +24,13 @@ Config::Config(QString libraryOrigin, QString altReaderBaseUrl, QString probeHos
 Config Config::fromBuild()
 {
     return Config(QString::fromUtf8(build::kLibraryOrigin), QString::fromUtf8(build::kAltReaderBaseUrl),
-                  QString::fromUtf8(build::kProbeHost));
+                  QString::fromUtf8(build::kProbeHost), QString::fromUtf8(build::kLibraryTimeZone));
+}
+
+QTimeZone Config::libraryZone() const
+{
+    const QTimeZone zone = loans::libraryZone(m_libraryTimeZone);
+    return zone.isValid() ? zone : QTimeZone(7 * 3600);
 }
 
 QString Config::libraryWebHost() const { return QUrl(m_libraryOrigin).host(); }

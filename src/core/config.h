@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QTimeZone>
 
 class QUrl;
 
@@ -12,7 +13,9 @@ namespace lorevane {
 // Deployment values of one build, handed to whoever needs them. Derived values follow the library's layout.
 class Config {
 public:
-    Config(QString libraryOrigin, QString altReaderBaseUrl, QString probeHost);
+    // libraryTimeZone: where the library's dates without an offset are (an IANA name or "UTC+07:00").
+    Config(QString libraryOrigin, QString altReaderBaseUrl, QString probeHost,
+           QString libraryTimeZone = QStringLiteral("UTC+07:00"));
 
     // The values this binary was built with.
     static Config fromBuild();
@@ -20,6 +23,9 @@ public:
     const QString& libraryOrigin() const { return m_libraryOrigin; }
     const QString& altReaderBaseUrl() const { return m_altReaderBaseUrl; }
     const QString& probeHost() const { return m_probeHost; }
+    const QString& libraryTimeZone() const { return m_libraryTimeZone; }
+    // The library's time zone; a name Qt does not know gives UTC+07:00, the build's check notwithstanding.
+    QTimeZone libraryZone() const;
 
     QString libraryWebHost() const; // host of the origin
     QString webAppBaseUrl() const;  // origin + "/webapp/public" (no trailing slash)
@@ -37,6 +43,7 @@ private:
     QString m_libraryOrigin;
     QString m_altReaderBaseUrl;
     QString m_probeHost;
+    QString m_libraryTimeZone;
 };
 
 } // namespace lorevane

@@ -47,6 +47,10 @@ inline constexpr char kPositionZoom[] = "zoom";
 inline constexpr QLatin1String kNightReadingKey{"night_reading"};
 inline constexpr QLatin1String kNightReadingOn{"1"};
 inline constexpr QLatin1String kNightReadingOff{"0"};
+// The latest time the client has trusted (ISO 8601, UTC), so that a clock set back reopens no ended loan.
+inline constexpr QLatin1String kTrustedTimeKey{"loan_trusted_time"};
+// Followed by the book's content code; the value is the library's date (yyyy-MM-dd) of the last reminder.
+inline constexpr QLatin1String kLoanRemindedPrefix{"loan_reminded_"};
 } // namespace prefs
 
 // Names in the documents directory, and what a kept book index is keyed with.
@@ -236,6 +240,18 @@ inline constexpr QLatin1String kStoreStillBusy{
     "DEBUG__Another process still holds the book store; clearing it all the same"};
 inline constexpr QLatin1String kListDamagedClearing{
     "DEBUG__Stored downloaded books list is damaged; clearing by its codes: "};
+
+// Loans that end. %1: the content code; %2: the returning_date text as the library sent it.
+inline constexpr QLatin1String kLoanEndUnreadable{
+    "DEBUG__Loan of %1 has no readable end (returning_date \"%2\"); it is never closed offline"};
+inline constexpr QLatin1String kLoanEndedRemoving{"DEBUG__Loan of %1 has ended; removing the book"};
+inline constexpr QLatin1String kLoanEndedNotDownloaded{
+    "DEBUG__Loan of %1 has ended; the library still lists it, and it is not downloaded"};
+inline constexpr QLatin1String kLoanReminded{"DEBUG__Reminded of the loan of %1, ending %2"};
+inline constexpr QLatin1String kNoNotificationService{
+    "DEBUG__No desktop notification service; loan reminders are not shown: "};
+inline constexpr QLatin1String kNoRemindersOnSharedComputer{
+    "DEBUG__Shared computer: no loan reminders (the next person is not the reader)"};
 
 // A sign-out or a change of reader.
 inline constexpr QLatin1String kTokenRemovalError{

@@ -32,8 +32,9 @@ constexpr std::chrono::milliseconds kSignOutDeadline{8000};
 
 MainWindow::MainWindow(std::optional<QString> initialLink, Config config,
                        std::optional<SharedComputerPolicy> sharedComputer,
-                       std::shared_ptr<ReaderEngine> readerEngine)
+                       std::shared_ptr<ReaderEngine> readerEngine, Clock* clock)
     : m_sharedComputer(sharedComputer.value_or(SharedComputerPolicy::fromSystem()))
+    , m_platform(this, clock)
 {
     setWindowTitle(pinned::host::kWindowTitle);
     setWindowIcon(QIcon(QStringLiteral(":/icons/lorevane.svg")));

@@ -17,6 +17,7 @@
 
 namespace lorevane {
 
+class Clock;
 class DeepLinkProvider;
 class ReaderEngine;
 
@@ -26,11 +27,12 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // sharedComputer: by default what IT staff set for the machine. readerEngine: what the viewer opens books
-    // with (none: a book shows the message of an unreadable one).
+    // with (none: a book shows the message of an unreadable one). clock: the time of day loans are measured by
+    // (none: the system's).
     explicit MainWindow(std::optional<QString> initialLink = std::nullopt,
                         Config config = Config::fromBuild(),
                         std::optional<SharedComputerPolicy> sharedComputer = std::nullopt,
-                        std::shared_ptr<ReaderEngine> readerEngine = {});
+                        std::shared_ptr<ReaderEngine> readerEngine = {}, Clock* clock = nullptr);
     ~MainWindow() override;
 
     PlatformServices platformServices() const { return m_platform.services(); }
@@ -55,7 +57,7 @@ private:
     SharedComputerPolicy m_sharedComputer;
     // The sign-out before the end has begun (it runs once, whichever way the end comes).
     bool m_readerSignedOut = false;
-    HostPlatform m_platform{this};
+    HostPlatform m_platform;
     QtHostResolver m_resolver;
     DeepLinkProvider* m_deepLinks = nullptr;
 };

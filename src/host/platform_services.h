@@ -12,6 +12,8 @@ class QWidget;
 namespace lorevane {
 
 class CaptureGuard;
+class Clock;
+class DesktopNotifier;
 class KeychainSecureStore;
 class QtSpeechEngine;
 class SettingsPreferences;
@@ -22,7 +24,8 @@ class WebEnginePlatform;
 class HostPlatform {
 public:
     // window: the one whose screen capture the guard blocks.
-    explicit HostPlatform(QWidget* window);
+    // clock: the time of day loans are measured by (a test's); none: the system's.
+    explicit HostPlatform(QWidget* window, Clock* clock = nullptr);
     ~HostPlatform();
     HostPlatform(const HostPlatform&) = delete;
     HostPlatform& operator=(const HostPlatform&) = delete;
@@ -36,6 +39,9 @@ private:
     std::unique_ptr<StandardAppDirectories> m_directories;
     std::unique_ptr<SettingsPreferences> m_preferences;
     std::unique_ptr<QtSpeechEngine> m_speech;
+    std::unique_ptr<DesktopNotifier> m_notifier;
+    std::unique_ptr<Clock> m_systemClock;
+    Clock* m_clock;
 };
 
 } // namespace lorevane

@@ -21,8 +21,24 @@ inline constexpr QLatin1String kWebEngineFolder{"/QtWebEngine/"};
 // file below the data location names the profile in use.
 inline constexpr QLatin1String kWebProfileRecord{"/web_profile"};
 
+// The desktop's notification service (freedesktop Notifications over the session bus), and what a notification
+// names as its sender: the application's name and its desktop entry.
+namespace notifications {
+inline constexpr QLatin1String kService{"org.freedesktop.Notifications"};
+inline constexpr QLatin1String kPath{"/org/freedesktop/Notifications"};
+inline constexpr QLatin1String kInterface{"org.freedesktop.Notifications"};
+inline constexpr QLatin1String kNotify{"Notify"};
+inline constexpr QLatin1String kAppName{"Lorevane"};
+inline constexpr QLatin1String kAppIcon{"com.lorevane.edu"};
+inline constexpr QLatin1String kDesktopEntryHint{"desktop-entry"};
+inline constexpr QLatin1String kDesktopEntry{"com.lorevane.edu"};
+} // namespace notifications
+
 // PlatformException codes and messages.
 namespace error {
+inline constexpr QLatin1String kNotificationsCode{"notifications"};
+inline constexpr QLatin1String kNoSessionBus{"no session bus"};
+inline constexpr QLatin1String kNoSystemTray{"no system tray"};
 inline constexpr QLatin1String kPreferencesCode{"preferences"};
 inline constexpr QLatin1String kPreferencesNotWritten{"could not write preferences to %1"};
 inline constexpr QLatin1String kPreferencesNotSynced{"could not sync preferences: %1"};

@@ -661,4 +661,119 @@ TEST_F(SyncTest, WhatAKilledRunLeftBehindIsCleanedUp)
     expectListedBooksIntact();
 }
 
+// Loans measured by a clock: one the library still lists after its end is not fetched, and a stored copy goes
+// exactly as a returned book's; a renewal updates the stored record and keeps the book.
+class LoanSyncTest : public SyncTest {
+protected:
+    std::unique_ptr<BookDownloadManager> loanManager()
+    {
+        clientOptions.serverTime = [this](const QDateTime& time) { libraryTimes << time; };
+        auto m = manager();
+        m->setLoanClock([this] { return now; }, QTimeZone(7 * 3600));
+        return m;
+    }
+    std::optional<BorrowItem> record(const QString& code)
+    {
+        for (const BorrowItem& item : test::await(manager()->getDownloadedBooks()))
+            if (item.contentCode == code)
+                return item;
+        return std::nullopt;
+    }
+    void expectAllGone(const QString& code)
+    {
+        SCOPED_TRACE(code.toStdString());
+        EXPECT_FALSE(QFile::exists(store::bookFilePath(docs.path(), code)));
+        EXPECT_FALSE(QFile::exists(store::bookIndexPath(docs.path(), code)));
+        EXPECT_FALSE(QFile::exists(store::coverFilePath(docs.path(), code)));
+        EXPECT_FALSE(test::await(store.read(store::encryptKeyKey(code))).has_value());
+        EXPECT_FALSE(test::await(store.read(store::encryptIvKey(code))).has_value());
+        EXPECT_FALSE(prefs.getString(readingPositionKey(code)).has_value());
+        EXPECT_FALSE(prefs.getString(store::loanRemindedKey(code)).has_value());
+    }
+
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<QDateTime> libraryTimes;
+};
+
+TEST_F(LoanSyncTest, ALoanListedAfterItsEndIsNotFetchedAndAStoredCopyGoes)
+{
+    signIn("12345");
+    test::await(loanManager()->startInitialDownload());
+    ASSERT_EQ(listed(), QStringList({"EB0001", "EB0002"}));
+    EXPECT_FALSE(libraryTimes.isEmpty()) << "every answer of the library carries its time";
+    test::await(prefs.setString(readingPositionKey("EB0001"), ReadingPosition{2, 0.5, 1}.toText()));
+    test::await(prefs.setString(store::loanRemindedKey("EB0001"), "2026-03-10"));
+
+    sim->setDue("12345", "EB0001", "yesterday");
+    sim->setLoans("12345", {"EB0001", "EB0002", "EB0003"});
+    sim->setDue("12345", "EB0003", "-60");
+    sim->clearRequests();
+    test::LogCapture log;
+    test::await(loanManager()->startInitialDownload());
+    EXPECT_EQ(listed(), QStringList({"EB0002"}));
+    expectAllGone("EB0001");
+    expectAllGone("EB0003");
+    EXPECT_EQ(requestsTo("read-content"), 0) << "nothing is asked for an ended loan";
+    EXPECT_TRUE(log.contains("DEBUG__Loan of EB0003 has ended; the library still lists it, and it is not "
+                             "downloaded"));
+    expectListedBooksIntact();
+}
+
+TEST_F(LoanSyncTest, ARenewedLoanKeepsItsBookWithTheNewDate)
+{
+    signIn("12345");
+    sim->setDue("12345", "EB0001", "minute");
+    test::await(loanManager()->startInitialDownload());
+    ASSERT_EQ(listed(), QStringList({"EB0001", "EB0002"}));
+    const QString firstEnd = record("EB0001")->returningDate;
+
+    sim->setDue("12345", "EB0001", "1209600"); // two weeks more
+    now = now.addSecs(120);                    // the first end has passed meanwhile
+    test::await(loanManager()->startInitialDownload());
+    EXPECT_EQ(listed(), QStringList({"EB0001", "EB0002"}));
+    EXPECT_NE(record("EB0001")->returningDate, firstEnd);
+    expectListedBooksIntact();
+
+    // What the watch asks of the manager: the renewed record is judged, not the old one.
+    QStringList judged;
+    const QStringList removed = test::await(loanManager()->removeEndedLoans([&](const BorrowItem& b) {
+        judged << b.contentCode + " " + b.returningDate;
+        return b.returningDate == firstEnd;
+    }));
+    EXPECT_TRUE(removed.isEmpty());
+    EXPECT_EQ(judged.size(), 2);
+}
+
+TEST_F(LoanSyncTest, RemovingEndedLoansTakesWhatARunTakesFromAReturnedBook)
+{
+    signIn("12345");
+    test::await(loanManager()->startInitialDownload());
+    ASSERT_EQ(listed(), QStringList({"EB0001", "EB0002"}));
+    test::await(prefs.setString(readingPositionKey("EB0002"), ReadingPosition{1, 0, 1}.toText()));
+    const QStringList removed = test::await(
+        loanManager()->removeEndedLoans([](const BorrowItem& b) { return b.contentCode == "EB0002"; }));
+    EXPECT_EQ(removed, QStringList({"EB0002"}));
+    EXPECT_EQ(listed(), QStringList({"EB0001"}));
+    expectAllGone("EB0002");
+    expectListedBooksIntact();
+}
+
+// The application closing while an ended loan is being removed: the manager goes, its removal stops at its next
+// step (the book is off the list already), and the next run sweeps what is left.
+TEST_F(LoanSyncTest, ARemovalCutShortByItsManagerIsSweptByTheNextRun)
+{
+    signIn("12345");
+    test::await(loanManager()->startInitialDownload());
+    ASSERT_EQ(listed(), QStringList({"EB0001", "EB0002"}));
+    sim->setDue("12345", "EB0001", "yesterday");
+    auto m = loanManager();
+    startDetached(m->removeEndedLoans([](const BorrowItem& b) { return b.contentCode == "EB0001"; }));
+    m.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return listed() == QStringList({"EB0002"}); }));
+    test::await(loanManager()->startInitialDownload());
+    EXPECT_EQ(listed(), QStringList({"EB0002"}));
+    expectAllGone("EB0001");
+    expectListedBooksIntact();
+}
+
 } // namespace

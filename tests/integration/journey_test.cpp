@@ -19,7 +19,9 @@
 #include "app/shell/home_page.h"
 #include "app/shell/lorevane_app.h"
 #include "app/ui/page_stack.h"
+#include "core/loans/loan_watch.h"
 #include "core/logging.h"
+#include "core/models/reading_position.h"
 #include "core/services/book_service.h"
 #include "core/store/store_layout.h"
 #include "host/deep_link_provider.h"
@@ -30,8 +32,10 @@
 
 #include "support/dialog_helpers.h"
 #include "support/display_capture.h"
+#include "support/fake_notification_service.h"
 #include "support/library_sim.h"
 #include "support/log_capture.h"
+#include "support/settable_clock.h"
 #include "support/task_helpers.h"
 #include "support/test_reader_engine.h"
 
@@ -184,9 +188,13 @@ protected:
             test::await(keyring.remove(store::encryptIvKey(code)));
         }
         SettingsPreferences prefs;
+        for (int i = 1; i <= 8; ++i)
+            test::await(
+                prefs.remove(store::loanRemindedKey(QStringLiteral("EB%1").arg(i, 4, 10, QLatin1Char('0')))));
         test::await(prefs.remove(store::downloadedBooksKey()));
         test::await(prefs.remove(store::booksOwnerKey()));
         test::await(prefs.remove(store::wipePendingKey()));
+        test::await(prefs.remove(store::trustedTimeKey()));
         QDir docs(dirs.documentsDirectory());
         for (const QString& f : docs.entryList({"*.enc", "*.idx", "*.pdf"}, QDir::Files))
             docs.remove(f);
@@ -195,7 +203,7 @@ protected:
 
     void openWindow(Config config)
     {
-        window = new MainWindow(std::nullopt, std::move(config), std::nullopt, test::readerEngine());
+        window = new MainWindow(std::nullopt, std::move(config), std::nullopt, test::readerEngine(), &clock);
         window->move(0, 0);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -408,6 +416,8 @@ protected:
     }
 
     static inline std::unique_ptr<LibrarySim> s_sim;
+    // The time of day the client measures loans by: the real time at the start, moved only by the test.
+    test::SettableClock clock;
     KeychainSecureStore keyring;
     StandardAppDirectories dirs;
     std::unique_ptr<test::LogCapture> log;
@@ -976,6 +986,144 @@ TEST_F(Journey, TheSimulatorControlPageObeysItsTourLinkAndNoOtherSite)
     run("document.getElementById('outage').click(); true");
     EXPECT_TRUE(test::waitUntil(outage, 10000)) << "the page's own button works with the cookie alone";
     sim().setOutage(false);
+}
+
+// Loans end when they end. A loan that ends within two days says so on the shelf and in one desktop
+// notification; when its end comes while the book is open, the viewer closes with a notice and the book leaves
+// the computer as a returned book does.
+TEST_F(Journey, ALoanEndingSoonIsRemindedOfAndClosesWhenItEnds)
+{
+    test::FakeNotificationService notifications;
+    ASSERT_TRUE(notifications.registered()) << "another notification service owns the name on this bus";
+    sim().setDue("12345", "EB0001", "minute");
+    test::await(keyring.write(store::authTokenKey(), sim().tokenFor("12345")));
+    openWindow();
+    ASSERT_TRUE(synced({"EB0001", "EB0002"}));
+    expectBooksStored({"EB0001", "EB0002"});
+    const BorrowItem ending = test::await(app->context().newBookSync()->getDownloadedBooks()).first();
+    ASSERT_TRUE(test::waitUntil([&] { return notifications.shown.size() == 1; }));
+    EXPECT_EQ(notifications.shown[0].summary, QStringLiteral("Masa pinjam hampir berakhir"));
+    EXPECT_EQ(notifications.shown[0].body,
+              ending.title + QStringLiteral(" harus dikembalikan ") + ending.returningDateFormatted + '.');
+
+    // On the shelf: how long is left, in the caption and in what a screen reader hears.
+    QDialog* dialog = loadErrorAfterOutage();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialogButton(dialog, "Buka Mode Offline"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return topShelf() && topShelf()->body() == ShelfPage::Body::Grid; }));
+    BookGridView* grid = topShelf()->grid();
+    ASSERT_EQ(grid->books().size(), 2);
+    const QTimeZone library(7 * 3600);
+    const bool endsToday =
+        clock.now().addSecs(60).toTimeZone(library).date() == clock.now().toTimeZone(library).date();
+    const QString left = endsToday ? QStringLiteral("Berakhir hari ini") : QStringLiteral("Sisa 1 hari");
+    EXPECT_EQ(grid->loanStandingText(0), left);
+    EXPECT_TRUE(grid->accessibleTextOf(0).endsWith(QStringLiteral(", ") + left))
+        << grid->accessibleTextOf(0).toStdString();
+    EXPECT_EQ(grid->loanStandingText(1), QString()) << "ten days left: nothing said";
+    screenshot("20-loan-ending-soon");
+
+    // Open it; two minutes later its loan has ended.
+    grid->window()->activateWindow();
+    grid->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return grid->hasFocus(); }));
+    QTest::keyClick(grid, Qt::Key_Return);
+    PdfViewerScreen* viewer = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        viewer = qobject_cast<PdfViewerScreen*>(stack()->top());
+        return viewer && viewer->body() == PdfViewerScreen::Body::Viewer &&
+               viewer->reader()->isPageRendered(0);
+    }));
+    // The viewer asked the speech engine for its voices; its thread cannot end before it has answered, which
+    // takes seconds the first time.
+    test::waitUntil(
+        [&] { return viewer->readAloud()->availability() != SpeechEngine::Availability::Unknown; }, 90000);
+    clock.advance(120);
+    ASSERT_TRUE(test::waitUntil([&] { return topShelf() != nullptr; })) << "the viewer closed";
+    EXPECT_TRUE(noticeShows(stack()->top(), QStringLiteral("Masa pinjam buku ini sudah berakhir.")));
+    ASSERT_TRUE(synced({"EB0002"}));
+    ASSERT_TRUE(test::waitUntil([&] { return topShelf()->grid()->books().size() == 1; }));
+    screenshot("21-loan-ended-viewer-closed");
+    const QString docs = dirs.documentsDirectory();
+    EXPECT_FALSE(QFile::exists(store::bookFilePath(docs, "EB0001")));
+    EXPECT_FALSE(QFile::exists(store::bookIndexPath(docs, "EB0001")));
+    EXPECT_FALSE(QFile::exists(store::coverFilePath(docs, "EB0001")));
+    EXPECT_FALSE(test::await(keyring.read(store::encryptKeyKey("EB0001"))).has_value());
+    EXPECT_FALSE(test::await(keyring.read(store::encryptIvKey("EB0001"))).has_value());
+    EXPECT_FALSE(SettingsPreferences().getString(readingPositionKey("EB0001")).has_value());
+    expectBooksStored({"EB0002"});
+    EXPECT_EQ(notifications.shown.size(), 1) << "at most once per loan per day";
+    EXPECT_TRUE(log->contains("DEBUG__Loan of EB0001 has ended; removing the book"));
+
+    audit();
+}
+
+// An ended loan goes at the next start, offline too; setting the computer's clock back brings nothing back, even
+// with the library still listing the loan; a renewed loan stays past its first end.
+TEST_F(Journey, AnEndedLoanGoesAtStartAndNoClockBringsItBack)
+{
+    test::await(keyring.write(store::authTokenKey(), sim().tokenFor("S-0002")));
+    openWindow();
+    ASSERT_TRUE(synced({"EB0003", "EB0004", "EB0005"}));
+    expectBooksStored({"EB0003", "EB0004", "EB0005"});
+    closeWindow();
+
+    // Eight and a half days on, offline: EB0003's two weeks have passed (lent six days before the first start),
+    // the others' not yet.
+    const QDateTime firstStart = clock.now();
+    clock.set(firstStart.addSecs(8 * 24 * 3600 + 12 * 3600));
+    sim().setOutage(true);
+    const Config online = sim().config();
+    openWindow(Config(online.libraryOrigin(), online.altReaderBaseUrl(), QStringLiteral("probe.invalid")));
+    ASSERT_TRUE(synced({"EB0004", "EB0005"}));
+    auto* home = app->homePage();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return home->bookshelf() && home->bookshelf()->body() == ShelfPage::Body::Grid &&
+               home->bookshelf()->grid()->books().size() == 2;
+    }));
+    screenshot("22-ended-loan-gone-at-start");
+    // Off the list first, then its keys and files.
+    const QString docs = dirs.documentsDirectory();
+    EXPECT_TRUE(test::waitUntil([&] { return !QFile::exists(store::coverFilePath(docs, "EB0003")); }));
+    EXPECT_FALSE(QFile::exists(store::bookFilePath(docs, "EB0003")));
+    EXPECT_FALSE(test::await(keyring.read(store::encryptKeyKey("EB0003"))).has_value());
+    closeWindow();
+
+    // The clock set back ten days, online again: the library still lists EB0003, whose end the client has seen
+    // pass, so it is not fetched again. Meanwhile EB0004 was renewed for three weeks.
+    sim().setOutage(false);
+    sim().setDue("S-0002", "EB0004", QString::number(21 * 24 * 3600));
+    clock.set(firstStart.addSecs(-36 * 3600));
+    log->clear();
+    openWindow();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return log->contains("DEBUG__Loan of EB0003 has ended; the library still lists it, and it is not "
+                             "downloaded");
+    }));
+    const auto renewedRecord = [&]() -> QString {
+        for (const BorrowItem& b : test::await(app->context().newBookSync()->getDownloadedBooks()))
+            if (b.contentCode == QStringLiteral("EB0004"))
+                return b.returningDate;
+        return {};
+    };
+    const QString renewed = QDateTime::currentDateTimeUtc()
+                                .addSecs(21 * 24 * 3600)
+                                .toTimeZone(QTimeZone(7 * 3600))
+                                .toString(QStringLiteral("yyyy-MM-dd"));
+    ASSERT_TRUE(test::waitUntil([&] { return renewedRecord().startsWith(renewed); }))
+        << renewedRecord().toStdString();
+    EXPECT_EQ(downloadedCodes(), QStringList({"EB0004", "EB0005"}));
+    EXPECT_FALSE(QFile::exists(store::bookFilePath(docs, "EB0003")));
+
+    // Past EB0004's first end: the renewal keeps it; EB0005 ends later still.
+    int looks = 0;
+    QObject::connect(app->context().loanWatch, &LoanWatch::looked, app, [&looks] { ++looks; });
+    clock.set(firstStart.addSecs(9 * 24 * 3600 + 12 * 3600));
+    ASSERT_TRUE(test::waitUntil([&] { return looks > 0; }));
+    EXPECT_EQ(downloadedCodes(), QStringList({"EB0004", "EB0005"}));
+    expectBooksStored({"EB0004", "EB0005"});
+
+    audit();
 }
 
 } // namespace

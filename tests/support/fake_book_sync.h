@@ -17,6 +17,7 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -140,6 +141,21 @@ public:
         m_library.books.clear();
         co_await laterWhile(m_library.alive.lifetime());
         co_return !m_library.failClear;
+    }
+
+    QCoro::Task<QStringList> removeEndedLoans(std::function<bool(const BorrowItem&)> ended) override
+    {
+        m_library.calls << QStringLiteral("remove-ended");
+        QStringList removed;
+        for (const BorrowItem& book : std::as_const(m_library.books))
+            if (ended(book))
+                removed << book.contentCode;
+        m_library.books.erase(
+            std::remove_if(m_library.books.begin(), m_library.books.end(),
+                           [&](const BorrowItem& b) { return removed.contains(b.contentCode); }),
+            m_library.books.end());
+        co_await laterWhile(m_library.alive.lifetime());
+        co_return removed;
     }
 
 private:

@@ -204,6 +204,14 @@ void LibrarySim::setLoans(const QString& readerCode, const QStringList& contentC
                      QString::fromLatin1(QUrl::toPercentEncoding(contentCodes.join(u','), ","))));
 }
 
+void LibrarySim::setDue(const QString& readerCode, const QString& contentCode, const QString& in) const
+{
+    control(QStringLiteral("due?reader=%1&code=%2&in=%3")
+                .arg(QString::fromLatin1(QUrl::toPercentEncoding(readerCode)),
+                     QString::fromLatin1(QUrl::toPercentEncoding(contentCode)),
+                     QString::fromLatin1(QUrl::toPercentEncoding(in))));
+}
+
 QList<QJsonObject> LibrarySim::requests() const
 {
     QList<QJsonObject> list;

@@ -59,6 +59,9 @@ public:
     // resetAll()); with it on, every page of /webapp/public/ registers the worker.
     void setServiceWorkerNavigations(bool on) const;
     void setLoans(const QString& readerCode, const QStringList& contentCodes) const;
+    // Moves the end of a reader's loan: in is seconds from now ("60", "-3600"), "minute", "yesterday" or
+    // "default" (14 days after the loan's start).
+    void setDue(const QString& readerCode, const QString& contentCode, const QString& in) const;
 
     // The request log, oldest first (control calls are not logged). Keys: seq, time, method, path, route,
     // host, listener, authorization, uuid, uid2, uid; absent headers are null.

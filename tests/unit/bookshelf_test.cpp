@@ -9,11 +9,14 @@
 #include "app/shell/lorevane_app.h"
 #include "app/ui/page.h"
 #include "app/ui/page_stack.h"
+#include "core/loans/loan_watch.h"
+#include "core/loans/trusted_clock.h"
 #include "core/services/book_runs.h"
 
 #include "support/fake_deep_links.h"
 #include "support/log_capture.h"
 #include "support/offline_fakes.h"
+#include "support/settable_clock.h"
 #include "support/task_helpers.h"
 
 #include <QApplication>
@@ -244,6 +247,64 @@ TEST_F(BookshelfTest, OpeningABookWaitsForTheViewerAndThenReadsTheListAgain)
     EXPECT_FALSE(shelf->isOpeningBook());
     EXPECT_EQ(shelf->grid()->books().size(), 2);
     EXPECT_TRUE(shelf->grid()->isInteractive());
+}
+
+// The cards say how long a loan has left from three days on; an ended loan's book does not open, and a viewer
+// open on a book whose loan ends closes with the same notice.
+TEST_F(BookshelfTest, LoansSayHowLongIsLeftAndAnEndedOneDoesNotOpen)
+{
+    // 10 March 2026, 09:00 in the library's time.
+    test::SettableClock clock(QDateTime::fromString(QStringLiteral("2026-03-10T02:00:00Z"), Qt::ISODate));
+    TrustedClock trusted(clock, nullptr);
+    LoanWatch watch(services.shelf.factory(), trusted, QTimeZone(7 * 3600), nullptr, nullptr, false);
+    services.context.loanWatch = &watch;
+    const auto due = [](const char* code, const char* returning) {
+        BorrowItem b = test::book(code, QStringLiteral("Buku ") + QLatin1String(code));
+        b.returningDate = QLatin1String(returning);
+        return b;
+    };
+    services.shelf.books = {due("B1", "2026-03-11 17:00:00"), due("B2", "2026-03-09 17:00:00"),
+                            due("B3", "2026-03-10 20:00:00"), due("B4", "2026-03-14 00:00:01"),
+                            due("B5", "2026-03-13 23:59:59"), due("B6", "")};
+    for (const char* code : {"B1", "B2"}) {
+        services.writeBookFile(QLatin1String(code));
+        services.pdfs.insert(QLatin1String(code), QByteArray("%PDF-1.4 not really"));
+    }
+    ShelfPage* shelf = pushShelf();
+    ASSERT_TRUE(waitForBody(shelf, Body::Grid));
+    BookGridView* grid = shelf->grid();
+    const QStringList expected{
+        "Sisa 1 hari", "Masa pinjam berakhir", "Berakhir hari ini", "", "Sisa 3 hari", ""};
+    for (int i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(grid->loanStandingText(i), expected[i]);
+        if (!expected[i].isEmpty()) {
+            EXPECT_TRUE(grid->accessibleTextOf(i).endsWith(QStringLiteral(", ") + expected[i]))
+                << grid->accessibleTextOf(i).toStdString();
+        }
+    }
+    EXPECT_GT(grid->captionHeight(), 60) << "a line for the standing";
+
+    tap(grid, 1);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return noticeText(shelf) == QLatin1String("Masa pinjam buku ini sudah berakhir."); }));
+    EXPECT_EQ(stack->top()->metaObject(), shelf->metaObject());
+    EXPECT_EQ(services.decryptions, 0) << "no viewer for an ended loan";
+
+    tap(grid, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<PdfViewerScreen*>(stack->top()) != nullptr; }));
+    QPointer<Page> viewer = stack->top();
+    clock.set(QDateTime::fromString(QStringLiteral("2026-03-11T10:00:00Z"), Qt::ISODate)); // B1's end
+    ASSERT_TRUE(test::waitUntil([&] { return !viewer; })) << "the viewer closed";
+    ASSERT_TRUE(waitForBody(shelf, Body::Grid));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return noticeText(shelf) == QLatin1String("Masa pinjam buku ini sudah berakhir."); }));
+    ASSERT_TRUE(test::waitUntil([&] { return grid->books().size() == 3; }));
+    QStringList left;
+    for (const BorrowItem& b : grid->books())
+        left << b.contentCode + ' ' + grid->loanStandingText(int(left.size()));
+    EXPECT_EQ(left, QStringList({"B4 Sisa 3 hari", "B5 Sisa 2 hari", "B6 "})) << "B2 and B3 went too";
+    services.context.loanWatch = nullptr;
 }
 
 TEST_F(BookshelfTest, AFailureWhileOpeningIsLoggedAndClearsTheBusyState)

@@ -106,6 +106,10 @@ int main(int argc, char** argv)
                                                      "'route=borrow-list&kind=status&status=401&count=1'. "
                                                      "Repeatable."),
                                       QStringLiteral("QUERY"));
+    const QCommandLineOption dueOpt(QStringLiteral("due"),
+                                    QStringLiteral("Move a loan's end as the control endpoint does, e.g. "
+                                                   "'reader=12345&code=EB0001&in=minute'. Repeatable."),
+                                    QStringLiteral("QUERY"));
     const QCommandLineOption outageOpt(QStringLiteral("outage"),
                                        QStringLiteral("Start in outage mode (all 503)."));
     const QCommandLineOption swOpt(
@@ -121,8 +125,8 @@ int main(int argc, char** argv)
         QStringLiteral("The secret the control endpoints ask for (16 to 128 of A-Z a-z 0-9 - _ . ~); "
                        "random when not given."),
         QStringLiteral("S"));
-    parser.addOptions(
-        {portOpt, parentOpt, booksOpt, bytesOpt, faultOpt, outageOpt, swOpt, ttlOpt, verboseOpt, secretOpt});
+    parser.addOptions({portOpt, parentOpt, booksOpt, bytesOpt, faultOpt, dueOpt, outageOpt, swOpt, ttlOpt,
+                       verboseOpt, secretOpt});
     parser.process(app);
 
     bool ok = false;
@@ -168,6 +172,14 @@ int main(int argc, char** argv)
         const std::string error = state.configureFault(values);
         if (!error.empty())
             return fail(QStringLiteral("--fault %1: %2").arg(faultQuery, QString::fromStdString(error)));
+    }
+    for (const QString& dueQuery : parser.values(dueOpt)) {
+        std::map<std::string, std::string> values;
+        for (const auto& [name, value] : QUrlQuery(dueQuery).queryItems(QUrl::FullyDecoded))
+            values[name.toStdString()] = value.toStdString();
+        const std::string error = state.configureDue(values);
+        if (!error.empty())
+            return fail(QStringLiteral("--due %1: %2").arg(dueQuery, QString::fromStdString(error)));
     }
     state.setOutage(parser.isSet(outageOpt));
     state.setServiceWorkerNavigations(parser.isSet(swOpt));

@@ -180,6 +180,20 @@ void SimServer::controlRoutes()
         return controlJson(200, {{"reader", reader}, {"loans", std::move(loans)}});
     });
 
+    on("/__sim/due", [this](const Request& req) {
+        std::map<std::string, std::string> values;
+        for (const char* name : {"reader", "code", "in"})
+            if (req.has_param(name))
+                values[name] = req.get_param_value(name);
+        const std::string error = m_state.configureDue(values);
+        if (!error.empty())
+            return controlError(400, error);
+        json loans = json::array();
+        for (const auto& l : m_state.loans(values["reader"]))
+            loans.push_back({{"content_code", l.contentCode}, {"due", l.due()}});
+        return controlJson(200, {{"reader", values["reader"]}, {"loans", std::move(loans)}});
+    });
+
     on("/__sim/requests", [this](const Request& req) {
         if (flag(req.get_param_value("clear")))
             return controlJson(200, {{"cleared", m_state.clearRequests()}});

@@ -98,7 +98,7 @@ Answer SimServer::borrowList(const Request& req) const
         const Book* b = m_library.book(loan.contentCode);
         if (!b)
             continue;
-        const std::int64_t returning = loan.loanedAt + 14 * 24 * 3600;
+        const std::int64_t returning = loan.due();
         list.push_back({
             {"content_code", b->contentCode},
             {"loan_date", dateText(loan.loanedAt)},

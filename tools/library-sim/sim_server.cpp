@@ -8,6 +8,7 @@
 #include "sim_token.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
@@ -341,6 +342,11 @@ void SimServer::send(Response& res, Answer a, const std::string& route, const Fa
     res.status = a.status;
     for (const auto& [name, value] : a.headers)
         res.set_header(name, value);
+    // As a real server dates its answers: the client measures loans by it as well as by its own clock.
+    res.set_header("Date", QLocale::c()
+                               .toString(QDateTime::currentDateTimeUtc(),
+                                         QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
+                               .toStdString());
 
     // Every body goes out through a provider with a declared length: the library's server does not compress,
     // and httplib would gzip a plain text body for clients that accept it.

@@ -113,6 +113,45 @@ bool SimState::borrow(const std::string& reader, const std::string& contentCode)
     return true;
 }
 
+std::string SimState::configureDue(const std::map<std::string, std::string>& values)
+{
+    auto value = [&](const char* name) {
+        const auto it = values.find(name);
+        return it == values.end() ? std::string() : it->second;
+    };
+    const std::string reader = value("reader");
+    const std::string code = value("code");
+    const std::string in = value("in");
+    std::int64_t offset = 0;
+    bool reset = false;
+    if (in == "minute") {
+        offset = 60;
+    } else if (in == "yesterday") {
+        offset = -24 * 3600;
+    } else if (in == "default") {
+        reset = true;
+    } else {
+        std::size_t used = 0;
+        try {
+            offset = in.size() <= 12 ? std::stoll(in, &used) : 0;
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (in.empty() || used != in.size() || offset == 0)
+            return "in must be a non-zero number of seconds, minute, yesterday or default";
+    }
+    std::lock_guard lock(m_mutex);
+    const auto readerLoans = m_loans.find(reader);
+    if (readerLoans == m_loans.end())
+        return "unknown reader \"" + reader + "\"";
+    const auto loan = std::find_if(readerLoans->second.begin(), readerLoans->second.end(),
+                                   [&](const Loan& l) { return l.contentCode == code; });
+    if (loan == readerLoans->second.end())
+        return "\"" + code + "\" is not lent to " + reader;
+    loan->dueAt = reset ? 0 : QDateTime::currentSecsSinceEpoch() + offset;
+    return {};
+}
+
 std::string SimState::openSession(const std::string& reader)
 {
     const std::string id = token::random(24);

@@ -19,9 +19,14 @@
 
 namespace sim {
 
+// How long a loan runs unless a switch moves its end.
+inline constexpr std::int64_t kLoanSecs = 14 * 24 * 3600;
+
 struct Loan {
     std::string contentCode;
     std::int64_t loanedAt = 0; // seconds since the epoch
+    std::int64_t dueAt = 0;    // seconds since the epoch; 0: kLoanSecs after loanedAt
+    std::int64_t due() const { return dueAt != 0 ? dueAt : loanedAt + kLoanSecs; }
 };
 
 struct ReadGrant {
@@ -51,6 +56,10 @@ public:
     // Replaces a reader's loans; books already lent keep their loan date. Unknown codes fail with a message.
     bool setLoans(const std::string& reader, const std::vector<std::string>& codes, std::string& error);
     bool borrow(const std::string& reader, const std::string& contentCode); // false when already lent
+    // Moves the end of one loan from named values (reader, code, in: seconds from now, negative for the past,
+    // or "minute" (60), "yesterday" (-86400), "default" (back to kLoanSecs after its start)), as the control
+    // endpoint and the command line give them. Answers an error message, or the empty text on success.
+    std::string configureDue(const std::map<std::string, std::string>& values);
 
     std::string openSession(const std::string& reader);
     std::optional<std::string> sessionReader(const std::string& sessionId) const;

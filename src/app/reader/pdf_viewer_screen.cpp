@@ -20,6 +20,7 @@
 #include "app/ui/title_bar.h"
 #include "core/async.h"
 #include "core/connectivity_probe.h"
+#include "core/loans/loan_watch.h"
 #include "core/logging.h"
 #include "core/models/reading_position.h"
 #include "core/pinned_strings.h"
@@ -27,6 +28,7 @@
 #include "core/ports/preferences.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QHideEvent>
 #include <QIODevice>
 #include <QKeyEvent>
@@ -76,6 +78,17 @@ PdfViewerScreen::PdfViewerScreen(const AppContext& context, BorrowItem book, QWi
 
     // Closing by the back control or removal by a return to online both end here.
     connect(this, &Page::closed, this, &PdfViewerScreen::dispose);
+    // The loan ended while the book is open: it closes before its file and keys go, and says why.
+    if (LoanWatch* watch = m_context.loanWatch)
+        connect(watch, &LoanWatch::loansEnding, this, [this](const QStringList& codes) {
+            PageStack* stack = PageStack::of(this);
+            if (!codes.contains(m_book.contentCode) || !stack || stack->top() != this)
+                return;
+            stack->pop();
+            if (Page* below = stack->top())
+                showNotice(below, QCoreApplication::translate(pinned::app::texts::kShelfPageContext,
+                                                              pinned::app::texts::kLoanEndedNotice));
+        });
 
     // Capture is blocked from the start; the book does not wait for the platform's answer.
     startDetached(enableScreenshotPrevention(m_capture));

@@ -8,6 +8,7 @@
 #include "app/shelf/cover_image_cache.h"
 #include "core/async.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -56,6 +57,26 @@ QString dueDateText(const BorrowItem& book)
 {
     return QCoreApplication::translate(pinned::app::texts::kBookGridContext, pinned::app::texts::kDueDate) +
            book.returningDateFormatted;
+}
+
+// The standing's line: in the caption's grey while days are left, red once the loan has ended.
+const QColor kEndedText(0xB3, 0x26, 0x1E);
+
+QString standingText(const loans::LoanStanding& standing)
+{
+    const char* context = pinned::app::texts::kBookGridContext;
+    switch (standing.phase) {
+    case loans::LoanPhase::Ending:
+        return standing.daysLeft == 0 ? QCoreApplication::translate(context, pinned::app::texts::kEndsToday)
+                                      : QCoreApplication::translate(context, pinned::app::texts::kDaysLeft)
+                                            .arg(standing.daysLeft);
+    case loans::LoanPhase::Ended:
+        return QCoreApplication::translate(context, pinned::app::texts::kLoanEnded);
+    case loans::LoanPhase::Unknown:
+    case loans::LoanPhase::Open:
+        break;
+    }
+    return {};
 }
 
 // The width of a caption's text in a cell of this width.
@@ -108,12 +129,49 @@ void BookGridView::setBooks(QList<BorrowItem> books, bool interactive)
     m_pressedIndex = -1;
     if (m_current >= m_books.size())
         m_current = int(m_books.size()) - 1;
+    m_standings.clear();
+    if (m_standingOf)
+        for (const BorrowItem& book : std::as_const(m_books))
+            m_standings << m_standingOf(book);
     // The scroll position survives a new build (the list is read again after every book that was opened), so
     // a reader on a long shelf comes back to where they were.
     relayout();
     viewport()->update();
     scheduleRealise();
 }
+
+void BookGridView::setLoanStanding(LoanStandingOf standingOf)
+{
+    m_standingOf = std::move(standingOf);
+    refreshLoanStandings();
+}
+
+void BookGridView::refreshLoanStandings()
+{
+    QList<loans::LoanStanding> standings;
+    if (m_standingOf)
+        for (const BorrowItem& book : std::as_const(m_books))
+            standings << m_standingOf(book);
+    if (standings == m_standings)
+        return;
+    m_standings = standings;
+    m_captions.clear();
+    relayout();
+    viewport()->update();
+    // A screen reader hears the new standing in the item's name.
+    if (m_current >= 0 && m_current < m_books.size()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        event.setChild(m_current);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+loans::LoanStanding BookGridView::loanStanding(int index) const
+{
+    return index >= 0 && index < m_standings.size() ? m_standings[index] : loans::LoanStanding{};
+}
+
+QString BookGridView::loanStandingText(int index) const { return standingText(loanStanding(index)); }
 
 void BookGridView::setColumnBasisWidth(qreal width)
 {
@@ -141,7 +199,12 @@ void BookGridView::relayout()
     const int dueLines = widestDueDate < 0                                                ? 0
                          : widestDueDate <= captionTextWidth(m_layout.cellSize().width()) ? 1
                                                                                           : 2;
-    m_captionHeight = BookGridLayout::kCaptionHeight + dueLines * BookGridLayout::kDueDateLineHeight;
+    // And a line for the loan's standing as soon as one book has something to say of it.
+    const bool standingLine = std::any_of(m_standings.cbegin(), m_standings.cend(), [](const auto& standing) {
+        return !standingText(standing).isEmpty();
+    });
+    m_captionHeight = BookGridLayout::kCaptionHeight +
+                      (dueLines + (standingLine ? 1 : 0)) * BookGridLayout::kDueDateLineHeight;
     const QRectF cover =
         BookGridLayout::coverRect(QRectF(QPointF(0, 0), m_layout.cellSize()), m_captionHeight);
     m_coverShape = QPainterPath();
@@ -287,6 +350,9 @@ const BookGridView::Caption& BookGridView::captionOf(int index, qreal width)
         if (!book.returningDateFormatted.isEmpty())
             for (const QString& line : titleLines(dueDateText(book), m_authorFont, width))
                 caption.dueDate << staticText(line, m_authorFont);
+        if (const QString standing = loanStandingText(index); !standing.isEmpty())
+            caption.standing = staticText(
+                QFontMetricsF(m_authorFont).elidedText(standing, Qt::ElideRight, width), m_authorFont);
         it = m_captions.insert(index, std::move(caption));
     }
     return *it;
@@ -335,6 +401,11 @@ void BookGridView::paintCell(QPainter& painter, int index, const QRectF& cell)
     for (const QStaticText& line : caption.dueDate) {
         painter.drawStaticText(QPointF(text.left(), y), line);
         y += QFontMetricsF(m_authorFont).height();
+    }
+    if (!caption.standing.text().isEmpty()) {
+        if (loanStanding(index).phase == loans::LoanPhase::Ended)
+            painter.setPen(kEndedText);
+        painter.drawStaticText(QPointF(text.left(), y), caption.standing);
     }
     if (index == m_current && hasFocus()) {
         // The keyboard's place: a ring in the accent colour around the card, over the cover.
@@ -497,6 +568,8 @@ QString BookGridView::accessibleTextOf(int index) const
         parts << book.author;
     if (!book.returningDateFormatted.isEmpty())
         parts << dueDateText(book);
+    if (const QString standing = loanStandingText(index); !standing.isEmpty())
+        parts << standing;
     return parts.join(QStringLiteral(", "));
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/app_export.h"
 #include "app/shelf/book_grid_layout.h"
+#include "core/loans/loan_terms.h"
 #include "core/models/borrow_response.h"
 
 #include <QAbstractScrollArea>
@@ -38,6 +39,16 @@ public:
     explicit BookGridView(QWidget* parent = nullptr);
 
     void setCoverLookup(CoverLookup lookup) { m_lookup = std::move(lookup); }
+    // Where each book's loan stands; without it no loan's standing is shown.
+    using LoanStandingOf = std::function<loans::LoanStanding(const BorrowItem& book)>;
+    void setLoanStanding(LoanStandingOf standingOf);
+    // Standings are asked again (a day began, a loan ended) and the captions drawn anew.
+    void refreshLoanStandings();
+    // What a book's caption says of its loan: "Sisa N hari", "Berakhir hari ini", "Masa pinjam berakhir", or
+    // nothing while more than three days are left or its end is not known.
+    QString loanStandingText(int index) const;
+    // The standing of a book's loan as last asked.
+    loans::LoanStanding loanStanding(int index) const;
     // A new build of the grid: these books, every cover looked up anew as its cell comes into view, and taps
     // answered only when interactive.
     void setBooks(QList<BorrowItem> books, bool interactive);
@@ -82,6 +93,7 @@ private:
         QList<QStaticText> title;
         QStaticText author;
         QList<QStaticText> dueDate; // none when the record has no due date
+        QStaticText standing;       // empty while nothing is said of the loan
     };
     struct Cover {
         enum class State { Looking, Absent, Found } state = State::Looking;
@@ -102,6 +114,8 @@ private:
     qreal m_basisWidth = 0;
     BookGridLayout m_layout;
     CoverLookup m_lookup;
+    LoanStandingOf m_standingOf;
+    QList<loans::LoanStanding> m_standings; // per book, as last asked
     CoverImageCache* m_images;
     QHash<int, Cover> m_covers;
     // Per layout: what every frame would otherwise compute again.

@@ -16,6 +16,7 @@
 #include "app/ui/title_bar.h"
 #include "core/async.h"
 #include "core/connectivity_probe.h"
+#include "core/loans/loan_watch.h"
 #include "core/logging.h"
 #include "core/masking.h"
 #include "core/ports/app_directories.h"
@@ -92,6 +93,14 @@ ShelfPage::ShelfPage(const AppContext& context, QWidget* parent)
             if (m_built && !m_reading)
                 startDetached(readList(++m_generation));
         });
+    // An ended loan's book leaves the list; a new day, or a loan's end, changes what the captions say.
+    if (LoanWatch* watch = m_context.loanWatch) {
+        connect(watch, &LoanWatch::loansEnded, this, [this] {
+            if (m_built && !m_reading)
+                startDetached(readList(++m_generation));
+        });
+        connect(watch, &LoanWatch::looked, this, [this] { m_grid->refreshLoanStandings(); });
+    }
     connect(m_returnOnline, &QToolButton::clicked, this, [this] { startDetached(returnToOnline()); });
     layout->addWidget(bar);
 
@@ -111,6 +120,8 @@ ShelfPage::ShelfPage(const AppContext& context, QWidget* parent)
     m_grid->setCoverLookup([&context = m_context](QString contentCode) {
         return lookUpCover(context.newBookSync(), std::move(contentCode));
     });
+    if (LoanWatch* watch = m_context.loanWatch)
+        m_grid->setLoanStanding([watch](const BorrowItem& book) { return watch->standingOf(book); });
     connect(m_grid, &BookGridView::bookActivated, this, [this](int index) {
         if (!m_isOpeningBook && index >= 0 && index < m_grid->books().size())
             startDetached(openBook(m_grid->books().at(index)));
@@ -240,6 +251,13 @@ QCoro::Task<> ShelfPage::openBook(BorrowItem book)
 {
     QPointer<ShelfPage> self(this);
     m_lastOpened = book.contentCode;
+    // Its licence ended with the loan: the book is not shown, whether or not its file has gone yet.
+    if (m_context.loanWatch && m_context.loanWatch->standingOf(book).phase == loans::LoanPhase::Ended) {
+        showNotice(this, QCoreApplication::translate(pinned::app::texts::kShelfPageContext,
+                                                     pinned::app::texts::kLoanEndedNotice));
+        m_grid->refreshLoanStandings();
+        co_return;
+    }
     setOpeningBook(true);
     std::exception_ptr failure;
     try {

@@ -7,6 +7,8 @@
 #include "app/shell/lorevane_app.h"
 #include "app/shell/service_selection.h"
 #include "app/ui/theme.h"
+#include "core/loans/clock.h"
+#include "core/loans/trusted_clock.h"
 #include "core/ports/capture_guard.h"
 #include "core/ports/platform_services.h"
 #include "core/ports/secure_store.h"
@@ -46,11 +48,28 @@ void wireBookStore(AppContext& context)
     SecureStore* store = context.secureStore;
     Preferences* prefs = context.preferences;
     AppDirectories* dirs = context.directories;
-    context.makeBookSync = [config, store, prefs, dirs, coordinator]() -> std::unique_ptr<BookSync> {
-        return std::make_unique<BookDownloadManager>(
+    // Loans are measured by one trusted time, which every answer of the library moves on.
+    if (!context.trustedClock) {
+        if (context.clock) {
+            context.trustedClock = std::make_shared<TrustedClock>(*context.clock, prefs);
+        } else {
+            auto system = std::make_shared<SystemClock>();
+            context.clock = system.get();
+            context.trustedClock = std::make_shared<TrustedClock>(std::move(system), prefs);
+        }
+    }
+    const std::shared_ptr<TrustedClock> trusted = context.trustedClock;
+    const QTimeZone zone = config.libraryZone();
+    context.makeBookSync = [config, store, prefs, dirs, coordinator, trusted,
+                            zone]() -> std::unique_ptr<BookSync> {
+        http::ClientOptions options;
+        options.serverTime = [trusted](const QDateTime& time) { trusted->observe(time); };
+        auto manager = std::make_unique<BookDownloadManager>(
             config, AppContext::require(store, pinned::app::error::kSecureStore),
             AppContext::require(prefs, pinned::app::error::kPreferences),
-            AppContext::require(dirs, pinned::app::error::kDirectories), coordinator);
+            AppContext::require(dirs, pinned::app::error::kDirectories), coordinator, options);
+        manager->setLoanClock([trusted] { return trusted->now(); }, zone);
+        return manager;
     };
     context.openBook = [config, store, dirs](QString code) {
         return openStoredBook(config, store, dirs, code);

@@ -15,6 +15,7 @@
 #include "core/async.h"
 #include "core/async_mutex.h"
 #include "core/capture_holds.h"
+#include "core/loans/loan_watch.h"
 #include "core/logging.h"
 #include "core/masking.h"
 #include "core/ports/preferences.h"
@@ -46,6 +47,7 @@ struct LorevaneAppState {
     }
     AppContext context;
     std::unique_ptr<BookRuns> runs;
+    std::unique_ptr<LoanWatch> loanWatch;
     std::unique_ptr<ScreenNavigator> navigator;
     SecureStore* storage = nullptr;
     std::unique_ptr<DeepLinkHandler> deepLinkHandler;
@@ -77,6 +79,17 @@ LorevaneApp::LorevaneApp(AppContext context, DeepLinkSource& deepLinks, QWidget*
     // Runs belong to the application, not to the screen that asks for one: every screen gets this one.
     s.runs = std::make_unique<BookRuns>(s.context.makeBookSync);
     s.context.bookRuns = s.runs.get();
+    // Ended loans leave the computer and those ending soon are reminded of, except on a shared computer,
+    // where the next person is not the reader.
+    if (s.context.makeBookSync && s.context.trustedClock) {
+        s.loanWatch = std::make_unique<LoanWatch>(s.context.makeBookSync, *s.context.trustedClock,
+                                                  s.context.config.libraryZone(), s.context.preferences,
+                                                  s.context.notifier, s.context.sharedComputer.enabled);
+        s.context.loanWatch = s.loanWatch.get();
+        // A run brings new records (a renewal, a new loan): they are looked at at once.
+        connect(s.runs.get(), &BookRuns::runFinished, s.loanWatch.get(),
+                [watch = s.loanWatch.get()] { startDetached(watch->look()); });
+    }
     s.navigator = std::make_unique<ScreenNavigator>(s.context);
     s.context.navigator = s.navigator.get();
     if (WebViewPlatform* web = s.context.webView)
@@ -171,6 +184,9 @@ QCoro::Task<> LorevaneApp::startDownload(bool forgetReader, std::optional<bool> 
                             showNotice(page, text, 10000);
                     });
         }
+        // What the last session left of ended loans goes now, online or not.
+        if (m_state->loanWatch)
+            m_state->loanWatch->start();
         token = co_await session.storedToken();
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();

@@ -38,6 +38,8 @@ void selectPlatformImplementations(const PlatformServices& services, AppContext&
     context.secureStore = services.secureStore;
     context.captureGuard = services.captureGuard;
     context.speech = services.speech;
+    context.notifier = services.notifier;
+    context.clock = services.clock;
     const Selection selections[] = {
         {pinned::app::log::kWebViewPackage,
          [&] { context.webView = &provided(services.webView, pinned::app::error::kHostWebView); }},

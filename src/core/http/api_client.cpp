@@ -11,11 +11,13 @@
 #include "core/pinned_strings.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <coroutine>
@@ -300,6 +302,15 @@ QCoro::Task<Hop> fetchOnce(QNetworkAccessManager* network, QNetworkRequest reque
 
 } // namespace
 
+QDateTime parseHttpDate(const QByteArray& value)
+{
+    QDateTime date = QLocale::c().toDateTime(QString::fromLatin1(value.trimmed()),
+                                             QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    if (date.isValid())
+        date.setTimeZone(QTimeZone::utc());
+    return date;
+}
+
 ApiClient::ApiClient(ClientOptions options)
     : m_options(options)
     , m_network(std::make_unique<QNetworkAccessManager>())
@@ -383,6 +394,9 @@ QCoro::Task<HttpResponse> ApiClient::send(QString urlText, ResponseType type, Ch
             Hop hop = co_await fetchOnce(m_network.get(), request, m_options.inactivityLimit,
                                          streamed ? &onChunk : nullptr, &onStart, alive, maxBodyBytes,
                                          deadline, deadlineLength, m_options.readBufferBytes);
+            if (m_options.serverTime)
+                if (const QDateTime date = parseHttpDate(findHeader(hop.headers, "date")); date.isValid())
+                    m_options.serverTime(date);
 
             if (isRedirectStatus(hop.status) && !hop.location.isEmpty()) {
                 const QUrl next = current.resolved(QUrl(QString::fromUtf8(hop.location), QUrl::TolerantMode));

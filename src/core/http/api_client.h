@@ -11,6 +11,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QDateTime>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -36,7 +38,13 @@ struct ClientOptions {
     qint64 readBufferBytes = 512 * 1024;
     // JSON bodies of this many bytes or more are parsed off the UI thread.
     qint64 offThreadJsonBytes = kOffThreadJsonBytes;
+    // Told the time of every answer that carries a readable Date header (in UTC): loans are measured by it.
+    std::function<void(const QDateTime&)> serverTime;
 };
+
+// The moment an HTTP Date header names (IMF-fixdate, "Sun, 06 Nov 1994 08:49:37 GMT"), in UTC; invalid
+// otherwise.
+QDateTime parseHttpDate(const QByteArray& value);
 
 // Consumer of a streamed body: called with each chunk in order and awaited before more is read, so a slow
 // consumer holds the transfer back instead of letting it pile up in memory. An exception it throws aborts the

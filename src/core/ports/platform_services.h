@@ -7,6 +7,8 @@ namespace lorevane {
 
 class AppDirectories;
 class CaptureGuard;
+class Clock;
+class DesktopNotifier;
 class Preferences;
 class SecureStore;
 class SpeechEngine;
@@ -22,6 +24,10 @@ struct PlatformServices {
     Preferences* preferences = nullptr;
     // Text-to-speech for reading a book aloud; read aloud is offered only where it is present.
     SpeechEngine* speech = nullptr;
+    // The desktop's notifications (loan reminders); none where the desktop has no way to show them.
+    DesktopNotifier* notifier = nullptr;
+    // The time of day loans are measured by; none: the system's clock.
+    Clock* clock = nullptr;
 };
 
 } // namespace lorevane

@@ -4,6 +4,7 @@
 #include "core/services/book_download_manager.h"
 
 #include "core/errors.h"
+#include "core/loans/loan_terms.h"
 #include "core/logging.h"
 #include "core/masking.h"
 #include "core/models/reading_position.h"
@@ -230,7 +231,17 @@ QCoro::Task<> BookDownloadManager::run()
     log(pinned::log::kGetBorrowResponse);
     const BorrowResponse response = co_await m_bookService->getBorrowList();
     requireCurrent();
-    const QList<BorrowItem>& borrowed = response.data.borrowList;
+    // A loan the library still lists after its end is as good as returned: not fetched, and a stored copy goes.
+    QList<BorrowItem> borrowed;
+    const QDateTime loansNow = m_loanClock ? m_loanClock() : QDateTime();
+    for (const BorrowItem& item : response.data.borrowList) {
+        const auto end =
+            loansNow.isValid() ? loans::parseLoanEnd(item.returningDate, m_libraryZone) : std::nullopt;
+        if (end && *end <= loansNow)
+            log(QString(pinned::log::kLoanEndedNotDownloaded).arg(item.contentCode));
+        else
+            borrowed.append(item);
+    }
 
     QSet<QString> borrowedCodes;
     for (const BorrowItem& item : borrowed)
@@ -391,15 +402,26 @@ QCoro::Task<> BookDownloadManager::downloadCoverImage(QString coverUrl, QString 
 QCoro::Task<bool> BookDownloadManager::removeOldBooks(QStringList contentCodes)
 {
     const QString dir = storageDirectory();
+    const Lifetime alive = m_alive.lifetime();
+    // A manager that went while a removal waited stops there: what is left is unlisted, and the next run sweeps it.
+    const auto requireAlive = [&alive] {
+        if (!alive)
+            throw Exception(pinned::error::kDownloadManagerGone);
+    };
     bool allGone = true;
     for (const QString& code : contentCodes) {
         try {
             // Keys first: the keyring cannot be listed, so a key is found again only through its file. A removal
             // cut short then leaves a file without keys, which the next sweep finds, never keys without a file.
             co_await m_storage.remove(store::encryptKeyKey(code));
+            requireAlive();
             co_await m_storage.remove(store::encryptIvKey(code));
+            requireAlive();
             // Where the reader was in it goes too: nothing of a returned book, or of a reader who signed out.
             co_await m_preferences.remove(readingPositionKey(code));
+            requireAlive();
+            co_await m_preferences.remove(store::loanRemindedKey(code));
+            requireAlive();
             removeFileIfPresent(store::bookFilePath(dir, code));
             removeFileIfPresent(store::bookIndexPath(dir, code));
             removeFileIfPresent(store::coverFilePath(dir, code));
@@ -409,6 +431,8 @@ QCoro::Task<bool> BookDownloadManager::removeOldBooks(QStringList contentCodes)
                 removeFileIfPresent(former);
         } catch (...) {
             allGone = false;
+            if (!alive)
+                co_return false;
             log(pinned::log::kRemovalError + code + QStringLiteral(": ") + describeCurrent());
         }
     }
@@ -455,7 +479,43 @@ QCoro::Task<bool> BookDownloadManager::clearAllBooks()
     const bool allGone = co_await removeOldBooks(codes);
     coordinator->touchedByRun.clear();
     co_await m_preferences.remove(m_downloadedBooksKey);
+    // The time loans were measured by is the reader's too.
+    co_await m_preferences.remove(store::trustedTimeKey());
     co_return allGone;
+}
+
+QCoro::Task<QStringList> BookDownloadManager::removeEndedLoans(std::function<bool(const BorrowItem&)> ended)
+{
+    const auto coordinator = m_coordinator;
+    const Lifetime alive = m_alive.lifetime();
+    // In turn with the runs: a run that renews a loan has written its new record before this reads the list.
+    AsyncMutex::Lock lock = co_await coordinator->writer.lock();
+    if (!alive || m_preferences.getString(store::wipePendingKey()))
+        co_return {};
+    std::unique_ptr<QLockFile> storeLock;
+    try {
+        storeLock = tryLockStore(storageDirectory());
+    } catch (const Error&) {
+    }
+    // Another process writes the store: its own watch closes the loan, or this one at its next look.
+    if (!storeLock)
+        co_return {};
+    QList<QPair<QString, BorrowItem>> map = readStoredMap(m_preferences.getString(m_downloadedBooksKey));
+    QStringList codes;
+    for (const auto& entry : std::as_const(map))
+        if (ended(entry.second))
+            codes << entry.first;
+    if (codes.isEmpty())
+        co_return {};
+    // As a run removes a returned book: off the list first, so that a removal cut short leaves unlisted files
+    // for the next run to sweep, never a listed book without its file or keys.
+    map.erase(std::remove_if(map.begin(), map.end(), [&](const auto& e) { return codes.contains(e.first); }),
+              map.end());
+    co_await m_preferences.setString(m_downloadedBooksKey, listText(map));
+    if (!alive)
+        co_return codes;
+    co_await removeOldBooks(codes);
+    co_return codes;
 }
 
 QCoro::Task<QList<BorrowItem>> BookDownloadManager::getDownloadedBooks()

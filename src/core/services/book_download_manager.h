@@ -11,6 +11,7 @@
 #include "core/services/book_sync.h"
 
 #include <QSet>
+#include <QTimeZone>
 
 #include <functional>
 #include <memory>
@@ -49,6 +50,14 @@ public:
     QCoro::Task<std::optional<QString>> getLocalCoverFile(QString contentCode) override;
     QCoro::Task<bool> clearAllBooks() override;
     void setRunEvents(RunEvents events) override { m_events = std::move(events); }
+    QCoro::Task<QStringList> removeEndedLoans(std::function<bool(const BorrowItem&)> ended) override;
+    // What a run measures loans by: a listed loan whose end has passed is not downloaded, and a stored copy of
+    // it goes as a returned book's does. Without a clock every listed loan is downloaded.
+    void setLoanClock(LoanClock now, QTimeZone libraryZone)
+    {
+        m_loanClock = std::move(now);
+        m_libraryZone = std::move(libraryZone);
+    }
 
     bool isDownloading() const { return m_isDownloading; }
     BookService& bookService() { return *m_bookService; }
@@ -74,6 +83,8 @@ private:
     const QString m_downloadedBooksKey;
     bool m_isDownloading = false;
     RunEvents m_events;
+    LoanClock m_loanClock;
+    QTimeZone m_libraryZone;
     LifetimeGuard m_alive; // last: ends before any other member goes
 };
 

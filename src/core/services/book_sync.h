@@ -5,6 +5,7 @@
 
 #include "core/models/borrow_response.h"
 
+#include <QDateTime>
 #include <QIODevice>
 #include <QString>
 
@@ -42,7 +43,14 @@ public:
     // Deletes every listed book (file, cover, key, IV, position) and then the list itself; true when every
     // piece went (a removal that failed is logged, and the rest still goes).
     virtual QCoro::Task<bool> clearAllBooks() = 0;
+    // Removes the listed books whose loan has ended (ended answers per record, asked in turn with the runs, so
+    // a record a run has just renewed is judged as renewed): off the list first, then file, index, cover, keys,
+    // position, as a run removes a returned book. The codes removed.
+    virtual QCoro::Task<QStringList> removeEndedLoans(std::function<bool(const BorrowItem&)> ended) = 0;
 };
+
+// The moment loans are measured by; a manager without one downloads every listed loan.
+using LoanClock = std::function<QDateTime()>;
 
 using BookSyncFactory = std::function<std::unique_ptr<BookSync>()>;
 

@@ -31,6 +31,13 @@ QString booksOwnerKey() { return pinned::prefs::kBooksOwnerKey; }
 
 QString wipePendingKey() { return pinned::prefs::kWipePendingKey; }
 
+QString loanRemindedKey(const QString& contentCode)
+{
+    return pinned::prefs::kLoanRemindedPrefix + contentCode;
+}
+
+QString trustedTimeKey() { return pinned::prefs::kTrustedTimeKey; }
+
 namespace {
 
 [[noreturn]] void refuseCode(const QString& contentCode)

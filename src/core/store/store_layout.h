@@ -24,6 +24,10 @@ QString downloadedBooksKey();
 QString booksOwnerKey();
 // Preferences key of the durable mark written before a sign-out wipe starts and removed when it has finished.
 QString wipePendingKey();
+// Preferences key of the day a book's loan was last reminded of (removed with the book).
+QString loanRemindedKey(const QString& contentCode);
+// Preferences key of the latest time the client has trusted, to measure loans by (removed with the reader's books).
+QString trustedTimeKey();
 
 // Throws Exception ("Invalid content code for a file name: ...") when contentCode holds "/" or a NUL
 // character. The empty code is allowed and gives the names ".enc" and ".jpg".
