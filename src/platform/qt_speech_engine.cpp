@@ -5,6 +5,7 @@
 
 #include "platform/pinned_strings.h"
 
+#include <QDeadlineTimer>
 #include <QTextToSpeech>
 #include <QTimer>
 
@@ -13,6 +14,11 @@
 #include <utility>
 
 namespace lorevane {
+
+namespace {
+// How long closing waits for the speech thread to end.
+constexpr int kShutDownPatienceMs = 3000;
+} // namespace
 
 // Drives Qt's engine on the speech thread. Qt 6.4 reports only states, for whichever message speech-dispatcher
 // played last, so an utterance counts as finished when the engine went back to Ready after it began speaking.
@@ -180,8 +186,9 @@ private:
 
 QtSpeechEngine::QtSpeechEngine(QObject* parent)
     : SpeechEngine(parent)
+    , m_thread(new QThread)
 {
-    m_thread.setObjectName(QStringLiteral("speech"));
+    m_thread->setObjectName(QStringLiteral("speech"));
 }
 
 template <typename F>
@@ -194,12 +201,20 @@ void QtSpeechEngine::post(F&& work)
 
 QtSpeechEngine::~QtSpeechEngine()
 {
-    if (!m_worker)
+    if (!m_worker) {
+        delete m_thread;
         return;
+    }
     post([](QtSpeechWorker* worker) { worker->shutDown(); });
     m_worker->deleteLater();
-    m_thread.quit();
-    m_thread.wait();
+    m_thread->quit();
+    if (m_thread->wait(QDeadlineTimer(kShutDownPatienceMs))) {
+        delete m_thread;
+        return;
+    }
+    // The speech service never answered (speech-dispatcher's module can block without a sound device): the
+    // thread goes when its call returns, or with the process.
+    QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
 }
 
 void QtSpeechEngine::prepare(const QList<QLocale>& languages)
@@ -207,8 +222,8 @@ void QtSpeechEngine::prepare(const QList<QLocale>& languages)
     if (m_worker)
         return;
     m_worker = new QtSpeechWorker(this);
-    m_worker->moveToThread(&m_thread);
-    m_thread.start();
+    m_worker->moveToThread(m_thread);
+    m_thread->start();
     post([languages](QtSpeechWorker* worker) { worker->prepare(languages); });
 }
 

@@ -19,7 +19,8 @@ class QtSpeechEngine final : public SpeechEngine {
     Q_OBJECT
 public:
     explicit QtSpeechEngine(QObject* parent = nullptr);
-    // Silences any speech and ends the thread, after the engine has finished preparing if it was.
+    // Silences any speech and ends the thread, after the engine has finished preparing if it was; a thread still in
+    // a call to the speech service after a few seconds is left to end on its own.
     ~QtSpeechEngine() override;
 
     void prepare(const QList<QLocale>& languages) override;
@@ -51,7 +52,9 @@ private:
     template <typename F>
     void post(F&& work);
 
-    QThread m_thread;
+    // Not a member: a speech service that never answers keeps the thread in its call, and the engine then leaves
+    // it behind rather than wait for ever as the window closes.
+    QThread* m_thread = nullptr;
     QtSpeechWorker* m_worker = nullptr; // lives on m_thread
     bool m_preparing = false;
     Availability m_availability = Availability::Unknown;
